@@ -1,0 +1,63 @@
+# Two commands for a fresh Debian machine: `make run` and `make test`. Both install what is missing.
+.PHONY: all deps build run test test-dev test-asan bench monkey screenshot format clean
+
+DEB_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
+                libgl-dev libglu1-mesa-dev xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev \
+                fonts-dejavu-core
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
+JOBS ?= $(shell nproc)
+SEED ?= 1
+ACTIONS ?= 2000
+
+all: build
+
+# Installs only the Debian packages that are not there yet; quiet and idempotent.
+deps:
+	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing: $$missing"; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display (DISPLAY is not set); run it from a desktop session."; exit 1; fi
+	./build/dev/demo_gl
+
+test: test-dev
+
+test-dev: build
+	$(XVFB) ctest --preset dev -j 1
+
+test-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(XVFB) ctest --preset asan -j 1
+
+bench: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target demo_bench demo_gl
+	$(XVFB) ./build/release/bench/demo_bench
+
+monkey: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS) --target gui_tests
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	DEMO_MONKEY_SEED=$(SEED) DEMO_MONKEY_ACTIONS=$(ACTIONS) \
+	$(XVFB) ./build/asan/tests/gui_tests --gtest_filter='Monkey.*'
+
+screenshot: build
+	scripts/screenshot.sh docs/screenshot.png
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

@@ -1,0 +1,82 @@
+// Camera state and everything that changes it: the ten step commands, the spin animation,
+// levelling and the rotation drag. Angles are degrees, shifts scene units, all single precision.
+#pragma once
+
+#include <cstdint>
+
+namespace core {
+
+/// One view transform: turn about X by angle_x, then about the view's Y by angle_y, then translate.
+struct Camera {
+    float angle_x = 30;
+    float angle_y = 30;
+    float shift_x = 0;
+    float shift_y = 0;
+    float shift_z = -350;
+};
+
+/// The view's place in the window, OpenGL window coordinates (origin bottom-left), pixels.
+struct Viewport {
+    std::int32_t vp_x = 0, vp_y = 0, vp_w = 0, vp_h = 0;
+    bool empty() const { return vp_w <= 0 || vp_h <= 0; }
+};
+
+/// Viewport from the panels around the view: right of it panel_button, above Panel_rotate, below Panel_status.
+Viewport compute_viewport(std::int32_t status_top, std::int32_t status_height, std::int32_t rotate_height,
+                          std::int32_t button_left);
+
+/// The step commands (move_mode values); 0 is none.
+enum MoveMode : std::int32_t {
+    mode_none = 0,
+    mode_left = 1,
+    mode_right = 2,
+    mode_up = 3,
+    mode_down = 4,
+    mode_to = 5,
+    mode_from = 6,
+    mode_arxp = 7,
+    mode_arxm = 8,
+    mode_aryp = 9,
+    mode_arym = 10,
+};
+
+/// Modes 1 to 6 step by the linear step, 7 to 10 by the angular one.
+inline bool is_angular(std::int32_t mode) { return mode >= mode_arxp && mode <= mode_arym; }
+inline bool is_zoom(std::int32_t mode) { return mode == mode_to || mode == mode_from; }
+
+/// The command bound to a virtual-key code (Left 37, Right 39, Up 38, Down 40, Delete 46, Insert 45,
+/// Home 36, Page Up 33, End 35, Page Down 34), or mode_none.
+std::int32_t key_move_mode(int vk);
+
+/// One step of mode by step units (shag for modes 1 to 6, ugol for 7 to 10); other modes change nothing.
+void apply_step(Camera& cam, std::int32_t mode, std::int32_t step);
+
+/// One correction into (-360, 360]: above 360 subtract 360, else below -360 add 360.
+float wrap_angle(float a);
+
+/// One tick of the spin: angle_x + 5 and angle_y + 10, each reset to 0 on reaching 360.
+void animation_tick(Camera& cam);
+
+/// Angles and pan to 0; the distance stays.
+void level(Camera& cam);
+
+/// State of the rotation drag.
+struct Drag {
+    bool dragging = false;
+    std::int32_t last_x = 0, last_y = 0;
+};
+
+/// The drag's hit test: both bounds inclusive, Y from the top with vp_y used unchanged as a distance.
+bool in_drag_rect(const Viewport& vp, std::int32_t X, std::int32_t Y);
+
+/// Mouse press: starts a drag inside the view unless the left button is held or the animation runs.
+void drag_press(Drag& d, const Viewport& vp, std::int32_t X, std::int32_t Y, bool left_held, bool animating);
+
+/// Mouse move: turns the view by 180 degrees per view width (height) of travel. Returns whether the
+/// view should be repainted. An empty view turns nothing.
+bool drag_move(Drag& d, Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y, bool left_held);
+
+/// The drag step (delta * 180 / extent) as the 6-byte real holds it, widened to double.
+double drag_step(std::int32_t delta, std::int32_t extent);
+
+}  // namespace core

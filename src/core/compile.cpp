@@ -1,0 +1,148 @@
+#include "compile.h"
+
+#include "tessellation.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace core {
+
+AxisRotation axis_rotation(TVec3d v)
+{
+    const double x = v.x, y = v.y, z = v.z;
+    AxisRotation r;
+    if (x == 0)
+        r.axis = y < 0 ? TVec3d{1, 0, 0} : TVec3d{-1, 0, 0};
+    else if (y == 0)
+        r.axis = x < 0 ? TVec3d{0, -1, 0} : TVec3d{0, 1, 0};
+    else if (y > 0)
+        r.axis = {-1, x / y, 0};
+    else
+        r.axis = {1, -x / y, 0};
+
+    r.length = std::sqrt(x * x + y * y + z * z);
+    const double c = z / r.length;
+    constexpr long double inv_pi = 1.0L / std::numbers::pi_v<long double>;
+    if (c != 0) {
+        const long double lc = c;
+        r.angle = static_cast<double>(std::fabs(std::atan(std::sqrt(std::fabs(1.0L - lc * lc)) / lc) * inv_pi * 180));
+    }
+    else {
+        r.angle = 90;
+    }
+    if (c < 0)
+        r.angle = 180 - r.angle;
+    return r;
+}
+
+void draw_segment(DrawSink& gl, double length, Colour colour)
+{
+    gl.color(static_cast<float>(colour.red.value()), static_cast<float>(colour.green.value()),
+             static_cast<float>(colour.blue.value()));
+    gl.begin(Primitive::Lines);
+    gl.vertex(0, 0, 0);
+    gl.vertex(0, 0, length);
+    gl.end();
+}
+
+void draw_axes(DrawSink& gl, const Bounds& b)
+{
+    const double hx = b.hx(), hy = b.hy(), hz = b.hz();
+    const double d3 = 3 * (hz >= hy ? hz : hy);
+    const TVec3d o{-hx, -hy, -hz};
+    struct Axis {
+        float r, g, b;
+        TVec3d dir;
+    };
+    static const Axis axes[] = {{1, 0, 0, {1, 0, 0}}, {0, 1, 0, {0, 1, 0}}, {1, 1, 0, {0, 0, 1}}};
+    auto halves = [&](double sign) {
+        gl.begin(Primitive::Lines);
+        for (const Axis& a : axes) {
+            gl.color(a.r, a.g, a.b);
+            gl.vertex(o.x, o.y, o.z);
+            gl.vertex(o.x + sign * d3 * a.dir.x, o.y + sign * d3 * a.dir.y, o.z + sign * d3 * a.dir.z);
+        }
+        gl.end();
+    };
+    gl.line_stipple(3, 0x0003);
+    gl.enable_line_stipple(true);
+    halves(-1);
+    gl.enable_line_stipple(false);
+    halves(+1);
+}
+
+void draw_element(DrawSink& gl, TElement& e, Colour colour)
+{
+    e.points.clear();
+    const TVec3d v{e.p_end.x - e.p_start.x, e.p_end.y - e.p_start.y, e.p_end.z - e.p_start.z};
+    const AxisRotation rot = axis_rotation(v);
+    if (!(rot.length > 0) || !std::isfinite(rot.length) || !std::isfinite(rot.angle))
+        return;
+
+    gl.push_matrix();
+    gl.translate(static_cast<float>(e.p_start.x), static_cast<float>(e.p_start.y), static_cast<float>(e.p_start.z));
+    gl.rotate(static_cast<float>(rot.angle), static_cast<float>(rot.axis.x), static_cast<float>(rot.axis.y),
+              static_cast<float>(rot.axis.z));
+    switch (e.kind) {
+    case kind_cone:
+        draw_cone(gl, e.points, kGrid, kGrid, e.cap_base, e.r1, e.r2, rot.length, e.cap_top, colour,
+                  make_placement(e.p_start, rot.axis, rot.angle));
+        break;
+    case kind_hemisphere:
+        draw_hemisphere(gl, e.points, kGrid, kGrid, e.cap_base, e.r1, rot.length, colour,
+                        make_placement(e.p_start, rot.axis, rot.angle));
+        break;
+    case kind_segment:
+        draw_segment(gl, rot.length, colour);
+        break;
+    default:
+        break;
+    }
+    gl.pop_matrix();
+}
+
+ElementKey element_key(const TElement& e)
+{
+    return {e.p_start, e.p_end, e.r1, e.r2, e.kind, e.cap_base, e.cap_top, draw_colour(e)};
+}
+
+void build_scene(DrawSink& gl, Scene& scene)
+{
+    for (auto& e : scene.elements) {
+        const ElementKey key = element_key(*e);
+        if (e->list != 0 && key == e->compiled_key)
+            continue;
+        if (e->list == 0)
+            e->list = gl.gen_list();
+        gl.new_list(e->list);
+        draw_element(gl, *e, key.colour);
+        gl.end_list();
+        e->compiled_key = key;
+    }
+
+    gl.new_list(kSceneList);
+    draw_axes(gl, scene.bounds);
+    for (const auto& e : scene.elements)
+        gl.call_list(e->list);
+    gl.end_list();
+}
+
+void build_scene_flat(DrawSink& gl, Scene& scene)
+{
+    gl.new_list(kSceneList);
+    draw_axes(gl, scene.bounds);
+    for (auto& e : scene.elements)
+        draw_element(gl, *e, draw_colour(*e));
+    gl.end_list();
+}
+
+void release_lists(DrawSink& gl, Scene& scene)
+{
+    for (auto& e : scene.elements) {
+        if (e->list != 0)
+            gl.delete_list(e->list);
+        e->list = 0;
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,40 @@
+// The narrow drawing interface the core compiles through: immediate-mode primitives, matrix and
+// display-list operations. The OpenGL back end implements it; tests implement it with a recorder.
+#pragma once
+
+namespace core {
+
+enum class Primitive { Lines, Quads, Polygon };
+
+class DrawSink {
+public:
+    virtual ~DrawSink() = default;
+
+    virtual void begin(Primitive mode) = 0;
+    virtual void end() = 0;
+    virtual void vertex(double x, double y, double z) = 0;
+    virtual void normal(float x, float y, float z) = 0;
+    virtual void color(float r, float g, float b) = 0;
+
+    virtual void push_matrix() = 0;
+    virtual void pop_matrix() = 0;
+    virtual void load_identity() = 0;
+    virtual void translate(float x, float y, float z) = 0;
+    /// Right-handed turn by angle degrees about (x, y, z).
+    virtual void rotate(float angle, float x, float y, float z) = 0;
+    virtual void scale(double x, double y, double z) = 0;
+
+    /// Line stipple with a repeat factor and a 16-bit pattern, and its switch.
+    virtual void line_stipple(int factor, unsigned short pattern) = 0;
+    virtual void enable_line_stipple(bool on) = 0;
+
+    /// A fresh display-list name, never 0 or 1 (list 1 is the scene's).
+    virtual unsigned gen_list() = 0;
+    virtual void delete_list(unsigned list) = 0;
+    /// Starts recording (not executing) list; calls up to end_list go into it.
+    virtual void new_list(unsigned list) = 0;
+    virtual void end_list() = 0;
+    virtual void call_list(unsigned list) = 0;
+};
+
+}  // namespace core

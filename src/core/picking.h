@@ -1,0 +1,52 @@
+// Picking: the surface point under the mouse nearest the eye, selection, attaching a new element at
+// the picked point, and deleting the selected element.
+#pragma once
+
+#include "camera.h"
+#include "draw_sink.h"
+#include "scene.h"
+
+#include <cstdint>
+
+namespace core {
+
+/// Pick radii in pixels, tried in this order; the first that finds any point decides.
+inline constexpr std::int32_t kPickRadii[] = {2, 4, 8, 16};
+
+/// The chosen point of a pick. found is the element index, -1 when nothing lay within 16 pixels.
+struct PickResult {
+    std::int32_t found = -1;
+    PSurfacePoint best = nullptr;
+    double depth = 0;  ///< view z of best; greater is nearer the eye
+};
+
+/// The pick's pixel factor |vp_h * kFocal|.
+double pick_factor(std::int32_t vp_h);
+
+/// Searches every surface point of every element, in list order, for the one nearest the eye among
+/// those strictly within the first radius that finds any; ties keep the first met. A point whose
+/// projection has no 32-bit value (at depth 0, or far off) is no candidate.
+PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y);
+
+/// What the add dialog asks for when it is confirmed.
+struct AddRequest {
+    std::int32_t kind = kind_hemisphere;
+    std::int32_t r1 = 0, r2 = 0, h = 0;
+    std::int32_t red = 0, green = 0, blue = 0;  ///< slider positions, 0 to 100
+};
+
+/// A new element starting at the point's base and growing along its normal by the request's height.
+std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddRequest& add);
+
+enum class PickOutcome { Missed, Selected, Attached, Refused };
+
+/// A click at (X, Y): clears the selection, then selects the element hit or, with an add pending,
+/// attaches the new element there. An attach of height 0 has no direction and is refused.
+/// The caller recompiles and repaints in every case.
+PickOutcome set_active(Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
+                       const AddRequest* pending);
+
+/// Removes the last selected element and releases its compiled list; false when none is selected.
+bool delete_active(Scene& scene, DrawSink& gl);
+
+}  // namespace core

@@ -1,0 +1,67 @@
+#include "projection.h"
+
+#include "checked.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace core {
+
+namespace {
+
+constexpr double kDeg = 180 / std::numbers::pi;  // radians to degrees
+constexpr double kRad = std::numbers::pi / 180;  // degrees to radians
+
+// Angle of (a, b) measured from the a axis toward b, in degrees; (0, 0) gives -90.
+double polar_angle(double a, double b)
+{
+    if (a != 0) {
+        double t = std::atan(b / a) * kDeg;
+        if (a < 0)
+            t += 180;
+        return t;
+    }
+    return b > 0 ? 90 : -90;
+}
+
+}  // namespace
+
+TVec3d rotate_point(const Camera& cam, TVec3d P)
+{
+    const double m1 = std::sqrt(P.y * P.y + P.z * P.z);
+    const double t1 = polar_angle(P.y, P.z) + cam.angle_x;
+    const double z1 = m1 * std::sin(t1 * kRad);
+    const double y1 = m1 * std::cos(t1 * kRad);
+    const double m2 = std::sqrt(P.x * P.x + z1 * z1);
+    const double t2 = polar_angle(z1, P.x) + cam.angle_y;
+    return {m2 * std::sin(t2 * kRad) + cam.shift_x, y1 + cam.shift_y, m2 * std::cos(t2 * kRad) + cam.shift_z};
+}
+
+Offset label_offset(TVec3d v, std::int32_t vp_h)
+{
+    const double factor = std::fabs((kFocal / v.z) * vp_h);
+    return {round_saturated(v.x * factor), round_saturated(v.y * factor)};
+}
+
+Readouts set_label(const Camera& cam, const Bounds& b, std::int32_t vp_h)
+{
+    Readouts r;
+    const TVec3d ref1{30 - (b.max_x - b.min_x) * 0.5, 50 - (b.max_y - b.min_y) * 0.5, 40 - (b.max_z - b.min_z) * 0.5};
+    r.ref1 = label_offset(rotate_point(cam, ref1), vp_h);
+    r.ax = round_saturated(cam.angle_x);
+    r.ay = round_saturated(cam.angle_y);
+    r.ref2 = label_offset(rotate_point(cam, {0, 0, 100}), vp_h);
+    return r;
+}
+
+Offset mouse_offset(const Viewport& vp, std::int32_t X, std::int32_t Y)
+{
+    return {checked::sub(X, vp.vp_w / 2), checked::add(checked::add(checked::neg(Y), vp.vp_y), vp.vp_h / 2)};
+}
+
+std::int64_t distance_readout(float shift_z)
+{
+    return round_saturated64(shift_z);
+}
+
+}  // namespace core

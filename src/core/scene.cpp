@@ -1,0 +1,93 @@
+#include "scene.h"
+
+#include <algorithm>
+
+namespace core {
+
+Colour selection_colour()
+{
+    return {Real48::from(0.8L), Real48::from(0.0L), Real48::from(0.0L)};
+}
+
+Colour draw_colour(const TElement& e)
+{
+    return e.active ? selection_colour() : Colour{e.red, e.green, e.blue};
+}
+
+Bounds measure_bounds(const Scene& scene)
+{
+    Bounds b;
+    bool first = true;
+    auto fold = [&b](const TVec3d& p) {
+        b.max_x = std::max(b.max_x, p.x), b.min_x = std::min(b.min_x, p.x);
+        b.max_y = std::max(b.max_y, p.y), b.min_y = std::min(b.min_y, p.y);
+        b.max_z = std::max(b.max_z, p.z), b.min_z = std::min(b.min_z, p.z);
+    };
+    for (const auto& e : scene.elements) {
+        if (first) {
+            b = {e->p_start.x, e->p_start.x, e->p_start.y, e->p_start.y, e->p_start.z, e->p_start.z};
+            first = false;
+        } else {
+            fold(e->p_start);
+        }
+    }
+    for (const auto& e : scene.elements)
+        fold(e->p_end);
+    return b;
+}
+
+float create_list(Scene& scene)
+{
+    struct Row {
+        std::int32_t kind;
+        TVec3d start, end;
+        double r1, r2;
+        long double red, green, blue;
+    };
+    static const Row rows[] = {
+        {kind_hemisphere, {0, 0, 0}, {0, 0, -10}, 20, 0, 0.2L, 0.1L, 0.4L},
+        {kind_cone, {0, 0, 0}, {0, 0, 15}, 20, 20, 0.1L, 0.4L, 0.2L},
+        {kind_cone, {0, 0, 7}, {0, 27, 7}, 5, 5, 0.4L, 0.4L, 0.4L},
+        {kind_cone, {0, 27, 7}, {0, 30, 7}, 7, 7, 0.2L, 0.2L, 0.2L},
+        {kind_cone, {0, 0, 7}, {27, 0, 7}, 5, 5, 0.7L, 0.4L, 0.4L},
+        {kind_cone, {27, 0, 7}, {30, 0, 7}, 7, 7, 0.2L, 0.5L, 0.2L},
+        {kind_cone, {0, 0, 15}, {0, 0, 25}, 20, 10, 0.3L, 0.4L, 0.1L},
+        {kind_cone, {0, 0, 25}, {0, 0, 45}, 10, 10, 0.1L, 0.2L, 0.5L},
+        {kind_cone, {0, 0, 45}, {0, 0, 55}, 10, 15, 0.7L, 0.4L, 0.2L},
+        {kind_cone, {0, 0, 55}, {0, 0, 75}, 15, 15, 0.2L, 0.4L, 0.4L},
+        {kind_cone, {0, 0, 65}, {0, -20, 65}, 4, 4, 0.2L, 0.2L, 0.4L},
+        {kind_cone, {0, -20, 65}, {0, -23, 65}, 6, 6, 0.4L, 0.2L, 0.1L},
+        {kind_hemisphere, {0, 0, 75}, {0, 0, 82}, 15, 0, 0.4L, 0.2L, 0.4L},
+    };
+    for (const Row& row : rows) {
+        auto e = std::make_unique<TElement>();
+        e->kind = row.kind;
+        e->p_start = row.start;
+        e->p_end = row.end;
+        e->r1 = row.r1;
+        e->r2 = row.r2;
+        e->cap_base = e->cap_top = true;
+        e->red = Real48::from(row.red);
+        e->green = Real48::from(row.green);
+        e->blue = Real48::from(row.blue);
+        scene.add(std::move(e));
+    }
+
+    scene.bounds = measure_bounds(scene);
+    const Bounds& b = scene.bounds;
+    // Half the extent, not the midpoint: an axis is centred only where its minimum was 0.
+    const long double hx = (static_cast<long double>(b.max_x) - b.min_x) * 0.5L;
+    const long double hy = (static_cast<long double>(b.max_y) - b.min_y) * 0.5L;
+    const long double hz = (static_cast<long double>(b.max_z) - b.min_z) * 0.5L;
+    for (auto& e : scene.elements) {
+        for (TVec3d* p : {&e->p_start, &e->p_end}) {
+            p->x = static_cast<double>(p->x - hx);
+            p->y = static_cast<double>(p->y - hy);
+            p->z = static_cast<double>(p->z - hz);
+        }
+    }
+    const long double k = 7.42728L;
+    return static_cast<float>(-k * (hz >= hy ? hz : hy));
+}
+
+}  // namespace core

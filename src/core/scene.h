@@ -1,0 +1,93 @@
+// The scene model: elements placed along axes, their surface points, the scene list and its bounds.
+// Standard C++ only; knows neither Qt nor OpenGL.
+#pragma once
+
+#include "real48.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace core {
+
+/// Point or vector in scene or view coordinates.
+struct TVec3d {
+    double x = 0, y = 0, z = 0;
+    friend bool operator==(const TVec3d&, const TVec3d&) = default;
+};
+
+/// One pick and attach point, in scene coordinates.
+struct TSurfacePoint {
+    TVec3d pos;     ///< position; picking projects it
+    TVec3d normal;  ///< outward normal, length 1
+    TVec3d base;    ///< where an element attached here starts: pos for a facet, the centre for a cap
+};
+using PSurfacePoint = const TSurfacePoint*;
+
+enum : std::int32_t { kind_cone = 1, kind_hemisphere = 2, kind_segment = 3 };
+
+/// Colour of an element as the compilation hands it on.
+struct Colour {
+    Real48 red, green, blue;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+/// What the compiled form of an element depends on; a change of any of it needs a recompilation.
+struct ElementKey {
+    TVec3d p_start, p_end;
+    double r1 = 0, r2 = 0;
+    std::int32_t kind = 0;
+    bool cap_base = false, cap_top = false;
+    Colour colour;
+    friend bool operator==(const ElementKey&, const ElementKey&) = default;
+};
+
+/// One scene element: a truncated cone, a hemisphere or a segment from p_start towards p_end.
+struct TElement {
+    TVec3d p_start;
+    TVec3d p_end;
+    double r1 = 0;  ///< radius at p_start (cone), radius (hemisphere)
+    double r2 = 0;  ///< radius at p_end (cone)
+    std::int32_t kind = 0;
+    bool cap_base = false;
+    bool cap_top = false;
+    bool active = false;  ///< selected: drawn in the selection colour, removed by delete
+    Real48 red, green, blue;
+    std::vector<TSurfacePoint> points;  ///< recorded by the last compilation, in recording order
+
+    /// Handle of the element's own compiled geometry (0: none yet) and what it was compiled from.
+    unsigned list = 0;
+    ElementKey compiled_key;
+};
+using PElement = TElement*;
+
+/// The scene bounds as create_list measured them; fixed for the rest of the run.
+struct Bounds {
+    double max_x = 0, min_x = 0, max_y = 0, min_y = 0, max_z = 0, min_z = 0;
+    double hx() const { return (max_x - min_x) * 0.5; }
+    double hy() const { return (max_y - min_y) * 0.5; }
+    double hz() const { return (max_z - min_z) * 0.5; }
+};
+
+/// The scene: ordered elements (drawing and search order) and the bounds.
+struct Scene {
+    std::vector<std::unique_ptr<TElement>> elements;
+    Bounds bounds;
+
+    TElement& add(std::unique_ptr<TElement> e) { return *elements.emplace_back(std::move(e)); }
+    std::size_t size() const { return elements.size(); }
+};
+
+/// Selection colour: (0.8, 0, 0).
+Colour selection_colour();
+/// Colour an element is drawn in: the selection colour when active, else its own.
+Colour draw_colour(const TElement& e);
+
+/// Appends the thirteen-element default scene, measures the bounds, shifts every element by
+/// (-hx, -hy, -hz) and returns the viewing distance shift_z (negative, single precision).
+float create_list(Scene& scene);
+
+/// Bounds over the start points, then the end points, of the elements in list order.
+Bounds measure_bounds(const Scene& scene);
+
+}  // namespace core

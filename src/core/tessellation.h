@@ -1,0 +1,40 @@
+// Tessellation of hemispheres, truncated cones and their caps into the draw stream, recording the
+// surface points each facet and cap ring yields. Everything is emitted in the element's local frame
+// (origin at p_start, +z towards p_end); the placement only serves the recorded scene positions.
+#pragma once
+
+#include "draw_sink.h"
+#include "placement.h"
+#include "scene.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace core {
+
+/// Grid rows and sectors every element is drawn with.
+constexpr std::int32_t kGrid = 18;
+
+/// Dome vertex (i, j) of a sphere of radius r: latitude i/n_i of a right angle, sector angle 2 pi (j + 1/2) / n_j.
+TVec3d sphere_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r);
+/// Side vertex (i, j) of a cone from radius r_base at z = 0 to r_top at z = h.
+TVec3d cone_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r_base, double r_top,
+                  double h);
+/// Disc vertex (i, j): ring i of n_i from the centre to radius r, at z = 0.
+TVec3d disk_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r);
+
+/// A hemisphere of radius r drawn as a dome of height h, its inner polygon and optionally its base cap.
+/// A radius of 0 has no surface: nothing is drawn or recorded.
+void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
+                     bool cap_base, double r, double h, Colour colour, const Placement& pl);
+
+/// A truncated cone of height h from radius r_base to r_top, with optional caps.
+void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
+               bool cap_base, double r_base, double r_top, double h, bool cap_top, Colour colour,
+               const Placement& pl);
+
+/// A flat disc of radius r in the local plane z = z_off, drawn at z = 0 (the caller lifts it).
+void draw_cap(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, double r,
+              const Placement& pl, double z_off);
+
+}  // namespace core

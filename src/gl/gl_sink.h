@@ -1,0 +1,31 @@
+// The core's draw stream played into OpenGL 1.1 immediate mode and display lists.
+// The only place, with gl_view, that calls gl* functions; needs a current context.
+#pragma once
+
+#include "draw_sink.h"
+
+namespace gl {
+
+class GlSink final : public core::DrawSink {
+public:
+    void begin(core::Primitive mode) override;
+    void end() override;
+    void vertex(double x, double y, double z) override;
+    void normal(float x, float y, float z) override;
+    void color(float r, float g, float b) override;
+    void push_matrix() override;
+    void pop_matrix() override;
+    void load_identity() override;
+    void translate(float x, float y, float z) override;
+    void rotate(float angle, float x, float y, float z) override;
+    void scale(double x, double y, double z) override;
+    void line_stipple(int factor, unsigned short pattern) override;
+    void enable_line_stipple(bool on) override;
+    unsigned gen_list() override;
+    void delete_list(unsigned list) override;
+    void new_list(unsigned list) override;
+    void end_list() override;
+    void call_list(unsigned list) override;
+};
+
+}  // namespace gl

@@ -1,0 +1,25 @@
+// The application object: Qt's, plus the program's default error handling. An exception that
+// escapes an event handler (an integer overflow) is reported in a message box and the program goes on.
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    /// Reports an error the way the program does by default: a message box over the active window.
+    static void report(const std::exception& e);
+
+    /// Replaces how errors are reported (tests record them instead of showing a modal box);
+    /// an empty function restores the message box.
+    static void set_reporter(std::function<void(const QString&)> reporter);
+
+    /// The user-facing text for an error.
+    static QString message_for(const std::exception& e);
+};

@@ -1,0 +1,521 @@
+#include "main_gl.h"
+
+#include "compile.h"
+#include "gl_sink.h"
+#include "projection.h"
+#include "u_add.h"
+
+#include "platform/bit_button.h"
+#include "platform/form_font.h"
+#include "platform/key_preview.h"
+#include "platform/panel.h"
+#include "platform/speed_button.h"
+#include "platform/spin_edit.h"
+#include "platform/timer.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSurfaceFormat>
+
+Tdemo_gl* demo_gl = nullptr;
+bool add_pending = false;
+
+namespace {
+
+using platform::Glyph;
+
+// The step-command speed buttons along the top panel.
+struct StepButton {
+    platform::SpeedButton* Tdemo_gl::*field;
+    const char* name;
+    Glyph glyph;
+    int left;
+    std::int32_t mode;
+};
+
+const StepButton kStepButtons[] = {
+    {&Tdemo_gl::sb_left, "sb_left", Glyph::ArrowLeft, 6, core::mode_left},
+    {&Tdemo_gl::sb_right, "sb_right", Glyph::ArrowRight, 38, core::mode_right},
+    {&Tdemo_gl::sb_up, "sb_up", Glyph::ArrowUp, 70, core::mode_up},
+    {&Tdemo_gl::sb_down, "sb_down", Glyph::ArrowDown, 102, core::mode_down},
+    {&Tdemo_gl::sb_to, "sb_to", Glyph::ZoomIn, 134, core::mode_to},
+    {&Tdemo_gl::sb_from, "sb_from", Glyph::ZoomOut, 166, core::mode_from},
+    {&Tdemo_gl::sb_arxp, "sb_arxp", Glyph::HandDown, 238, core::mode_arxp},
+    {&Tdemo_gl::sb_arxm, "sb_arxm", Glyph::HandUp, 270, core::mode_arxm},
+    {&Tdemo_gl::sb_aryp, "sb_aryp", Glyph::HandLeft, 302, core::mode_aryp},
+    {&Tdemo_gl::sb_arym, "sb_arym", Glyph::HandRight, 334, core::mode_arym},
+};
+
+// The readout labels of the right panel; each shows its own name until first written.
+struct Readout {
+    QLabel* Tdemo_gl::*field;
+    const char* name;
+    QRect geometry;
+};
+
+const Readout kReadouts[] = {
+    {&Tdemo_gl::l_z, "l_z", {12, 108, 13, 13}},   {&Tdemo_gl::l_x, "l_x", {52, 112, 13, 13}},
+    {&Tdemo_gl::l_y, "l_y", {84, 110, 13, 13}},   {&Tdemo_gl::l_x1, "l_x1", {16, 136, 19, 13}},
+    {&Tdemo_gl::l_y1, "l_y1", {78, 136, 19, 13}}, {&Tdemo_gl::l_x2, "l_x2", {16, 168, 19, 13}},
+    {&Tdemo_gl::l_y2, "l_y2", {80, 170, 19, 13}}, {&Tdemo_gl::l_x3, "l_x3", {16, 200, 19, 13}},
+    {&Tdemo_gl::l_y3, "l_y3", {80, 200, 19, 13}},
+};
+
+template <typename W>
+W* named(W* w, const char* name, QRect geometry)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(geometry);
+    return w;
+}
+
+// Labels size themselves to their text, keeping their top-left corner.
+void set_caption(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->resize(label->sizeHint());
+}
+
+void show_number(QLabel* label, qint64 value)
+{
+    set_caption(label, QString::number(value));
+}
+
+}  // namespace
+
+// ---- the client surface ----------------------------------------------------------------------
+
+ViewSurface::ViewSurface(Tdemo_gl* form) : QOpenGLWidget(form), form_(form)
+{
+    setObjectName(QStringLiteral("view"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ViewSurface::initializeGL()
+{
+    form_->initialize_context();
+}
+
+void ViewSurface::paintGL()
+{
+    ++frames_;
+    form_->draw_scene();
+}
+
+void ViewSurface::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    form_->FormMouseDown(e->button(), e->buttons(), p.x(), p.y());
+}
+
+void ViewSurface::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    form_->FormMouseMove(e->buttons(), p.x(), p.y());
+}
+
+void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    form_->FormMouseUp(e->button(), p.x(), p.y());
+}
+
+// ---- the window ------------------------------------------------------------------------------
+
+Tdemo_gl::Tdemo_gl(QWidget* parent) : QWidget(parent)
+{
+    // The program-wide reference is valid before the creation handler runs.
+    demo_gl = this;
+    build_layout();
+    FormCreate();
+}
+
+Tdemo_gl::~Tdemo_gl()
+{
+    FormDestroy();
+    if (demo_gl == this)
+        demo_gl = nullptr;
+}
+
+void Tdemo_gl::build_layout()
+{
+    setObjectName(QStringLiteral("demo_gl"));
+    setWindowTitle(QStringLiteral("Демонстрация"));
+    setFont(platform::form_font());
+    resize(577, 376);
+    move(159, 168);
+    setMinimumSize(0, 0);
+
+    DC = new ViewSurface(this);
+
+    Panel_status = named(new platform::Panel(this, platform::Align::Bottom), "Panel_status", {0, 346, 577, 30});
+    panel_button = named(new platform::Panel(this, platform::Align::Right), "panel_button", {446, 31, 131, 315});
+    Panel_rotate = named(new platform::Panel(this, platform::Align::Top), "Panel_rotate", {0, 0, 577, 31});
+
+    Timer = new platform::Timer(this, 200, false);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer_dop = new platform::Timer(this, 200, true);
+    Timer_dop->setObjectName(QStringLiteral("Timer_dop"));
+
+    Button1 = named(new QPushButton(QStringLiteral("Таймер вкл/выкл"), panel_button), "Button1", {4, 6, 119, 25});
+    bb_cansel = named(new platform::BitButton(panel_button, QStringLiteral("Закрыть"), Glyph::CloseCheck),
+                      "bb_cansel", {26, 281, 81, 25});
+    Label1 = named(new QLabel(panel_button), "Label1", {8, 44, 20, 13});
+    set_caption(Label1, QStringLiteral("Шаг"));
+    se_shag = named(new platform::SpinEdit(panel_button, 0, 0, 1), "se_shag", {62, 38, 61, 22});
+    Label2 = named(new QLabel(panel_button), "Label2", {8, 74, 25, 13});
+    set_caption(Label2, QStringLiteral("Угол"));
+    se_ugol = named(new platform::SpinEdit(panel_button, 1, 90, 1), "se_ugol", {62, 70, 59, 22});
+    for (const Readout& r : kReadouts) {
+        QLabel* label = named(new QLabel(panel_button), r.name, r.geometry);
+        set_caption(label, QString::fromLatin1(r.name));
+        this->*r.field = label;
+    }
+    Button2 = named(new QPushButton(QStringLiteral("Выровнять"), panel_button), "Button2", {26, 248, 79, 25});
+
+    for (const StepButton& b : kStepButtons) {
+        auto* button = named(new platform::SpeedButton(Panel_rotate, b.glyph), b.name, {b.left, 2, 25, 25});
+        this->*b.field = button;
+        const std::int32_t mode = b.mode;
+        connect(button, &platform::SpeedButton::mouse_down, this, [this, mode] { step_button_down(mode); });
+        connect(button, &platform::SpeedButton::mouse_up, this, [this] { step_button_up(); });
+    }
+    sb_del = named(new platform::SpeedButton(Panel_rotate, Glyph::Remove), "sb_del", {390, 4, 25, 25});
+    sb_del->set_hint(QStringLiteral("Удалить текущий елемент"));
+    sb_add = named(new platform::SpeedButton(Panel_rotate, Glyph::Add), "sb_add", {424, 4, 25, 25});
+
+    setTabOrder(Button1, bb_cansel);
+    setTabOrder(bb_cansel, se_shag);
+    setTabOrder(se_shag, se_ugol);
+    setTabOrder(se_ugol, Button2);
+
+    connect(panel_button, &platform::Panel::resized, this, &Tdemo_gl::FormResize);
+    connect(Button1, &QPushButton::clicked, this, &Tdemo_gl::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tdemo_gl::Button2Click);
+    connect(bb_cansel, &QPushButton::clicked, this, &Tdemo_gl::bb_canselClick);
+    connect(sb_del, &platform::SpeedButton::clicked, this, &Tdemo_gl::sb_delClick);
+    connect(sb_add, &platform::SpeedButton::clicked, this, &Tdemo_gl::sb_addClick);
+    connect(Timer, &platform::Timer::tick, this, &Tdemo_gl::TimerTimer);
+    connect(Timer_dop, &platform::Timer::tick, this, &Tdemo_gl::Timer_dopTimer);
+
+    key_preview_ = std::make_unique<platform::KeyPreview>(
+        this, [this](QKeyEvent* e) { FormKeyDown(virtual_key(e->key())); },
+        [this](QKeyEvent* e) {
+            // A held key's auto-repeat comes as release and press pairs: only the real release counts.
+            if (!e->isAutoRepeat())
+                FormKeyUp(virtual_key(e->key()));
+        });
+}
+
+void Tdemo_gl::FormCreate()
+{
+    add_pending = false;
+    drag.dragging = false;
+    vp = {};
+    camera = core::Camera{};  // angles 30, 30; shifts 0, 0, -350
+    move_mode = 0;
+    setup_pixel_format();
+    // The context comes with the surface's first showing, where lighting and the first compilation
+    // follow (initialize_context); the scene itself needs no context.
+    create_list();
+    Timer->set_enabled(false);
+}
+
+void Tdemo_gl::setup_pixel_format()
+{
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    f.setRedBufferSize(8);
+    f.setGreenBufferSize(8);
+    f.setBlueBufferSize(8);
+    f.setAlphaBufferSize(0);
+    f.setDepthBufferSize(32);
+    DC->setFormat(f);
+    pixel_format = {};
+}
+
+void Tdemo_gl::initialize_context()
+{
+    RC = DC->context();
+    connect(RC, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        // The surface may replace its context (a new screen); lists go with it and are rebuilt.
+        DC->makeCurrent();
+        gl::GlSink sink;
+        core::release_lists(sink, elements);
+        DC->doneCurrent();
+        RC = nullptr;
+    });
+
+    // Take the format actually given; a palette is built only for a palette-based display.
+    const QSurfaceFormat given = RC->format();
+    pixel_format.red_bits = given.redBufferSize();
+    pixel_format.green_bits = given.greenBufferSize();
+    pixel_format.blue_bits = given.blueBufferSize();
+    pixel_format.color_bits = pixel_format.red_bits + pixel_format.green_bits + pixel_format.blue_bits;
+    pixel_format.red_shift = pixel_format.green_bits + pixel_format.blue_bits;
+    pixel_format.green_shift = pixel_format.blue_bits;
+    pixel_format.blue_shift = 0;
+    pixel_format.need_palette = pixel_format.color_bits > 0 && pixel_format.color_bits <= 8;
+    Palette = core::palette_entries(pixel_format);
+
+    init_lighting();
+    gl::reserve_scene_list();
+    gl::GlSink sink;
+    core::build_scene(sink, elements);
+}
+
+void Tdemo_gl::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    Timer->set_enabled(false);
+    Timer_dop->set_enabled(false);
+    if (RC) {
+        QObject::disconnect(RC, nullptr, this, nullptr);
+        DC->makeCurrent();
+        gl::GlSink sink;
+        core::release_lists(sink, elements);
+        sink.delete_list(core::kSceneList);
+        DC->doneCurrent();
+        RC = nullptr;
+    }
+    Palette.clear();
+}
+
+void Tdemo_gl::FormActivate()
+{
+    request_repaint();
+}
+
+void Tdemo_gl::bb_canselClick()
+{
+    demo_gl->close();
+}
+
+void Tdemo_gl::init_lighting()
+{
+    gl::init_lighting();
+}
+
+void Tdemo_gl::create_list()
+{
+    camera.shift_z = core::create_list(elements);
+}
+
+void Tdemo_gl::build_scene()
+{
+    if (!RC)
+        return;  // the first showing compiles
+    DC->makeCurrent();
+    gl::GlSink sink;
+    core::build_scene(sink, elements);
+    DC->doneCurrent();
+}
+
+void Tdemo_gl::draw_scene()
+{
+    gl::draw_scene(vp, projection, camera);
+}
+
+void Tdemo_gl::request_repaint()
+{
+    DC->update();
+}
+
+void Tdemo_gl::FormResize()
+{
+    vp = core::compute_viewport(Panel_status->y(), Panel_status->height(), Panel_rotate->height(), panel_button->x());
+    projection = gl::make_projection(vp, camera.shift_z);
+    request_repaint();
+}
+
+void Tdemo_gl::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    DC->setGeometry(rect());
+    platform::align_panels(size(), Panel_rotate, Panel_status, panel_button);
+    FormResize();
+}
+
+void Tdemo_gl::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void Tdemo_gl::closeEvent(QCloseEvent* e)
+{
+    Timer->set_enabled(false);
+    e->accept();
+}
+
+// ---- navigation ------------------------------------------------------------------------------
+
+void Tdemo_gl::move_all()
+{
+    if (Timer->enabled() || !Timer_dop->enabled())
+        return;
+    const std::int32_t step = core::is_angular(move_mode) ? se_ugol->read_value() : se_shag->read_value();
+    core::apply_step(camera, move_mode, step);
+    if (core::is_zoom(move_mode))
+        show_number(l_z, core::distance_readout(camera.shift_z));
+    request_repaint();
+    set_label();
+}
+
+void Tdemo_gl::step_button_down(std::int32_t mode)
+{
+    move_mode = mode;
+    Timer_dop->set_enabled(true);
+    move_all();
+}
+
+void Tdemo_gl::step_button_up()
+{
+    Timer_dop->set_enabled(false);
+}
+
+void Tdemo_gl::Timer_dopTimer()
+{
+    move_all();
+}
+
+int Tdemo_gl::virtual_key(int qt_key)
+{
+    switch (qt_key) {
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_End: return 35;
+    case Qt::Key_PageDown: return 34;
+    default: return 0;
+    }
+}
+
+void Tdemo_gl::FormKeyDown(int key)
+{
+    if (const std::int32_t mode = core::key_move_mode(key)) {
+        step_button_down(mode);
+        return;
+    }
+    move_all();
+}
+
+void Tdemo_gl::FormKeyUp(int key)
+{
+    if (core::key_move_mode(key))
+        step_button_up();
+}
+
+void Tdemo_gl::TimerTimer()
+{
+    core::animation_tick(camera);
+    request_repaint();
+}
+
+void Tdemo_gl::Button1Click()
+{
+    Timer->set_enabled(!Timer->enabled());
+}
+
+void Tdemo_gl::Button2Click()
+{
+    core::level(camera);
+    request_repaint();
+}
+
+void Tdemo_gl::FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y)
+{
+    Q_UNUSED(button);
+    core::drag_press(drag, vp, X, Y, held.testFlag(Qt::LeftButton), Timer->enabled());
+}
+
+void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
+{
+    const core::Offset m = core::mouse_offset(vp, X, Y);
+    show_number(l_x, m.x);
+    show_number(l_y, m.y);
+    if (core::drag_move(drag, camera, vp, X, Y, held.testFlag(Qt::LeftButton)))
+        request_repaint();
+}
+
+void Tdemo_gl::FormMouseUp(Qt::MouseButton button, int X, int Y)
+{
+    if (button == Qt::RightButton) {
+        drag.dragging = false;
+        return;
+    }
+    set_active(X, Y);
+}
+
+// ---- readouts, picking, editing --------------------------------------------------------------
+
+void Tdemo_gl::set_label()
+{
+    const core::Readouts r = core::set_label(camera, elements.bounds, vp.vp_h);
+    show_number(l_x1, r.ref1.x);
+    show_number(l_y1, r.ref1.y);
+    show_number(l_x2, r.ax);
+    show_number(l_y2, r.ay);
+    show_number(l_x3, r.ref2.x);
+    show_number(l_y3, r.ref2.y);
+}
+
+core::AddRequest Tdemo_gl::add_request()
+{
+    core::AddRequest r;
+    if (!Form_add)
+        return r;
+    r.kind = Form_add->rb_conus->isChecked() ? core::kind_cone : core::kind_hemisphere;
+    r.r1 = Form_add->se_d1->read_value();
+    r.r2 = Form_add->se_d2->read_value();
+    r.h = Form_add->se_h->read_value();
+    r.red = Form_add->RS_r->value();
+    r.green = Form_add->rs_g->value();
+    r.blue = Form_add->rs_b->value();
+    return r;
+}
+
+void Tdemo_gl::set_active(int X, int Y)
+{
+    const core::AddRequest request = add_request();
+    core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr);
+    add_pending = false;
+    build_scene();
+    request_repaint();
+}
+
+void Tdemo_gl::sb_delClick()
+{
+    if (!RC)
+        return;
+    DC->makeCurrent();
+    gl::GlSink sink;
+    const bool deleted = core::delete_active(elements, sink);
+    DC->doneCurrent();
+    if (!deleted)
+        return;
+    build_scene();
+    request_repaint();
+}
+
+void Tdemo_gl::sb_addClick()
+{
+    if (Form_add && Form_add->exec() == platform::modal_ok)
+        add_pending = true;
+}

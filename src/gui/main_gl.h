@@ -1,0 +1,166 @@
+// The main window: its controls and event bindings, the OpenGL host, and the wiring from every
+// user action to one call into the core followed by a repaint request.
+#pragma once
+
+#include "camera.h"
+#include "gl_view.h"
+#include "palette.h"
+#include "picking.h"
+#include "scene.h"
+
+#include <QOpenGLWidget>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QKeyEvent;
+class QOpenGLContext;
+
+namespace platform {
+class Panel;
+class SpeedButton;
+class SpinEdit;
+class Timer;
+class BitButton;
+class KeyPreview;
+}  // namespace platform
+
+class Tdemo_gl;
+
+/// The window's client surface: OpenGL draws into it and the mouse over the view reaches the
+/// window through it. It spans the whole client area beneath the panels.
+class ViewSurface : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit ViewSurface(Tdemo_gl* form);
+    int frames() const { return frames_; }
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    Tdemo_gl* form_;
+    int frames_ = 0;
+};
+
+class Tdemo_gl : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tdemo_gl(QWidget* parent = nullptr);
+    ~Tdemo_gl() override;
+
+    // Controls, named as laid out.
+    platform::Panel* Panel_status;
+    platform::Panel* panel_button;
+    platform::Panel* Panel_rotate;
+    platform::Timer* Timer;
+    QPushButton* Button1;
+    platform::BitButton* bb_cansel;
+    platform::SpinEdit* se_ugol;
+    QLabel* Label1;
+    QLabel* Label2;
+    platform::SpinEdit* se_shag;
+    platform::Timer* Timer_dop;
+    platform::SpeedButton* sb_left;
+    platform::SpeedButton* sb_right;
+    platform::SpeedButton* sb_up;
+    platform::SpeedButton* sb_down;
+    platform::SpeedButton* sb_to;
+    platform::SpeedButton* sb_from;
+    platform::SpeedButton* sb_arxp;
+    platform::SpeedButton* sb_arxm;
+    platform::SpeedButton* sb_aryp;
+    platform::SpeedButton* sb_arym;
+    QPushButton* Button2;
+    QLabel* l_z;
+    QLabel* l_x;
+    QLabel* l_y;
+    QLabel* l_x1;
+    QLabel* l_y1;
+    QLabel* l_x2;
+    QLabel* l_y2;
+    QLabel* l_x3;
+    QLabel* l_y3;
+    platform::SpeedButton* sb_del;
+    platform::SpeedButton* sb_add;
+
+    // The OpenGL host.
+    ViewSurface* DC = nullptr;          ///< the surface OpenGL draws on
+    QOpenGLContext* RC = nullptr;       ///< its context, once it exists
+    std::vector<core::PaletteEntry> Palette;  ///< empty unless the display is palette-based
+    core::PixelFormatInfo pixel_format;       ///< the format asked for, then the one given
+
+    // Camera and interaction state.
+    core::Camera camera;
+    std::int32_t move_mode = 0;
+    core::Viewport vp;
+    core::Drag drag;
+    gl::Projection projection;
+
+    // The scene.
+    core::Scene elements;
+
+    /// Handlers and operations, by their names in the window's design.
+    void FormCreate();
+    void FormDestroy();
+    void FormActivate();
+    void FormResize();
+    void FormKeyDown(int key);
+    void FormKeyUp(int key);
+    void FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y);
+    void FormMouseMove(Qt::MouseButtons held, int X, int Y);
+    void FormMouseUp(Qt::MouseButton button, int X, int Y);
+    void bb_canselClick();
+    void Button1Click();
+    void Button2Click();
+    void TimerTimer();
+    void Timer_dopTimer();
+    void sb_delClick();
+    void sb_addClick();
+
+    void setup_pixel_format();
+    void init_lighting();
+    void create_list();
+    void build_scene();
+    void draw_scene();
+    void move_all();
+    void set_label();
+    void set_active(int X, int Y);
+
+    /// A speed button of the step commands pressed with any mouse button: the command starts repeating.
+    void step_button_down(std::int32_t mode);
+    /// Any of them released: the repeat stops.
+    void step_button_up();
+
+    /// Invalidates the view; however many requests come, the next paint draws one frame.
+    void request_repaint();
+
+    /// The add dialog's values as a request for the next attach.
+    static core::AddRequest add_request();
+
+    /// Windows virtual-key code of a Qt key, or 0 for keys that have none here.
+    static int virtual_key(int qt_key);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    friend class ViewSurface;
+    void initialize_context();
+    void build_layout();
+    bool destroyed_ = false;
+    std::unique_ptr<platform::KeyPreview> key_preview_;
+};
+
+/// The main window.
+extern Tdemo_gl* demo_gl;
+/// A confirmed add dialog waits for the next click.
+extern bool add_pending;

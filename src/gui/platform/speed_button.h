@@ -1,0 +1,46 @@
+// Captionless picture button that never takes focus and reports presses of any mouse button.
+#pragma once
+
+#include "glyphs.h"
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+namespace platform {
+
+/// Shows its glyph centred on a raised bevel, sunken while a mouse button holds it down.
+/// mouse_down / mouse_up fire for left, right and middle buttons alike; clicked() only for a
+/// left press released over the button.
+class SpeedButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SpeedButton(QWidget* parent, Glyph glyph);
+
+    /// Takes the normal and greyed images of a glyph.
+    void set_glyph(Glyph glyph);
+    /// Images to show while enabled and while disabled.
+    void set_images(const QPixmap& normal, const QPixmap& greyed);
+
+    /// Stored hint text; hints are off in this program, so it is never shown as a tooltip.
+    void set_hint(const QString& text);
+    QString hint() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void mouse_down(Qt::MouseButton button);
+    void mouse_up(Qt::MouseButton button);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap normal_;
+    QPixmap greyed_;
+    Qt::MouseButtons held_;
+};
+
+}  // namespace platform

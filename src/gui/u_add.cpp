@@ -1,0 +1,198 @@
+#include "u_add.h"
+
+#include "platform/form_font.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+
+TForm_add* Form_add = nullptr;
+
+namespace {
+
+QLabel* make_label(QWidget* parent, const char* name, const QString& caption, QRect bounds)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Labels size themselves to their text; the laid-out size is the least they take.
+    const QSize hint = label->sizeHint();
+    label->setGeometry(bounds.x(), bounds.y(), std::max(bounds.width(), hint.width()),
+                       std::max(bounds.height(), hint.height()));
+    return label;
+}
+
+platform::SpinEdit* make_spin_edit(QWidget* parent, const char* name, QRect bounds)
+{
+    auto* edit = new platform::SpinEdit(parent, 0, 0, 0);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(bounds);
+    return edit;
+}
+
+platform::Slider* make_slider(QWidget* parent, const char* name, QRect bounds)
+{
+    auto* slider = new platform::Slider(parent);
+    slider->setObjectName(QString::fromLatin1(name));
+    slider->setGeometry(bounds);
+    return slider;
+}
+
+}  // namespace
+
+int preview_colour(int r, int g, int b)
+{
+    const int red = r * 255 / 100;
+    const int green = g * 255 / 100;
+    const int blue = b * 255 / 100;
+    return red + green * 256 + blue * 256 * 256;
+}
+
+TForm_add::TForm_add(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_add"));
+    setWindowTitle(QStringLiteral("Добавление элемента "));
+    setFont(platform::form_font());
+    setSizeGripEnabled(false);
+    resize(441, 311);
+
+    Panel1 = new platform::Panel(this, platform::Align::Client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 441, 270);
+    Panel2 = new platform::Panel(this, platform::Align::Bottom);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(0, 270, 441, 41);
+
+    // Created in tab order; the radio buttons come after the frame so they lie on top of it.
+    RadioGroup = new QGroupBox(QStringLiteral("Тип элемента"), Panel1);
+    RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
+    RadioGroup->setGeometry(14, 8, 139, 81);
+    rb_sphera = new QRadioButton(QStringLiteral("Полусфера"), Panel1);
+    rb_sphera->setObjectName(QStringLiteral("rb_sphera"));
+    rb_sphera->setGeometry(28, 30, 113, 17);
+    rb_sphera->setChecked(true);
+    rb_conus = new QRadioButton(QStringLiteral("Усеченный конус"), Panel1);
+    rb_conus->setObjectName(QStringLiteral("rb_conus"));
+    rb_conus->setGeometry(28, 58, 113, 17);
+
+    Label1 = make_label(Panel1, "Label1", QStringLiteral("Радиус"), {184, 16, 36, 13});
+    se_d1 = make_spin_edit(Panel1, "se_d1", {264, 14, 71, 22});
+    Label2 = make_label(Panel1, "Label2", QStringLiteral("2-й радиус"), {184, 47, 53, 13});
+    se_d2 = make_spin_edit(Panel1, "se_d2", {266, 46, 71, 22});
+    Label3 = make_label(Panel1, "Label3", QStringLiteral("Высота"), {184, 78, 38, 13});
+    se_h = make_spin_edit(Panel1, "se_h", {264, 74, 71, 22});
+
+    Label4 = make_label(Panel1, "Label4", QStringLiteral("Цвет"), {88, 98, 25, 13});
+    Label5 = make_label(Panel1, "Label5", QStringLiteral("Красный"), {14, 126, 45, 13});
+    RS_r = make_slider(Panel1, "RS_r", {82, 114, 140, 40});
+    Label6 = make_label(Panel1, "Label6", QStringLiteral("Зеленый"), {14, 171, 45, 13});
+    rs_g = make_slider(Panel1, "rs_g", {82, 162, 140, 40});
+    Label7 = make_label(Panel1, "Label7", QStringLiteral("Синий"), {14, 216, 31, 13});
+    rs_b = make_slider(Panel1, "rs_b", {82, 210, 140, 40});
+
+    Image = new QLabel(Panel1);
+    Image->setObjectName(QStringLiteral("Image"));
+    Image->setGeometry(248, 130, 105, 105);
+    Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    BitBtn1 = new platform::BitButton(Panel2, QStringLiteral("Добавить"), platform::Glyph::OkCheck,
+                                      platform::ButtonKind::Ok);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(74, 10, 115, 25);
+    BitBtn2 = new platform::BitButton(Panel2, QStringLiteral("Выйти"), platform::Glyph::CancelCross,
+                                      platform::ButtonKind::Cancel);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(280, 10, 103, 25);
+
+    QWidget::setTabOrder(rb_sphera, rb_conus);
+    QWidget::setTabOrder(rb_conus, se_d1);
+    QWidget::setTabOrder(se_d1, se_d2);
+    QWidget::setTabOrder(se_d2, se_h);
+    QWidget::setTabOrder(se_h, RS_r);
+    QWidget::setTabOrder(RS_r, rs_g);
+    QWidget::setTabOrder(rs_g, rs_b);
+    QWidget::setTabOrder(rs_b, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, BitBtn2);
+
+    connect(RS_r, &QSlider::valueChanged, this, &TForm_add::RS_rChange);
+    connect(rs_g, &QSlider::valueChanged, this, &TForm_add::rs_gChange);
+    connect(rs_b, &QSlider::valueChanged, this, &TForm_add::rs_bChange);
+
+    platform::align_children(this);
+}
+
+void TForm_add::FormActivate()
+{
+    if (bitmap_.size() != Image->size())
+        bitmap_ = QImage(Image->size(), QImage::Format_RGB32);
+    paint_i();
+}
+
+void TForm_add::paint_i()
+{
+    // A slider moved before the first activation still gets a bitmap of the image's size.
+    if (bitmap_.isNull())
+        bitmap_ = QImage(Image->size(), QImage::Format_RGB32);
+    const int colour = preview_colour(RS_r->value(), rs_g->value(), rs_b->value());
+    bitmap_.fill(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    Image->setPixmap(QPixmap::fromImage(bitmap_));
+}
+
+int TForm_add::preview_value() const
+{
+    if (bitmap_.isNull())
+        return -1;
+    const QRgb rgb = bitmap_.pixel(0, 0);
+    return qRed(rgb) + qGreen(rgb) * 256 + qBlue(rgb) * 256 * 256;
+}
+
+void TForm_add::RS_rChange()
+{
+    paint_i();
+}
+
+void TForm_add::rs_gChange()
+{
+    paint_i();
+}
+
+void TForm_add::rs_bChange()
+{
+    paint_i();
+}
+
+void TForm_add::reject()
+{
+    done(platform::modal_cancel);
+}
+
+void TForm_add::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        QScreen* screen = this->screen();
+        if (screen) {
+            QRect bounds(QPoint(), size());
+            bounds.moveCenter(screen->geometry().center());
+            move(bounds.topLeft());
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
+bool TForm_add::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TForm_add::resizeEvent(QResizeEvent* event)
+{
+    platform::align_children(this);
+    QDialog::resizeEvent(event);
+}

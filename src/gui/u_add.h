@@ -1,0 +1,79 @@
+// The add dialog: kind, two radii, height and colour of a new scene element, with a colour preview.
+// Shows controls only; the main window reads their values when it attaches the element.
+#pragma once
+
+#include "platform/bit_button.h"
+#include "platform/panel.h"
+#include "platform/slider.h"
+#include "platform/spin_edit.h"
+
+#include <QDialog>
+#include <QImage>
+
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+
+/// Colour value of the preview for slider values 0..100: each channel is value * 255 / 100
+/// (truncated), packed as red + green * 256 + blue * 65536.
+int preview_colour(int r, int g, int b);
+
+/// Modal dialog created once and kept for the whole run; control values survive between showings.
+/// exec() returns platform::modal_ok for "Добавить" (Enter) and platform::modal_cancel for
+/// "Выйти", Escape or the close box.
+class TForm_add : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_add(QWidget* parent = nullptr);
+
+    platform::Panel* Panel1;
+    platform::Panel* Panel2;
+    platform::BitButton* BitBtn1;
+    platform::BitButton* BitBtn2;
+    QGroupBox* RadioGroup;
+    QRadioButton* rb_sphera;
+    QRadioButton* rb_conus;
+    QLabel* Label1;
+    QLabel* Label2;
+    platform::SpinEdit* se_d1;
+    platform::SpinEdit* se_d2;
+    platform::SpinEdit* se_h;
+    QLabel* Label3;
+    QLabel* Label4;
+    platform::Slider* RS_r;
+    platform::Slider* rs_g;
+    platform::Slider* rs_b;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Image;
+
+    /// Runs whenever the dialog becomes the active window: sizes the preview bitmap to Image, paints it.
+    void FormActivate();
+    /// Fills the preview bitmap with the colour of the three sliders.
+    void paint_i();
+
+    /// Colour value (red in the low byte) the preview shows now; -1 while it holds no bitmap.
+    int preview_value() const;
+    /// Size of the preview bitmap; empty until it is first painted.
+    QSize preview_size() const { return bitmap_.size(); }
+
+    /// Each showing places the dialog at the centre of its screen.
+    void setVisible(bool visible) override;
+
+public slots:
+    void RS_rChange();
+    void rs_gChange();
+    void rs_bChange();
+    /// Escape and the close box end the dialog with platform::modal_cancel.
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage bitmap_;
+};
+
+extern TForm_add* Form_add;

@@ -1,0 +1,241 @@
+#include "recorder.h"
+
+#include "compile.h"
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace rec {
+
+namespace {
+
+Call make(Op op, double a0 = 0, double a1 = 0, double a2 = 0, double a3 = 0)
+{
+    Call c;
+    c.op = op;
+    c.a[0] = a0, c.a[1] = a1, c.a[2] = a2, c.a[3] = a3;
+    return c;
+}
+
+const char* name(Op op)
+{
+    switch (op) {
+    case Op::Begin: return "begin";
+    case Op::End: return "end";
+    case Op::Vertex: return "vertex";
+    case Op::Normal: return "normal";
+    case Op::Color: return "color";
+    case Op::PushMatrix: return "push";
+    case Op::PopMatrix: return "pop";
+    case Op::LoadIdentity: return "identity";
+    case Op::Translate: return "translate";
+    case Op::Rotate: return "rotate";
+    case Op::Scale: return "scale";
+    case Op::LineStipple: return "stipple";
+    case Op::EnableLineStipple: return "stipple_on";
+    case Op::CallList: return "call_list";
+    }
+    return "?";
+}
+
+int arity(Op op)
+{
+    switch (op) {
+    case Op::Vertex: case Op::Normal: case Op::Color: case Op::Translate: case Op::Scale: return 3;
+    case Op::Rotate: return 4;
+    case Op::LineStipple: return 2;
+    case Op::EnableLineStipple: return 1;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::string to_string(const Call& c)
+{
+    std::ostringstream os;
+    os.precision(17);
+    os << name(c.op);
+    if (c.op == Op::Begin)
+        os << (c.prim == core::Primitive::Lines ? " lines" : c.prim == core::Primitive::Quads ? " quads" : " polygon");
+    if (c.op == Op::CallList)
+        os << ' ' << c.list;
+    for (int i = 0; i < arity(c.op); ++i)
+        os << ' ' << c.a[i];
+    return os.str();
+}
+
+void PrintTo(const Call& c, std::ostream* os)
+{
+    *os << to_string(c);
+}
+
+Call begin(core::Primitive p)
+{
+    Call c = make(Op::Begin);
+    c.prim = p;
+    return c;
+}
+Call end() { return make(Op::End); }
+Call vertex(double x, double y, double z) { return make(Op::Vertex, x, y, z); }
+Call normal(float x, float y, float z) { return make(Op::Normal, x, y, z); }
+Call color(float r, float g, float b) { return make(Op::Color, r, g, b); }
+Call call_list(unsigned list)
+{
+    Call c = make(Op::CallList);
+    c.list = list;
+    return c;
+}
+
+std::vector<core::TVec3d> Prim::vertices() const
+{
+    std::vector<core::TVec3d> v;
+    for (const Call& c : body)
+        if (c.op == Op::Vertex)
+            v.push_back({c.a[0], c.a[1], c.a[2]});
+    return v;
+}
+
+std::vector<Call> Prim::of(Op op) const
+{
+    return only(body, op);
+}
+
+std::vector<Prim> primitives(const Stream& s)
+{
+    std::vector<Prim> out;
+    bool inside = false;
+    for (const Call& c : s) {
+        if (c.op == Op::Begin) {
+            out.push_back({c.prim, {}});
+            inside = true;
+        } else if (c.op == Op::End) {
+            inside = false;
+        } else if (inside) {
+            out.back().body.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::size_t count(const Stream& s, Op op)
+{
+    std::size_t n = 0;
+    for (const Call& c : s)
+        n += c.op == op;
+    return n;
+}
+
+Stream only(const Stream& s, Op op)
+{
+    Stream out;
+    for (const Call& c : s)
+        if (c.op == op)
+            out.push_back(c);
+    return out;
+}
+
+bool all_finite(const Stream& s)
+{
+    for (const Call& c : s)
+        for (double v : c.a)
+            if (!std::isfinite(v))
+                return false;
+    return true;
+}
+
+bool finite(const core::TVec3d& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool all_finite(const std::vector<core::TSurfacePoint>& points)
+{
+    for (const auto& p : points)
+        if (!finite(p.pos) || !finite(p.normal) || !finite(p.base))
+            return false;
+    return true;
+}
+
+Stream RecordingSink::flatten(unsigned list) const
+{
+    Stream out;
+    flatten_into(list, out, 0);
+    return out;
+}
+
+void RecordingSink::flatten_into(unsigned list, Stream& out, int depth) const
+{
+    if (depth > 64)
+        throw std::runtime_error("display lists call each other in a cycle");
+    const Stream& s = lists.at(list);
+    for (const Call& c : s) {
+        if (c.op == Op::CallList)
+            flatten_into(c.list, out, depth + 1);
+        else
+            out.push_back(c);
+    }
+}
+
+int RecordingSink::element_compilations() const
+{
+    int n = 0;
+    for (const auto& [list, times] : compilations)
+        if (list != core::kSceneList)
+            n += times;
+    return n;
+}
+
+void RecordingSink::put(const Call& c)
+{
+    if (current_ != 0)
+        lists[current_].push_back(c);
+    else
+        immediate.push_back(c);
+}
+
+void RecordingSink::begin(core::Primitive mode) { put(rec::begin(mode)); }
+void RecordingSink::end() { put(rec::end()); }
+void RecordingSink::vertex(double x, double y, double z) { put(rec::vertex(x, y, z)); }
+void RecordingSink::normal(float x, float y, float z) { put(rec::normal(x, y, z)); }
+void RecordingSink::color(float r, float g, float b) { put(rec::color(r, g, b)); }
+void RecordingSink::push_matrix() { put(make(Op::PushMatrix)); }
+void RecordingSink::pop_matrix() { put(make(Op::PopMatrix)); }
+void RecordingSink::load_identity() { put(make(Op::LoadIdentity)); }
+void RecordingSink::translate(float x, float y, float z) { put(make(Op::Translate, x, y, z)); }
+void RecordingSink::rotate(float angle, float x, float y, float z) { put(make(Op::Rotate, angle, x, y, z)); }
+void RecordingSink::scale(double x, double y, double z) { put(make(Op::Scale, x, y, z)); }
+void RecordingSink::line_stipple(int factor, unsigned short pattern) { put(make(Op::LineStipple, factor, pattern)); }
+void RecordingSink::enable_line_stipple(bool on) { put(make(Op::EnableLineStipple, on ? 1 : 0)); }
+void RecordingSink::call_list(unsigned list) { put(rec::call_list(list)); }
+
+unsigned RecordingSink::gen_list()
+{
+    generated.push_back(next_name_);
+    return next_name_++;
+}
+
+void RecordingSink::delete_list(unsigned list)
+{
+    deleted.push_back(list);
+    lists.erase(list);
+}
+
+void RecordingSink::new_list(unsigned list)
+{
+    if (current_ != 0 || list == 0)
+        ++errors;
+    current_ = list;
+    lists[list].clear();  // each compilation replaces the list
+    ++compilations[list];
+}
+
+void RecordingSink::end_list()
+{
+    if (current_ == 0)
+        ++errors;
+    current_ = 0;
+}
+
+}  // namespace rec

@@ -1,0 +1,330 @@
+#include "compile.h"
+#include "picking.h"
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using namespace core;
+using rec::Op;
+
+namespace {
+
+std::unique_ptr<TElement> element(std::int32_t kind, TVec3d start, TVec3d end, double r1, double r2,
+                                  Colour c = {Real48::from(0.2L), Real48::from(0.1L), Real48::from(0.4L)})
+{
+    auto e = std::make_unique<TElement>();
+    e->kind = kind;
+    e->p_start = start;
+    e->p_end = end;
+    e->r1 = r1;
+    e->r2 = r2;
+    e->cap_base = e->cap_top = true;
+    e->red = c.red, e->green = c.green, e->blue = c.blue;
+    return e;
+}
+
+rec::Call op(Op o, double a0 = 0, double a1 = 0, double a2 = 0, double a3 = 0)
+{
+    rec::Call c;
+    c.op = o;
+    c.a[0] = a0, c.a[1] = a1, c.a[2] = a2, c.a[3] = a3;
+    return c;
+}
+
+rec::Call colour_call(const Colour& c)
+{
+    return rec::color(static_cast<float>(c.red.value()), static_cast<float>(c.green.value()),
+                      static_cast<float>(c.blue.value()));
+}
+
+// The axes of the default scene: O = (-15, -26.5, -46), length 3 d = 138.
+rec::Stream default_axes()
+{
+    using rec::vertex;
+    const auto lines = rec::begin(Primitive::Lines);
+    return {
+        op(Op::LineStipple, 3, 3), op(Op::EnableLineStipple, 1), lines,
+        rec::color(1, 0, 0), vertex(-15, -26.5, -46), vertex(-153, -26.5, -46),
+        rec::color(0, 1, 0), vertex(-15, -26.5, -46), vertex(-15, -164.5, -46),
+        rec::color(1, 1, 0), vertex(-15, -26.5, -46), vertex(-15, -26.5, -184),
+        rec::end(), op(Op::EnableLineStipple, 0), lines,
+        rec::color(1, 0, 0), vertex(-15, -26.5, -46), vertex(123, -26.5, -46),
+        rec::color(0, 1, 0), vertex(-15, -26.5, -46), vertex(-15, 111.5, -46),
+        rec::color(1, 1, 0), vertex(-15, -26.5, -46), vertex(-15, -26.5, 92),
+        rec::end(),
+    };
+}
+
+}  // namespace
+
+TEST(AxisRotation, TurnsLocalZOntoTheAxisVector)
+{
+    const double tilt = std::acos(12.0 / 13) * 180 / std::numbers::pi;  // about 22.6 degrees
+    struct Case {
+        TVec3d v, axis;
+        double angle, length;
+    };
+    const Case cases[] = {
+        {{0, 0, 15}, {-1, 0, 0}, 0, 15},
+        {{0, 0, -10}, {-1, 0, 0}, 180, 10},
+        {{0, 27, 0}, {-1, 0, 0}, 90, 27},
+        {{27, 0, 0}, {0, 1, 0}, 90, 27},
+        {{0, -20, 0}, {1, 0, 0}, 90, 20},
+        {{-4, 0, 3}, {0, -1, 0}, std::acos(0.6) * 180 / std::numbers::pi, 5},
+        {{3, -4, 12}, {1, 0.75, 0}, tilt, 13},
+        {{-3, 4, -12}, {-1, -0.75, 0}, 180 - tilt, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v.x << "," << c.v.y << "," << c.v.z);
+        const AxisRotation r = axis_rotation(c.v);
+        EXPECT_EQ(r.axis, c.axis);
+        EXPECT_NEAR(r.angle, c.angle, 1e-12);
+        EXPECT_EQ(r.length, c.length);
+    }
+}
+
+class DefaultSceneCompiled : public ::testing::Test {
+protected:
+    void SetUp() override { create_list(scene); }
+    Scene scene;
+    rec::RecordingSink gl;
+};
+
+TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEachElement)
+{
+    build_scene(gl, scene);
+    EXPECT_FALSE(gl.recording());
+    EXPECT_EQ(gl.errors, 0);
+    const rec::Stream& list1 = gl.lists.at(kSceneList);
+    const rec::Stream axes = default_axes();
+    ASSERT_EQ(list1.size(), axes.size() + 13);
+    EXPECT_EQ(rec::Stream(list1.begin(), list1.begin() + axes.size()), axes);
+    for (std::size_t i = 0; i < 13; ++i)
+        EXPECT_EQ(list1[axes.size() + i], rec::call_list(scene.elements[i]->list)) << i;
+    EXPECT_TRUE(gl.immediate.empty()) << "nothing is drawn outside a list";
+}
+
+TEST_F(DefaultSceneCompiled, EveryElementRecordsItsPoints)
+{
+    build_scene(gl, scene);
+    EXPECT_EQ(scene.elements[0]->points.size(), 632u);
+    EXPECT_EQ(scene.elements[12]->points.size(), 632u);
+    for (std::size_t i = 1; i < 12; ++i)
+        EXPECT_EQ(scene.elements[i]->points.size(), 938u) << i;
+}
+
+TEST_F(DefaultSceneCompiled, AfterDeletingEverythingOnlyTheAxesRemainInPlace)
+{
+    build_scene(gl, scene);
+    while (!scene.elements.empty()) {
+        scene.elements.back()->active = true;
+        ASSERT_TRUE(delete_active(scene, gl));
+    }
+    build_scene(gl, scene);
+    EXPECT_EQ(gl.flatten(kSceneList), default_axes());
+    build_scene_flat(gl, scene);
+    EXPECT_EQ(gl.lists.at(kSceneList), default_axes());
+}
+
+TEST_F(DefaultSceneCompiled, CachedAndFlatCompilationDrawTheSame)
+{
+    scene.elements[4]->active = true;
+    build_scene(gl, scene);
+    const rec::Stream cached = gl.flatten(kSceneList);
+    std::vector<std::vector<TSurfacePoint>> points;
+    for (const auto& e : scene.elements)
+        points.push_back(e->points);
+
+    rec::RecordingSink flat_gl;
+    build_scene_flat(flat_gl, scene);
+    EXPECT_TRUE(flat_gl.generated.empty());
+    ASSERT_EQ(flat_gl.lists.size(), 1u);
+    EXPECT_EQ(cached.size(), flat_gl.lists.at(kSceneList).size());
+    EXPECT_TRUE(cached == flat_gl.lists.at(kSceneList));
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        ASSERT_EQ(scene.elements[i]->points.size(), points[i].size()) << i;
+        for (std::size_t k = 0; k < points[i].size(); ++k) {
+            ASSERT_EQ(scene.elements[i]->points[k].pos, points[i][k].pos) << i << "/" << k;
+            ASSERT_EQ(scene.elements[i]->points[k].normal, points[i][k].normal) << i << "/" << k;
+        }
+    }
+}
+
+TEST_F(DefaultSceneCompiled, CompilingTwiceGivesTheSameListAndPointsNotTwice)
+{
+    build_scene(gl, scene);
+    const rec::Stream first = gl.flatten(kSceneList);
+    const std::vector<TSurfacePoint> points = scene.elements[3]->points;
+    const int compiled = gl.element_compilations();
+    EXPECT_EQ(compiled, 13);
+
+    build_scene(gl, scene);
+    EXPECT_TRUE(gl.flatten(kSceneList) == first);
+    EXPECT_EQ(gl.element_compilations(), compiled) << "unchanged elements are not recompiled";
+    EXPECT_EQ(gl.compilations.at(kSceneList), 2);
+    ASSERT_EQ(scene.elements[3]->points.size(), points.size());
+    EXPECT_EQ(scene.elements[3]->points.back().pos, points.back().pos);
+
+    build_scene_flat(gl, scene);
+    build_scene_flat(gl, scene);
+    EXPECT_EQ(scene.elements[3]->points.size(), 938u);
+}
+
+TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
+{
+    build_scene(gl, scene);
+    auto compiled = [&](std::size_t i) { return gl.compilations.at(scene.elements[i]->list); };
+    const std::size_t lists_made = gl.generated.size();
+
+    scene.elements[2]->active = true;  // the colour changes
+    build_scene(gl, scene);
+    EXPECT_EQ(compiled(2), 2);
+    EXPECT_EQ(gl.element_compilations(), 14);
+    EXPECT_EQ(gl.generated.size(), lists_made) << "a recompiled element keeps its list";
+
+    scene.elements[7]->p_end.z += 1;  // the geometry changes
+    build_scene(gl, scene);
+    EXPECT_EQ(compiled(7), 2);
+    EXPECT_EQ(gl.element_compilations(), 15);
+
+    scene.add(element(kind_cone, {0, 0, 0}, {0, 0, 5}, 2, 2));
+    build_scene(gl, scene);
+    EXPECT_EQ(gl.generated.size(), lists_made + 1);
+    EXPECT_EQ(gl.element_compilations(), 16);
+    EXPECT_EQ(scene.elements.back()->points.size(), 938u);
+
+    const unsigned doomed = scene.elements[2]->list;
+    ASSERT_TRUE(delete_active(scene, gl));
+    build_scene(gl, scene);
+    EXPECT_EQ(gl.element_compilations(), 16);
+    EXPECT_EQ(gl.deleted, std::vector<unsigned>{doomed});
+    EXPECT_EQ(rec::count(gl.lists.at(kSceneList), Op::CallList), 13u);
+
+    rec::RecordingSink flat_gl;
+    const rec::Stream cached = gl.flatten(kSceneList);
+    build_scene_flat(flat_gl, scene);
+    EXPECT_TRUE(cached == flat_gl.lists.at(kSceneList));
+}
+
+TEST_F(DefaultSceneCompiled, ReleasingListsDeletesEachElementList)
+{
+    build_scene(gl, scene);
+    release_lists(gl, scene);
+    EXPECT_EQ(gl.deleted.size(), 13u);
+    for (const auto& e : scene.elements)
+        EXPECT_EQ(e->list, 0u);
+    build_scene(gl, scene);  // a later compilation makes fresh lists
+    EXPECT_NO_THROW(gl.flatten(kSceneList));
+}
+
+TEST(DrawElement, PlacesTheElementInsideAMatrixPushAndPop)
+{
+    rec::RecordingSink gl;
+    auto e = element(kind_cone, {1, 2, 3}, {4, -2, 15}, 5, 3);
+    draw_element(gl, *e, draw_colour(*e));
+    const rec::Stream& s = gl.immediate;
+    ASSERT_GE(s.size(), 4u);
+    EXPECT_EQ(s[0], op(Op::PushMatrix));
+    EXPECT_EQ(s[1], op(Op::Translate, 1, 2, 3));
+    EXPECT_EQ(s[2].op, Op::Rotate);
+    EXPECT_FLOAT_EQ(static_cast<float>(s[2].a[0]), static_cast<float>(std::acos(12.0 / 13) * 180 / std::numbers::pi));
+    EXPECT_EQ(s[2].a[1], 1);
+    EXPECT_EQ(s[2].a[2], 0.75);
+    EXPECT_EQ(s[2].a[3], 0);
+    EXPECT_EQ(s.back(), op(Op::PopMatrix));
+    EXPECT_EQ(rec::count(s, Op::Translate), 3u);  // the placement and the top cap's lift and drop
+}
+
+TEST(DrawElement, SelectedElementsAreDrawnInTheSelectionColour)
+{
+    const Colour own{Real48::from(0.2L), Real48::from(0.1L), Real48::from(0.4L)};
+    for (bool active : {false, true}) {
+        SCOPED_TRACE(active ? "selected" : "unselected");
+        Scene scene;
+        scene.add(element(kind_cone, {0, 0, 0}, {0, 0, 5}, 2, 2, own)).active = active;
+        scene.add(element(kind_hemisphere, {0, 0, 0}, {0, 0, -5}, 2, 0, own)).active = active;
+        scene.add(element(kind_segment, {0, 0, 0}, {1, 0, 0}, 0, 0, own)).active = active;
+        rec::RecordingSink gl;
+        build_scene_flat(gl, scene);
+        const rec::Stream colours = rec::only(gl.lists.at(kSceneList), Op::Color);
+        ASSERT_EQ(colours.size(), 6u + 3);
+        const rec::Call expected = active ? rec::color(0.8f, 0, 0) : rec::color(0.2f, 0.1f, 0.4f);
+        for (std::size_t i = 6; i < colours.size(); ++i) {
+            EXPECT_FLOAT_EQ(static_cast<float>(colours[i].a[0]), static_cast<float>(expected.a[0]));
+            EXPECT_FLOAT_EQ(static_cast<float>(colours[i].a[1]), static_cast<float>(expected.a[1]));
+            EXPECT_FLOAT_EQ(static_cast<float>(colours[i].a[2]), static_cast<float>(expected.a[2]));
+        }
+    }
+}
+
+TEST(DrawElement, SegmentIsALineOfItsColourAlongItsAxisWithoutPoints)
+{
+    rec::RecordingSink gl;
+    auto e = element(kind_segment, {1, 1, 1}, {1, 1, 6}, 3, 3);
+    e->points.push_back({});
+    draw_element(gl, *e, draw_colour(*e));
+    const rec::Stream expected = {
+        op(Op::PushMatrix), op(Op::Translate, 1, 1, 1), op(Op::Rotate, 0, -1, 0, 0),
+        colour_call(draw_colour(*e)), rec::begin(Primitive::Lines), rec::vertex(0, 0, 0), rec::vertex(0, 0, 5),
+        rec::end(), op(Op::PopMatrix),
+    };
+    EXPECT_EQ(gl.immediate, expected);
+    EXPECT_TRUE(e->points.empty());
+}
+
+TEST(DrawElement, UnknownKindDrawsNothingAndEmptiesItsPoints)
+{
+    rec::RecordingSink gl;
+    auto e = element(7, {0, 0, 0}, {0, 0, 5}, 2, 2);
+    e->points.resize(3);
+    draw_element(gl, *e, draw_colour(*e));
+    EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u);
+    EXPECT_EQ(rec::count(gl.immediate, Op::Color), 0u);
+    EXPECT_TRUE(e->points.empty());
+}
+
+TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    auto make_scene = [&] {
+        Scene scene;
+        scene.add(element(kind_cone, {0, 0, 0}, {0, 0, 10}, 3, 3));             // 0: ordinary
+        scene.add(element(kind_cone, {1, 2, 3}, {1, 2, 3}, 3, 3));              // 1: length 0
+        scene.add(element(kind_hemisphere, {nan, 0, 0}, {0, 0, 4}, 3, 0));      // 2: start not finite
+        scene.add(element(kind_cone, {0, 0, 0}, {0, inf, 0}, 3, 3));           // 3: end at infinity
+        scene.add(element(kind_hemisphere, {0, 0, 0}, {0, 0, 4}, 0, 0));       // 4: radius 0
+        scene.add(element(kind_cone, {0, 0, 0}, {5, 0, 0}, 3, 0));             // 5: pointed top
+        scene.add(element(kind_hemisphere, {2, 2, 2}, {2, 2, 2}, 3, 0));       // 6: length 0
+        scene.add(element(kind_segment, {2, 2, 2}, {2, 2, 2}, 0, 0));          // 7: length 0
+        scene.add(element(kind_hemisphere, {0, 0, 0}, {0, -4, 0}, 3, 0));      // 8: ordinary
+        for (auto& e : scene.elements)
+            e->points.resize(2);  // left over from an earlier compilation
+        return scene;
+    };
+    const std::size_t expected_points[] = {938, 0, 0, 0, 0, 938, 0, 0, 632};
+
+    for (bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "cached");
+        Scene scene = make_scene();
+        rec::RecordingSink gl;
+        flat ? build_scene_flat(gl, scene) : build_scene(gl, scene);
+        EXPECT_FALSE(gl.recording()) << "list 1 is closed";
+        EXPECT_EQ(gl.errors, 0);
+        const rec::Stream list1 = gl.flatten(kSceneList);
+        EXPECT_TRUE(rec::all_finite(list1));
+        EXPECT_EQ(rec::count(list1, Op::PushMatrix), rec::count(list1, Op::PopMatrix));
+        EXPECT_EQ(rec::count(list1, Op::PushMatrix), 4u) << "elements 0, 4, 5 and 8 are placed";
+        for (std::size_t i = 0; i < scene.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(scene.elements[i]->points.size(), expected_points[i]);
+            EXPECT_TRUE(rec::all_finite(scene.elements[i]->points));
+        }
+        if (!flat) {
+            EXPECT_TRUE(gl.lists.at(scene.elements[1]->list).empty());
+        }
+    }
+}

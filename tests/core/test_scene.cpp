@@ -1,0 +1,132 @@
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace core;
+
+namespace {
+
+void expect_point(const TVec3d& p, double x, double y, double z)
+{
+    EXPECT_EQ(p.x, x);
+    EXPECT_EQ(p.y, y);
+    EXPECT_EQ(p.z, z);
+}
+
+std::unique_ptr<TElement> element(TVec3d start, TVec3d end, double r1 = 1)
+{
+    auto e = std::make_unique<TElement>();
+    e->kind = kind_cone;
+    e->p_start = start;
+    e->p_end = end;
+    e->r1 = e->r2 = r1;
+    return e;
+}
+
+}  // namespace
+
+class DefaultScene : public ::testing::Test {
+protected:
+    void SetUp() override { shift_z = create_list(scene); }
+    Scene scene;
+    float shift_z = 0;
+};
+
+TEST_F(DefaultScene, HasThirteenClosedUnselectedElementsWithoutPoints)
+{
+    ASSERT_EQ(scene.size(), 13u);
+    int hemispheres = 0;
+    for (const auto& e : scene.elements) {
+        EXPECT_TRUE(e->cap_base);
+        EXPECT_TRUE(e->cap_top);
+        EXPECT_FALSE(e->active);
+        EXPECT_TRUE(e->points.empty());
+        hemispheres += e->kind == kind_hemisphere;
+        EXPECT_TRUE(e->kind == kind_cone || e->kind == kind_hemisphere);
+    }
+    EXPECT_EQ(hemispheres, 2);
+    EXPECT_EQ(scene.elements.front()->kind, kind_hemisphere);
+    EXPECT_EQ(scene.elements.back()->kind, kind_hemisphere);
+}
+
+TEST_F(DefaultScene, BoundsCoverOnlyStartAndEndPoints)
+{
+    const Bounds& b = scene.bounds;
+    EXPECT_EQ(b.max_x, 30);
+    EXPECT_EQ(b.min_x, 0);  // the radius-20 cylinder does not widen it
+    EXPECT_EQ(b.max_y, 30);
+    EXPECT_EQ(b.min_y, -23);
+    EXPECT_EQ(b.max_z, 82);
+    EXPECT_EQ(b.min_z, -10);
+    EXPECT_EQ(b.hx(), 15);
+    EXPECT_EQ(b.hy(), 26.5);
+    EXPECT_EQ(b.hz(), 46);
+}
+
+TEST_F(DefaultScene, ElementsAreShiftedByTheHalfExtents)
+{
+    const auto& el = scene.elements;
+    expect_point(el[0]->p_start, -15, -26.5, -46);
+    expect_point(el[0]->p_end, -15, -26.5, -56);
+    expect_point(el[1]->p_start, -15, -26.5, -46);
+    expect_point(el[1]->p_end, -15, -26.5, -31);
+    expect_point(el[11]->p_end, -15, -49.5, 19);
+    expect_point(el[12]->p_end, -15, -26.5, 36);
+    expect_point(el[5]->p_end, 15, -26.5, -39);
+    // The bounds keep describing the unshifted scene.
+    EXPECT_EQ(measure_bounds(scene).max_x, 15);
+    EXPECT_EQ(scene.bounds.max_x, 30);
+}
+
+TEST_F(DefaultScene, ViewingDistanceIsTheFloatNearestToTheScaledHalfHeight)
+{
+    // hz = 46 beats hy = 26.5; the width never enters.
+    const double exact = -7.42728 * 46;  // -341.65488, good to about 1e-13
+    const float below = std::nextafter(shift_z, -1000.0f), above = std::nextafter(shift_z, 0.0f);
+    EXPECT_LE(std::fabs(shift_z - exact), std::fabs(below - exact));
+    EXPECT_LE(std::fabs(shift_z - exact), std::fabs(above - exact));
+    EXPECT_NEAR(shift_z, -341.65488, 1e-4);
+}
+
+TEST_F(DefaultScene, ColoursAreTheNearestSixByteReals)
+{
+    const TElement& first = *scene.elements[0];
+    EXPECT_EQ(first.red, Real48::from(0.2L));
+    EXPECT_EQ(first.green, Real48::from(0.1L));
+    EXPECT_EQ(first.blue, Real48::from(0.4L));
+    const TElement& fifth = *scene.elements[4];
+    EXPECT_EQ(fifth.red, Real48::from(0.7L));
+}
+
+TEST(SceneBounds, FirstStartPointSeedsTheBoundsInsteadOfZero)
+{
+    Scene scene;
+    scene.add(element({5, 6, 7}, {9, 8, 10}));
+    scene.add(element({6, 12, 8}, {5.5, 7, 7.5}));
+    const Bounds b = measure_bounds(scene);
+    EXPECT_EQ(b.min_x, 5);
+    EXPECT_EQ(b.max_x, 9);
+    EXPECT_EQ(b.min_y, 6);
+    EXPECT_EQ(b.max_y, 12);
+    EXPECT_EQ(b.min_z, 7);
+    EXPECT_EQ(b.max_z, 10);
+}
+
+TEST(SceneBounds, EmptySceneHasZeroBounds)
+{
+    const Bounds b = measure_bounds(Scene{});
+    EXPECT_EQ(b.max_x, 0);
+    EXPECT_EQ(b.min_z, 0);
+}
+
+TEST(DrawColour, SelectedElementsUseTheSelectionColour)
+{
+    TElement e;
+    e.red = Real48::from(0.2L), e.green = Real48::from(0.1L), e.blue = Real48::from(0.4L);
+    EXPECT_EQ(draw_colour(e), (Colour{e.red, e.green, e.blue}));
+    e.active = true;
+    EXPECT_EQ(draw_colour(e), (Colour{Real48::from(0.8L), Real48{}, Real48{}}));
+    EXPECT_EQ(selection_colour().red.bytes(), (std::array<std::uint8_t, 6>{0x80, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}));
+}

@@ -1,0 +1,11 @@
+// Runs the GUI tests inside the program's own application object, on a real display.
+#include "application.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    Application app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,273 @@
+// The add dialog as the user meets it: layout and captions, modal results, the live colour preview
+// and values that survive between showings.
+#include "u_add.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+
+std::string str(QRect r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Runs the dialog modally; once it is up and active, act() does what the user does.
+int run_modal(TForm_add& dialog, std::function<void()> act)
+{
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        act();
+        // Anything act() left open is a failure, not a hang.
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "dialog still open";
+            dialog.done(-1);
+        }
+    });
+    return dialog.exec();
+}
+
+int channel(int v)
+{
+    return v * 255 / 100;
+}
+
+}  // namespace
+
+TEST(PreviewColour, PacksTruncatedChannelsRedLowest)
+{
+    struct Case {
+        const char* name;
+        int r, g, b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"all 0 is black", 0, 0, 0, 0},
+        {"all 100 is white", 100, 100, 100, 0xFFFFFF},
+        {"50 truncates to 127", 50, 50, 50, 127 + 127 * 256 + 127 * 65536},
+        {"1 gives 2", 1, 0, 0, 2},
+        {"99 gives 252", 0, 99, 0, 252 * 256},
+        {"red alone", 100, 0, 0, 255},
+        {"blue alone", 0, 0, 100, 255 << 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(preview_colour(c.r, c.g, c.b), c.expected);
+    }
+}
+
+TEST(FormAdd, IsLaidOutAsDesigned)
+{
+    TForm_add dialog;
+    EXPECT_EQ(str(dialog.windowTitle()), "Добавление элемента ");
+    EXPECT_EQ(dialog.size(), QSize(441, 311));
+    EXPECT_EQ(dialog.font().pixelSize(), 11);
+
+    struct Case {
+        const char* name;
+        const char* parent;
+        QRect bounds;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"Panel1", "Form_add", {0, 0, 441, 270}, ""},
+        {"Panel2", "Form_add", {0, 270, 441, 41}, ""},
+        {"RadioGroup", "Panel1", {14, 8, 139, 81}, "Тип элемента"},
+        {"rb_sphera", "Panel1", {28, 30, 113, 17}, "Полусфера"},
+        {"rb_conus", "Panel1", {28, 58, 113, 17}, "Усеченный конус"},
+        {"Label1", "Panel1", {184, 16, 36, 13}, "Радиус"},
+        {"se_d1", "Panel1", {264, 14, 71, 22}, "0"},
+        {"Label2", "Panel1", {184, 47, 53, 13}, "2-й радиус"},
+        {"se_d2", "Panel1", {266, 46, 71, 22}, "0"},
+        {"Label3", "Panel1", {184, 78, 38, 13}, "Высота"},
+        {"se_h", "Panel1", {264, 74, 71, 22}, "0"},
+        {"Label4", "Panel1", {88, 98, 25, 13}, "Цвет"},
+        {"Label5", "Panel1", {14, 126, 45, 13}, "Красный"},
+        {"RS_r", "Panel1", {82, 114, 140, 40}, ""},
+        {"Label6", "Panel1", {14, 171, 45, 13}, "Зеленый"},
+        {"rs_g", "Panel1", {82, 162, 140, 40}, ""},
+        {"Label7", "Panel1", {14, 216, 31, 13}, "Синий"},
+        {"rs_b", "Panel1", {82, 210, 140, 40}, ""},
+        {"Image", "Panel1", {248, 130, 105, 105}, ""},
+        {"BitBtn1", "Panel2", {74, 10, 115, 25}, "Добавить"},
+        {"BitBtn2", "Panel2", {280, 10, 103, 25}, "Выйти"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* w = dialog.findChild<QWidget*>(c.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(str(w->parentWidget()->objectName()), c.parent);
+        QString caption;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            caption = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            caption = button->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            caption = group->title();
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            caption = spin->text();
+        EXPECT_EQ(str(caption), c.caption);
+        if (qobject_cast<QLabel*>(w) && w != dialog.Image) {
+            // Labels fit their text: placed exactly, never smaller than designed.
+            EXPECT_EQ(w->pos(), c.bounds.topLeft());
+            EXPECT_GE(w->width(), c.bounds.width());
+            EXPECT_GE(w->height(), c.bounds.height());
+        } else {
+            EXPECT_EQ(str(w->geometry()), str(c.bounds));
+        }
+    }
+
+    EXPECT_TRUE(dialog.rb_sphera->isChecked());
+    EXPECT_FALSE(dialog.rb_conus->isChecked());
+    dialog.rb_conus->setChecked(true);
+    EXPECT_FALSE(dialog.rb_sphera->isChecked());
+    for (auto* s : {dialog.RS_r, dialog.rs_g, dialog.rs_b}) {
+        EXPECT_EQ(s->minimum(), 0);
+        EXPECT_EQ(s->maximum(), 100);
+        EXPECT_EQ(s->singleStep(), 1);
+        EXPECT_EQ(s->value(), 0);
+    }
+    for (auto* e : {dialog.se_d1, dialog.se_d2, dialog.se_h})
+        EXPECT_FALSE(e->bounded());
+
+    // Tab order over the controls that take focus.
+    QStringList order;
+    QWidget* w = dialog.rb_sphera;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !w->objectName().isEmpty())
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != dialog.rb_sphera);
+    EXPECT_EQ(str(order.join(' ')), "rb_sphera rb_conus se_d1 se_d2 se_h RS_r rs_g rs_b BitBtn1 BitBtn2");
+}
+
+TEST(FormAdd, KeepsItsLayoutWhenResized)
+{
+    TForm_add dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.resize(600, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.size() == QSize(600, 400); }));
+    EXPECT_EQ(str(dialog.Panel1->geometry()), str(QRect(0, 0, 600, 359)));
+    EXPECT_EQ(str(dialog.Panel2->geometry()), str(QRect(0, 359, 600, 41)));
+    EXPECT_EQ(str(dialog.BitBtn2->geometry()), str(QRect(280, 10, 103, 25)));
+}
+
+TEST(FormAdd, EndsWithOkOrCancel)
+{
+    TForm_add dialog;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int expected;
+    };
+    auto key_to_focus = [](Qt::Key key) {
+        return [key] { QTest::keyClick(QApplication::focusWidget(), key); };
+    };
+    const Case cases[] = {
+        {"Enter in a spin edit presses the default button",
+         [&] {
+             dialog.se_h->setFocus();
+             key_to_focus(Qt::Key_Return)();
+         },
+         1},
+        {"Escape cancels", key_to_focus(Qt::Key_Escape), 2},
+        {"Добавить", [&] { QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton); }, 1},
+        {"Выйти", [&] { QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton); }, 2},
+        {"close box cancels", [&] { dialog.close(); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run_modal(dialog, c.act), c.expected);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST(FormAdd, PreviewFollowsTheSlidersFromTheFirstActivation)
+{
+    TForm_add dialog;
+    EXPECT_EQ(dialog.preview_value(), -1);
+    EXPECT_TRUE(dialog.Image->pixmap().isNull());
+
+    dialog.show();
+    dialog.activateWindow();  // Xvfb has no window manager to do it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(dialog.preview_size(), QSize(105, 105));
+    EXPECT_EQ(dialog.preview_value(), 0);
+
+    struct Step {
+        const char* name;
+        platform::Slider* slider;
+        int value;
+        int expected;
+    };
+    const Step steps[] = {
+        {"red full", dialog.RS_r, 100, 255},
+        {"blue full", dialog.rs_b, 100, 255 + (255 << 16)},
+        {"green half", dialog.rs_g, 50, 255 + (127 << 8) + (255 << 16)},
+        {"red one", dialog.RS_r, 1, 2 + (127 << 8) + (255 << 16)},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.slider->setValue(s.value);
+        EXPECT_EQ(dialog.preview_value(), s.expected);
+        // What the image shows is that colour, corner to corner.
+        const QImage shown = dialog.Image->pixmap().toImage();
+        ASSERT_EQ(shown.size(), QSize(105, 105));
+        const QColor want(s.expected & 0xFF, (s.expected >> 8) & 0xFF, s.expected >> 16);
+        EXPECT_EQ(QColor(shown.pixel(0, 0)), want);
+        EXPECT_EQ(QColor(shown.pixel(104, 104)), want);
+    }
+    // A key on the focused slider moves it and repaints too.
+    dialog.rs_g->setFocus();
+    QTest::keyClick(dialog.rs_g, Qt::Key_Right);
+    EXPECT_EQ(dialog.preview_value(), 2 + (channel(51) << 8) + (255 << 16));
+}
+
+TEST(FormAdd, KeepsItsValuesBetweenShowings)
+{
+    TForm_add dialog;
+    const int first = run_modal(dialog, [&] {
+        dialog.rb_conus->setChecked(true);
+        dialog.se_d1->set_value(12);
+        dialog.se_d2->lineEdit()->setText("7");
+        dialog.se_h->set_value(-40);
+        dialog.RS_r->setValue(30);
+        dialog.rs_g->setValue(60);
+        dialog.rs_b->setValue(90);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(first, 2);
+
+    // The second showing starts where the first ended, whatever its result, and repaints the preview.
+    dialog.rs_b->blockSignals(true);
+    dialog.rs_b->setValue(100);
+    dialog.rs_b->blockSignals(false);
+    const int second = run_modal(dialog, [&] {
+        EXPECT_TRUE(dialog.rb_conus->isChecked());
+        EXPECT_FALSE(dialog.rb_sphera->isChecked());
+        EXPECT_EQ(dialog.se_d1->read_value(), 12);
+        EXPECT_EQ(dialog.se_d2->read_value(), 7);
+        EXPECT_EQ(dialog.se_h->read_value(), -40);
+        EXPECT_EQ(dialog.RS_r->value(), 30);
+        EXPECT_EQ(dialog.rs_g->value(), 60);
+        EXPECT_EQ(dialog.preview_value(), preview_colour(30, 60, 100));
+        QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    });
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(dialog.se_h->read_value(), -40);
+}

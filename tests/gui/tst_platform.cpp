@@ -1,0 +1,354 @@
+// The widget layer's promises that the windows rely on: spin edit reading, timer phase, any-button
+// speed buttons, glyph sheets, panel alignment and mouse isolation, key preview.
+#include "platform/glyphs.h"
+#include "platform/key_preview.h"
+#include "platform/panel.h"
+#include "platform/speed_button.h"
+#include "platform/spin_edit.h"
+#include "platform/timer.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSet>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+
+std::string str(QRect r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+}  // namespace
+
+TEST(SpinEdit, ReadsTheWholeNumberInItsTextElseTheMinimum)
+{
+    struct Case {
+        const char* name;
+        int minimum, maximum;
+        QString text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"positive", 0, 0, "12", 12},
+        {"negative", 0, 0, "-7", -7},
+        {"letters read as minimum", 0, 0, "abc", 0},
+        {"empty reads as minimum", 0, 0, "", 0},
+        {"lone sign reads as minimum", 0, 0, "-", 0},
+        {"fraction is not whole", 0, 0, "2.5", 0},
+        {"beyond int reads as minimum", 0, 0, "99999999999", 0},
+        {"unbounded keeps large values", 0, 0, "2000000000", 2000000000},
+        {"unbounded with minimum 5 falls back to 5", 5, 5, "x", 5},
+        {"unbounded with minimum 5 takes smaller", 5, 5, "-3", -3},
+        {"bounded within", 1, 90, "45", 45},
+        {"bounded clamps high", 1, 90, "120", 90},
+        {"bounded clamps low", 1, 90, "0", 1},
+        {"bounded letters read as minimum", 1, 90, "abc", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpinEdit edit(nullptr, c.minimum, c.maximum, 3);
+        // Text typed but not yet taken over: value() still says 3.
+        edit.lineEdit()->setText(c.text);
+        EXPECT_EQ(edit.read_value(), c.expected);
+    }
+}
+
+TEST(SpinEdit, EqualLimitsMeanTheWholeIntRange)
+{
+    SpinEdit unbounded(nullptr, 0, 0, 1);
+    EXPECT_EQ(unbounded.minimum(), INT_MIN);
+    EXPECT_EQ(unbounded.maximum(), INT_MAX);
+    EXPECT_EQ(unbounded.read_value(), 1);
+
+    SpinEdit bounded(nullptr, 1, 90, 1);
+    EXPECT_EQ(bounded.minimum(), 1);
+    EXPECT_EQ(bounded.maximum(), 90);
+    bounded.set_value(500);
+    EXPECT_EQ(bounded.read_value(), 90);
+}
+
+TEST(SpinEdit, SetValueReplacesAHalfTypedText)
+{
+    SpinEdit edit(nullptr, 0, 0, 4);
+    edit.lineEdit()->setText("abc");
+    edit.set_value(4);
+    EXPECT_EQ(str(edit.lineEdit()->text()), "4");
+    EXPECT_EQ(edit.read_value(), 4);
+}
+
+TEST(Timer, EnablingARunningTimerKeepsItsPeriod)
+{
+    Timer timer(nullptr, 300, true);
+    QSignalSpy ticks(&timer, &Timer::tick);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(150);
+    ASSERT_EQ(ticks.count(), 0);
+    timer.set_enabled(true);
+    ASSERT_TRUE(ticks.wait(1000));
+    // A restart would put the first tick at 450 ms.
+    EXPECT_LT(clock.elapsed(), 420);
+    EXPECT_GE(clock.elapsed(), 290);
+}
+
+TEST(Timer, DisabledOrZeroIntervalNeverTicks)
+{
+    Timer off(nullptr, 20, false);
+    Timer zero(nullptr, 0, true);
+    Timer stopped(nullptr, 20, true);
+    stopped.set_enabled(false);
+    QSignalSpy off_ticks(&off, &Timer::tick);
+    QSignalSpy zero_ticks(&zero, &Timer::tick);
+    QSignalSpy stopped_ticks(&stopped, &Timer::tick);
+    QTest::qWait(100);
+    EXPECT_EQ(off_ticks.count(), 0);
+    EXPECT_EQ(zero_ticks.count(), 0);
+    EXPECT_EQ(stopped_ticks.count(), 0);
+    EXPECT_FALSE(off.enabled());
+
+    off.set_enabled(true);
+    EXPECT_TRUE(off_ticks.wait(1000));
+}
+
+TEST(SpeedButton, ReportsEveryMouseButtonButClicksOnlyForTheLeft)
+{
+    QWidget window;
+    auto* button = new SpeedButton(&window, Glyph::ArrowLeft);
+    button->setGeometry(6, 2, 25, 25);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(b);
+        QSignalSpy downs(button, &SpeedButton::mouse_down);
+        QSignalSpy ups(button, &SpeedButton::mouse_up);
+        QSignalSpy clicks(button, &SpeedButton::clicked);
+
+        QTest::mousePress(button, b, {}, QPoint(12, 12));
+        ASSERT_EQ(downs.count(), 1);
+        EXPECT_EQ(downs.at(0).at(0).value<Qt::MouseButton>(), b);
+        EXPECT_EQ(ups.count(), 0);
+        EXPECT_TRUE(button->isDown());
+
+        QTest::mouseRelease(button, b, {}, QPoint(12, 12));
+        ASSERT_EQ(ups.count(), 1);
+        EXPECT_EQ(ups.at(0).at(0).value<Qt::MouseButton>(), b);
+        EXPECT_FALSE(button->isDown());
+        EXPECT_EQ(clicks.count(), b == Qt::LeftButton ? 1 : 0);
+        EXPECT_EQ(downs.count(), 1);
+    }
+}
+
+TEST(SpeedButton, LeftReleaseOutsideIsAMouseUpWithoutClick)
+{
+    QWidget window;
+    auto* button = new SpeedButton(&window, Glyph::Add);
+    button->setGeometry(0, 0, 25, 25);
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy ups(button, &SpeedButton::mouse_up);
+    QSignalSpy clicks(button, &SpeedButton::clicked);
+
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(120, 60));
+    EXPECT_EQ(ups.count(), 1);
+    EXPECT_EQ(clicks.count(), 0);
+
+    button->set_hint("Удалить текущий елемент");
+    EXPECT_EQ(str(button->hint()), "Удалить текущий елемент");
+    EXPECT_TRUE(button->toolTip().isEmpty());
+}
+
+TEST(Glyphs, EachSheetHoldsANormalAndAGreyImageWithTheCornerColourTransparent)
+{
+    for (Glyph id : all_glyphs) {
+        SCOPED_TRACE(static_cast<int>(id));
+        const QImage sheet = glyph_sheet(id);
+        ASSERT_EQ(sheet.size(), QSize(32, 16));
+        QSet<QRgb> colours;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x)
+                colours.insert(sheet.pixel(x, y));
+        EXPECT_LE(colours.size(), 16);
+
+        const QImage normal = glyph(id, false).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage grey = glyph(id, true).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(normal.size(), QSize(16, 16));
+        ASSERT_EQ(grey.size(), QSize(16, 16));
+        EXPECT_EQ(qAlpha(normal.pixel(0, 15)), 0);
+        EXPECT_EQ(qAlpha(grey.pixel(0, 15)), 0);
+
+        int opaque = 0;
+        bool coloured = false;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb n = normal.pixel(x, y);
+                const QRgb g = grey.pixel(x, y);
+                // Transparency follows the key colour exactly, nothing else.
+                EXPECT_EQ(qAlpha(n) == 0, sheet.pixel(x, y) == sheet.pixel(0, 15));
+                opaque += qAlpha(n) != 0;
+                coloured |= qAlpha(n) != 0 && (qRed(n) != qGreen(n) || qGreen(n) != qBlue(n));
+                if (qAlpha(g) != 0) {
+                    EXPECT_EQ(qRed(g), qGreen(g));
+                    EXPECT_EQ(qGreen(g), qBlue(g));
+                }
+            }
+        EXPECT_GT(opaque, 20);
+        EXPECT_TRUE(coloured);
+        EXPECT_NE(normal, grey);
+    }
+}
+
+TEST(Panels, AlignLikeTheFormsExpect)
+{
+    struct Case {
+        const char* name;
+        QSize client;
+        QRect top, bottom, right, fill;
+    };
+    const Case cases[] = {
+        {"main window", {577, 376}, {0, 0, 577, 31}, {0, 346, 577, 30}, {446, 31, 131, 315}, {0, 31, 446, 315}},
+        {"client smaller than the panels", {100, 40}, {0, 0, 100, 31}, {0, 10, 100, 30}, {-31, 31, 131, 0}, {0, 31, 0, 0}},
+        {"empty client", {0, 0}, {0, 0, 0, 31}, {0, -30, 0, 30}, {-131, 31, 131, 0}, {0, 31, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget form;
+        auto* top = new Panel(&form, Align::Top);
+        auto* bottom = new Panel(&form, Align::Bottom);
+        auto* right = new Panel(&form, Align::Right);
+        auto* fill = new Panel(&form, Align::Client);
+        top->resize(10, 31);
+        bottom->resize(10, 30);
+        right->resize(131, 10);
+        align_panels(c.client, top, bottom, right, fill);
+        EXPECT_EQ(str(top->geometry()), str(c.top));
+        EXPECT_EQ(str(bottom->geometry()), str(c.bottom));
+        EXPECT_EQ(str(right->geometry()), str(c.right));
+        EXPECT_EQ(str(fill->geometry()), str(c.fill));
+        // Growing back gives the same answer as starting there.
+        align_panels({577, 376}, top, bottom, right, fill);
+        EXPECT_EQ(str(right->geometry()), str(QRect(446, 31, 131, 315)));
+
+        form.resize(c.client);
+        align_children(&form);
+        EXPECT_EQ(str(right->geometry()), str(c.right));
+        EXPECT_EQ(str(fill->geometry()), str(c.fill));
+    }
+}
+
+TEST(Panels, SignalResizeAfterTheNewSizeIsInPlace)
+{
+    QWidget form;
+    form.resize(577, 376);
+    auto* right = new Panel(&form, Align::Right);
+    right->resize(131, 10);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    int seen_height = -1;
+    QObject::connect(right, &Panel::resized, [&] { seen_height = right->height(); });
+    align_panels(form.size(), nullptr, nullptr, right);
+    EXPECT_EQ(seen_height, 376);
+}
+
+namespace {
+
+// Counts the mouse presses and releases that reach it.
+class MouseCounter : public QWidget {
+public:
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
+
+}  // namespace
+
+TEST(Panels, KeepMouseClicksFromTheirWindow)
+{
+    MouseCounter form;
+    form.resize(300, 200);
+    auto* panel = new Panel(&form);
+    panel->setGeometry(200, 0, 100, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        QTest::mouseClick(panel, b, {}, QPoint(50, 50));
+    QTest::mouseDClick(panel, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(form.presses, 0);
+    EXPECT_EQ(form.releases, 0);
+
+    QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(form.presses, 1);
+    EXPECT_EQ(form.releases, 1);
+}
+
+TEST(KeyPreview, FormSeesEachKeyOnceBeforeTheFocusedControlWhichStillGetsIt)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* edit = new QLineEdit(&form);
+    auto* other = new QLineEdit(&form);
+    layout->addWidget(edit);
+    layout->addWidget(other);
+
+    struct Seen {
+        QEvent::Type type;
+        int key;
+        QString text_then;
+    };
+    std::vector<Seen> seen;
+    auto record = [&](QKeyEvent* e) { seen.push_back({e->type(), e->key(), edit->text()}); };
+    auto preview = std::make_unique<KeyPreview>(&form, record, record);
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    edit->setFocus();
+    ASSERT_EQ(form.focusWidget(), edit);
+
+    QTest::keyClick(edit, Qt::Key_A);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].type, QEvent::KeyPress);
+    EXPECT_EQ(seen[0].key, Qt::Key_A);
+    EXPECT_EQ(str(seen[0].text_then), "");  // before the edit took the key
+    EXPECT_EQ(seen[1].type, QEvent::KeyRelease);
+    EXPECT_EQ(str(edit->text()), "a");
+
+    // A key the edit ignores climbs to the form; the preview still runs once.
+    seen.clear();
+    QTest::keyClick(edit, Qt::Key_F5);
+    EXPECT_EQ(seen.size(), 2u);
+
+    // Keys of another window are not the form's.
+    QLineEdit stranger;
+    seen.clear();
+    QTest::keyClick(&stranger, Qt::Key_B);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(str(stranger.text()), "b");
+
+    preview.reset();
+    QTest::keyClick(edit, Qt::Key_C);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(str(edit->text()), "ac");
+}
