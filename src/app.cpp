@@ -38,6 +38,9 @@ int main(int argc, char** argv)
     auto* window = new Tdemo_gl;
     window->setAttribute(Qt::WA_DeleteOnClose);
     Form_add = new TForm_add;
+    // For start-up timing: leave as soon as the first frame is drawn.
+    if (std::getenv("DEMO_QUIT_AFTER_FIRST_FRAME"))
+        QObject::connect(window->DC, &ViewSurface::frame_drawn, &app, &QApplication::quit, Qt::QueuedConnection);
     window->show();
     const int code = app.exec();
     delete Form_add;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace core {
 
@@ -29,16 +30,67 @@ double pick_factor(std::int32_t vp_h)
     return static_cast<double>(std::fabs(vp_h * kFocal));
 }
 
+namespace {
+
+// The view transform as a matrix: the same turn as rotate_point's polar form, to within a few
+// units in the last place. Used only to rule points out; every point it cannot rule out is
+// projected again exactly.
+struct ViewMatrix {
+    double xx, xy, xz, yy, yz, zx, zy, zz;  // Vx = xx x + xy y + xz z, Vy = yy y + yz z, Vz = zx x + zy y + zz z
+    double sx, sy, sz;
+    double shift_size;
+
+    explicit ViewMatrix(const Camera& cam)
+    {
+        constexpr double rad = std::numbers::pi / 180;
+        const double sa = std::sin(cam.angle_x * rad), ca = std::cos(cam.angle_x * rad);
+        const double sb = std::sin(cam.angle_y * rad), cb = std::cos(cam.angle_y * rad);
+        xx = cb, xy = sa * sb, xz = ca * sb;
+        yy = ca, yz = -sa;
+        zx = -sb, zy = sa * cb, zz = ca * cb;
+        sx = cam.shift_x, sy = cam.shift_y, sz = cam.shift_z;
+        shift_size = std::fabs(sx) + std::fabs(sy) + std::fabs(sz);
+    }
+};
+
+// Bound on |polar form - matrix| for a point of the given size: a thousand times the rounding both
+// ways can accumulate.
+constexpr double kRelativeSlack = 1e-12;
+
+// Whether the exact projection of p could land within the largest radius of the mouse (true also
+// whenever the estimate is too unsure to tell).
+bool may_be_candidate(const ViewMatrix& m, const TVec3d& p, double factor, const Offset& mouse)
+{
+    const double vx = m.xx * p.x + m.xy * p.y + m.xz * p.z + m.sx;
+    const double vy = m.yy * p.y + m.yz * p.z + m.sy;
+    const double vz = m.zx * p.x + m.zy * p.y + m.zz * p.z + m.sz;
+    const double err = kRelativeSlack * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + m.shift_size);
+    const double az = std::fabs(vz);
+    if (!(az > 4 * err))
+        return true;  // at the eye plane, or not finite: let the exact projection decide
+    // How far the estimated pixel can be from the exact one, for each axis.
+    const double reach = 16.5 + 1.0;
+    const double slack_x = factor * err * (1 + 2 * std::fabs(vx) / az) / az * 2;
+    const double slack_y = factor * err * (1 + 2 * std::fabs(vy) / az) / az * 2;
+    const double px = vx * factor / az, py = vy * factor / az;
+    return std::fabs(px - mouse.x) <= reach + slack_x && std::fabs(py - mouse.y) <= reach + slack_y;
+}
+
+}  // namespace
+
 PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y)
 {
     const double factor = pick_factor(vp.vp_h);
     const Offset m = mouse_offset(vp, X, Y);
+    const ViewMatrix view(cam);
 
     // One pass keeps the best candidate of every radius; the smallest radius that found one decides.
     constexpr int kTiers = std::size(kPickRadii);
     PickResult best[kTiers];
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(scene.elements.size()); ++i) {
         for (const TSurfacePoint& p : scene.elements[i]->points) {
+            if (!may_be_candidate(view, p.pos, factor, m))
+                continue;
             const TVec3d V = rotate_point(cam, p.pos);
             std::int32_t sx, sy;
             if (!pick_coordinate(V.x, factor, V.z, sx) || !pick_coordinate(V.y, factor, V.z, sy))

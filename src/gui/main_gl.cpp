@@ -106,6 +106,7 @@ void ViewSurface::paintGL()
 {
     ++frames_;
     form_->draw_scene();
+    emit frame_drawn();
 }
 
 void ViewSurface::mousePressEvent(QMouseEvent* e)

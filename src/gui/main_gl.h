@@ -37,6 +37,9 @@ public:
     explicit ViewSurface(Tdemo_gl* form);
     int frames() const { return frames_; }
 
+signals:
+    void frame_drawn();
+
 protected:
     void initializeGL() override;
     void paintGL() override;

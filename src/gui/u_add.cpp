@@ -15,15 +15,21 @@ TForm_add* Form_add = nullptr;
 
 namespace {
 
+// Captions were laid out for a narrower face than fontconfig may substitute, so a captioned
+// control grows to fit its text; the designed size is the least it takes.
+void place_fitting(QWidget* w, QRect bounds)
+{
+    const QSize hint = w->sizeHint();
+    w->setGeometry(bounds.x(), bounds.y(), std::max(bounds.width(), hint.width()),
+                   std::max(bounds.height(), hint.height()));
+}
+
 QLabel* make_label(QWidget* parent, const char* name, const QString& caption, QRect bounds)
 {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Labels size themselves to their text; the laid-out size is the least they take.
-    const QSize hint = label->sizeHint();
-    label->setGeometry(bounds.x(), bounds.y(), std::max(bounds.width(), hint.width()),
-                       std::max(bounds.height(), hint.height()));
+    place_fitting(label, bounds);
     return label;
 }
 
@@ -58,7 +64,6 @@ TForm_add::TForm_add(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form_add"));
     setWindowTitle(QStringLiteral("Добавление элемента "));
     setFont(platform::form_font());
-    setSizeGripEnabled(false);
     resize(441, 311);
 
     Panel1 = new platform::Panel(this, platform::Align::Client);
@@ -74,11 +79,11 @@ TForm_add::TForm_add(QWidget* parent) : QDialog(parent)
     RadioGroup->setGeometry(14, 8, 139, 81);
     rb_sphera = new QRadioButton(QStringLiteral("Полусфера"), Panel1);
     rb_sphera->setObjectName(QStringLiteral("rb_sphera"));
-    rb_sphera->setGeometry(28, 30, 113, 17);
+    place_fitting(rb_sphera, {28, 30, 113, 17});
     rb_sphera->setChecked(true);
     rb_conus = new QRadioButton(QStringLiteral("Усеченный конус"), Panel1);
     rb_conus->setObjectName(QStringLiteral("rb_conus"));
-    rb_conus->setGeometry(28, 58, 113, 17);
+    place_fitting(rb_conus, {28, 58, 113, 17});
 
     Label1 = make_label(Panel1, "Label1", QStringLiteral("Радиус"), {184, 16, 36, 13});
     se_d1 = make_spin_edit(Panel1, "se_d1", {264, 14, 71, 22});
@@ -100,8 +105,8 @@ TForm_add::TForm_add(QWidget* parent) : QDialog(parent)
     Image->setGeometry(248, 130, 105, 105);
     Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    BitBtn1 = new platform::BitButton(Panel2, QStringLiteral("Добавить"), platform::Glyph::OkCheck,
-                                      platform::ButtonKind::Ok);
+    BitBtn1 =
+        new platform::BitButton(Panel2, QStringLiteral("Добавить"), platform::Glyph::OkCheck, platform::ButtonKind::Ok);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(74, 10, 115, 25);
     BitBtn2 = new platform::BitButton(Panel2, QStringLiteral("Выйти"), platform::Glyph::CancelCross,

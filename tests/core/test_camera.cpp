@@ -21,6 +21,18 @@ const Viewport kView{0, 30, 446, 315};
 
 }  // namespace
 
+TEST(Viewport, SitsBetweenThePanels)
+{
+    // Status panel top 375 and height 30, rotate panel height 60, button panel at column 446.
+    const Viewport vp = compute_viewport(375, 30, 60, 446);
+    EXPECT_EQ(vp.vp_x, 0);
+    EXPECT_EQ(vp.vp_y, 30);
+    EXPECT_EQ(vp.vp_w, 446);
+    EXPECT_EQ(vp.vp_h, 315);
+    EXPECT_FALSE(vp.empty());
+    EXPECT_TRUE(compute_viewport(30, 30, 60, 446).empty());
+}
+
 TEST(CameraSteps, AngleStepsRoundWrapOrKeepFractionsByCommand)
 {
     struct Case {
@@ -39,7 +51,7 @@ TEST(CameraSteps, AngleStepsRoundWrapOrKeepFractionsByCommand)
         {"Home turns a sum of -360 into 0", -350, mode_arxp, -10, 0},
         {"Page Up leaves exactly -360", -350, mode_arxm, 10, -360},
         {"Page Up leaves exactly 360 with a negative step", 350, mode_arxm, -10, 360},
-        {"Home rounds 28.5 + 1 down to 29.5's even neighbour", 28.5f, mode_arxp, 1, 30},
+        {"Home rounds a sum of 29.5 up to the even 30", 28.5f, mode_arxp, 1, 30},
         {"Home rounds 27.5 + 1 to 28", 27.5f, mode_arxp, 1, 28},
     };
     for (const Case& c : cases) {

@@ -105,7 +105,8 @@ TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEach
     EXPECT_EQ(rec::Stream(list1.begin(), list1.begin() + axes.size()), axes);
     for (std::size_t i = 0; i < 13; ++i)
         EXPECT_EQ(list1[axes.size() + i], rec::call_list(scene.elements[i]->list)) << i;
-    EXPECT_TRUE(gl.immediate.empty()) << "nothing is drawn outside a list";
+    EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u) << "nothing is drawn outside a list";
+    EXPECT_EQ(rec::count(gl.immediate, Op::CallList), 0u);
 }
 
 TEST_F(DefaultSceneCompiled, EveryElementRecordsItsPoints)

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -121,8 +122,8 @@ TEST(FormAdd, IsLaidOutAsDesigned)
         else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
             caption = spin->text();
         EXPECT_EQ(str(caption), c.caption);
-        if (qobject_cast<QLabel*>(w) && w != dialog.Image) {
-            // Labels fit their text: placed exactly, never smaller than designed.
+        if ((qobject_cast<QLabel*>(w) && w != dialog.Image) || qobject_cast<QRadioButton*>(w)) {
+            // Captions fit their text: placed exactly, never smaller than designed.
             EXPECT_EQ(w->pos(), c.bounds.topLeft());
             EXPECT_GE(w->width(), c.bounds.width());
             EXPECT_GE(w->height(), c.bounds.height());
@@ -141,8 +142,7 @@ TEST(FormAdd, IsLaidOutAsDesigned)
         EXPECT_EQ(s->singleStep(), 1);
         EXPECT_EQ(s->value(), 0);
     }
-    for (auto* e : {dialog.se_d1, dialog.se_d2, dialog.se_h})
-        EXPECT_FALSE(e->bounded());
+    for (auto* e : {dialog.se_d1, dialog.se_d2, dialog.se_h}) EXPECT_FALSE(e->bounded());
 
     // Tab order over the controls that take focus.
     QStringList order;
@@ -175,9 +175,7 @@ TEST(FormAdd, EndsWithOkOrCancel)
         std::function<void()> act;
         int expected;
     };
-    auto key_to_focus = [](Qt::Key key) {
-        return [key] { QTest::keyClick(QApplication::focusWidget(), key); };
-    };
+    auto key_to_focus = [](Qt::Key key) { return [key] { QTest::keyClick(QApplication::focusWidget(), key); }; };
     const Case cases[] = {
         {"Enter in a spin edit presses the default button",
          [&] {
@@ -206,6 +204,8 @@ TEST(FormAdd, PreviewFollowsTheSlidersFromTheFirstActivation)
     dialog.show();
     dialog.activateWindow();  // Xvfb has no window manager to do it
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const QPoint off_centre = dialog.geometry().center() - dialog.screen()->geometry().center();
+    EXPECT_LE(off_centre.manhattanLength(), 40);
     EXPECT_EQ(dialog.preview_size(), QSize(105, 105));
     EXPECT_EQ(dialog.preview_value(), 0);
 

@@ -7,11 +7,12 @@
 #include "platform/spin_edit.h"
 #include "platform/timer.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -100,10 +101,11 @@ TEST(Timer, EnablingARunningTimerKeepsItsPeriod)
     clock.start();
     QTest::qWait(150);
     ASSERT_EQ(ticks.count(), 0);
+    const qint64 enabled_at = clock.elapsed();
     timer.set_enabled(true);
     ASSERT_TRUE(ticks.wait(1000));
-    // A restart would put the first tick at 450 ms.
-    EXPECT_LT(clock.elapsed(), 420);
+    // A restarted period could not end before enabled_at + 300.
+    EXPECT_LT(clock.elapsed(), enabled_at + 280);
     EXPECT_GE(clock.elapsed(), 290);
 }
 
@@ -185,8 +187,7 @@ TEST(Glyphs, EachSheetHoldsANormalAndAGreyImageWithTheCornerColourTransparent)
         ASSERT_EQ(sheet.size(), QSize(32, 16));
         QSet<QRgb> colours;
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 32; ++x)
-                colours.insert(sheet.pixel(x, y));
+            for (int x = 0; x < 32; ++x) colours.insert(sheet.pixel(x, y));
         EXPECT_LE(colours.size(), 16);
 
         const QImage normal = glyph(id, false).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -226,7 +227,12 @@ TEST(Panels, AlignLikeTheFormsExpect)
     };
     const Case cases[] = {
         {"main window", {577, 376}, {0, 0, 577, 31}, {0, 346, 577, 30}, {446, 31, 131, 315}, {0, 31, 446, 315}},
-        {"client smaller than the panels", {100, 40}, {0, 0, 100, 31}, {0, 10, 100, 30}, {-31, 31, 131, 0}, {0, 31, 0, 0}},
+        {"client smaller than the panels",
+         {100, 40},
+         {0, 0, 100, 31},
+         {0, 10, 100, 30},
+         {-31, 31, 131, 0},
+         {0, 31, 0, 0}},
         {"empty client", {0, 0}, {0, 0, 0, 31}, {0, -30, 0, 30}, {-131, 31, 131, 0}, {0, 31, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -271,16 +277,26 @@ TEST(Panels, SignalResizeAfterTheNewSizeIsInPlace)
 
 namespace {
 
-// Counts the mouse presses and releases that reach it.
+// Counts the mouse events that reach it; tracks moves like the main window does.
 class MouseCounter : public QWidget {
 public:
+    MouseCounter() { setMouseTracking(true); }
     int presses = 0;
     int releases = 0;
+    int moves = 0;
 
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
     void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+    void mouseMoveEvent(QMouseEvent*) override { ++moves; }
 };
+
+void send_move(QWidget* w, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&move);
+    QApplication::sendEvent(w, &move);
+}
 
 }  // namespace
 
@@ -296,12 +312,16 @@ TEST(Panels, KeepMouseClicksFromTheirWindow)
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
         QTest::mouseClick(panel, b, {}, QPoint(50, 50));
     QTest::mouseDClick(panel, Qt::LeftButton, {}, QPoint(50, 50));
+    send_move(panel, QPoint(40, 40));
     EXPECT_EQ(form.presses, 0);
     EXPECT_EQ(form.releases, 0);
+    EXPECT_EQ(form.moves, 0);
 
     QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(50, 50));
+    send_move(&form, QPoint(40, 40));
     EXPECT_EQ(form.presses, 1);
     EXPECT_EQ(form.releases, 1);
+    EXPECT_EQ(form.moves, 1);
 }
 
 TEST(KeyPreview, FormSeesEachKeyOnceBeforeTheFocusedControlWhichStillGetsIt)

@@ -4,6 +4,8 @@
 
 namespace platform::xpm {
 
+// One string per pixel row keeps the pictures readable.
+// clang-format off
 inline constexpr const char* arrow_left[] = {
     "32 16 5 1",
     ". c #808000",
@@ -384,5 +386,6 @@ inline constexpr const char* cancel_cross[] = {
     "................................",
     "................................"
 };
+// clang-format on
 
 }  // namespace platform::xpm

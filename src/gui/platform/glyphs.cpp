@@ -7,21 +7,21 @@ namespace platform {
 QImage glyph_sheet(Glyph id)
 {
     switch (id) {
-    case Glyph::ArrowLeft: return QImage(xpm::arrow_left);
-    case Glyph::ArrowRight: return QImage(xpm::arrow_right);
-    case Glyph::ArrowUp: return QImage(xpm::arrow_up);
-    case Glyph::ArrowDown: return QImage(xpm::arrow_down);
-    case Glyph::ZoomIn: return QImage(xpm::zoom_in);
-    case Glyph::ZoomOut: return QImage(xpm::zoom_out);
-    case Glyph::HandDown: return QImage(xpm::hand_down);
-    case Glyph::HandUp: return QImage(xpm::hand_up);
-    case Glyph::HandLeft: return QImage(xpm::hand_left);
-    case Glyph::HandRight: return QImage(xpm::hand_right);
-    case Glyph::Remove: return QImage(xpm::arrow_remove);
-    case Glyph::Add: return QImage(xpm::arrow_add);
-    case Glyph::CloseCheck: return QImage(xpm::close_check);
-    case Glyph::OkCheck: return QImage(xpm::ok_check);
-    case Glyph::CancelCross: return QImage(xpm::cancel_cross);
+        case Glyph::ArrowLeft: return QImage(xpm::arrow_left);
+        case Glyph::ArrowRight: return QImage(xpm::arrow_right);
+        case Glyph::ArrowUp: return QImage(xpm::arrow_up);
+        case Glyph::ArrowDown: return QImage(xpm::arrow_down);
+        case Glyph::ZoomIn: return QImage(xpm::zoom_in);
+        case Glyph::ZoomOut: return QImage(xpm::zoom_out);
+        case Glyph::HandDown: return QImage(xpm::hand_down);
+        case Glyph::HandUp: return QImage(xpm::hand_up);
+        case Glyph::HandLeft: return QImage(xpm::hand_left);
+        case Glyph::HandRight: return QImage(xpm::hand_right);
+        case Glyph::Remove: return QImage(xpm::arrow_remove);
+        case Glyph::Add: return QImage(xpm::arrow_add);
+        case Glyph::CloseCheck: return QImage(xpm::close_check);
+        case Glyph::OkCheck: return QImage(xpm::ok_check);
+        case Glyph::CancelCross: return QImage(xpm::cancel_cross);
     }
     return {};
 }

@@ -27,8 +27,8 @@ enum class Glyph {
 
 /// Every glyph, for code that walks them all.
 inline constexpr Glyph all_glyphs[] = {
-    Glyph::ArrowLeft, Glyph::ArrowRight, Glyph::ArrowUp,   Glyph::ArrowDown,  Glyph::ZoomIn,
-    Glyph::ZoomOut,   Glyph::HandDown,   Glyph::HandUp,    Glyph::HandLeft,   Glyph::HandRight,
+    Glyph::ArrowLeft, Glyph::ArrowRight, Glyph::ArrowUp,    Glyph::ArrowDown, Glyph::ZoomIn,
+    Glyph::ZoomOut,   Glyph::HandDown,   Glyph::HandUp,     Glyph::HandLeft,  Glyph::HandRight,
     Glyph::Remove,    Glyph::Add,        Glyph::CloseCheck, Glyph::OkCheck,   Glyph::CancelCross,
 };
 

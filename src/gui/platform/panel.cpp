@@ -49,15 +49,15 @@ PanelRects panel_rects(QSize client, int top_height, int bottom_height, int righ
     const int bottom_y = h - bottom_height;
     r.bottom = QRect(0, bottom_y, w, std::max(bottom_height, 0));
     const int right_x = w - right_width;
-    r.right = QRect(std::max(right_x, 0), top_height, std::max(right_width, 0), std::max(bottom_y - top_height, 0));
+    r.right = QRect(right_x, top_height, std::max(right_width, 0), std::max(bottom_y - top_height, 0));
     r.fill = QRect(0, top_height, std::max(right_x, 0), std::max(bottom_y - top_height, 0));
     return r;
 }
 
 void align_panels(QSize client, Panel* top, Panel* bottom, Panel* right, Panel* fill)
 {
-    const PanelRects r = panel_rects(client, top ? top->height() : 0, bottom ? bottom->height() : 0,
-                                     right ? right->width() : 0);
+    const PanelRects r =
+        panel_rects(client, top ? top->height() : 0, bottom ? bottom->height() : 0, right ? right->width() : 0);
     if (top)
         top->setGeometry(r.top);
     if (bottom)
@@ -76,9 +76,8 @@ void align_children(QWidget* parent)
         if (!slot)
             slot = panel;
     }
-    align_panels(parent->size(), by_align[static_cast<int>(Align::Top)],
-                 by_align[static_cast<int>(Align::Bottom)], by_align[static_cast<int>(Align::Right)],
-                 by_align[static_cast<int>(Align::Client)]);
+    align_panels(parent->size(), by_align[static_cast<int>(Align::Top)], by_align[static_cast<int>(Align::Bottom)],
+                 by_align[static_cast<int>(Align::Right)], by_align[static_cast<int>(Align::Client)]);
 }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #include "speed_button.h"
 
+#include <qdrawutil.h>
 #include <QMouseEvent>
 #include <QPainter>
-#include <qdrawutil.h>
 
 namespace platform {
 

@@ -1,0 +1,287 @@
+// Benchmarks of what a user waits for: a click, an attach, a compilation, a frame, start-up.
+// Runs on a real OpenGL context (Mesa under Xvfb); figures are per operation.
+#include "camera.h"
+#include "compile.h"
+#include "gl_sink.h"
+#include "gl_view.h"
+#include "picking.h"
+#include "projection.h"
+#include "scene_builder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+extern char** environ;
+
+namespace {
+
+// The view of the main window at its first size.
+const core::Viewport kView{0, 30, 446, 315};
+const core::Viewport kFrameView{0, 0, 446, 315};
+
+struct GlHost {
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+
+    bool init()
+    {
+        QSurfaceFormat f;
+        f.setProfile(QSurfaceFormat::CompatibilityProfile);
+        f.setDepthBufferSize(32);
+        surface.setFormat(f);
+        surface.create();
+        context.setFormat(f);
+        if (!context.create() || !context.makeCurrent(&surface))
+            return false;
+        fbo = std::make_unique<QOpenGLFramebufferObject>(446, 315, QOpenGLFramebufferObject::Depth);
+        fbo->bind();
+        gl::init_lighting();
+        gl::reserve_scene_list();
+        return true;
+    }
+};
+
+GlHost* host = nullptr;
+
+// A scene of n elements with every list compiled, and the camera the window would start with.
+struct Fixture {
+    core::Scene scene;
+    core::Camera camera;
+
+    explicit Fixture(std::size_t n, bool flat = false)
+    {
+        camera.shift_z = support::grown_scene(scene, n, 7);
+        for (auto& e : scene.elements)
+            e->points.clear();
+        gl::GlSink sink;
+        flat ? core::build_scene_flat(sink, scene) : core::build_scene(sink, scene);
+    }
+    ~Fixture()
+    {
+        gl::GlSink sink;
+        core::release_lists(sink, scene);
+    }
+};
+
+// A window pixel where a click hits element `index`, found from its surface points.
+std::optional<QPoint> pixel_hitting(const Fixture& f, std::size_t index)
+{
+    for (const core::TSurfacePoint& p : f.scene.elements[index]->points) {
+        const core::TVec3d v = core::rotate_point(f.camera, p.pos);
+        if (v.z >= 0)
+            continue;
+        const double factor = core::pick_factor(kView.vp_h);
+        const long sx = std::lround(v.x * factor / -v.z), sy = std::lround(v.y * factor / -v.z);
+        const int X = static_cast<int>(sx + kView.vp_w / 2), Y = static_cast<int>(kView.vp_y + kView.vp_h / 2 - sy);
+        if (X < 0 || X >= kView.vp_w || Y < 31 || Y > 345)
+            continue;
+        if (core::find_point(f.scene, f.camera, kView, X, Y).found == static_cast<std::int32_t>(index))
+            return QPoint(X, Y);
+    }
+    return std::nullopt;
+}
+
+// Two pixels that select different elements, so each click changes the selection.
+std::pair<QPoint, QPoint> two_targets(const Fixture& f)
+{
+    std::optional<QPoint> a, b;
+    for (std::size_t i = 0; i < f.scene.size() && !(a && b); ++i) {
+        if (auto p = pixel_hitting(f, i))
+            (a ? b : a) = p;
+    }
+    return {a.value_or(QPoint(223, 187)), b.value_or(QPoint(223, 187))};
+}
+
+std::size_t heap_in_use()
+{
+    return mallinfo2().uordblks;
+}
+
+// ---- the way a click works in the window ------------------------------------------------------
+
+void BM_Click(benchmark::State& state)
+{
+    Fixture f(static_cast<std::size_t>(state.range(0)));
+    const auto [a, b] = two_targets(f);
+    gl::GlSink sink;
+    const std::size_t before = heap_in_use();
+    bool flip = false;
+    for (auto _ : state) {
+        const QPoint p = (flip = !flip) ? a : b;
+        core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr);
+        core::build_scene(sink, f.scene);
+    }
+    glFinish();
+    state.counters["heap_growth_bytes"] = static_cast<double>(heap_in_use()) - static_cast<double>(before);
+}
+BENCHMARK(BM_Click)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_Attach(benchmark::State& state)
+{
+    Fixture f(static_cast<std::size_t>(state.range(0)));
+    const QPoint p = two_targets(f).first;
+    core::AddRequest add;
+    add.kind = core::kind_cone, add.r1 = 5, add.r2 = 3, add.h = 10, add.red = 50;
+    gl::GlSink sink;
+    for (auto _ : state) {
+        core::set_active(f.scene, f.camera, kView, p.x(), p.y(), &add);
+        core::build_scene(sink, f.scene);
+        state.PauseTiming();
+        sink.delete_list(f.scene.elements.back()->list);
+        f.scene.elements.pop_back();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Attach)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same click done plainly: every point projected in polar form once per radius, then the
+// whole scene compiled again into one flat list.
+core::PickResult plain_pick(const core::Scene& scene, const core::Camera& cam, int X, int Y)
+{
+    const double factor = core::pick_factor(kView.vp_h);
+    const core::Offset m = core::mouse_offset(kView, X, Y);
+    core::PickResult best;
+    for (int r : core::kPickRadii) {
+        for (std::size_t i = 0; i < scene.size(); ++i) {
+            for (const auto& p : scene.elements[i]->points) {
+                const core::TVec3d v = core::rotate_point(cam, p.pos);
+                const double sx = std::nearbyint(v.x * factor / std::fabs(v.z));
+                const double sy = std::nearbyint(v.y * factor / std::fabs(v.z));
+                const double d2 = (sx - m.x) * (sx - m.x) + (sy - m.y) * (sy - m.y);
+                if (d2 < r * r && (best.found < 0 || v.z > best.depth))
+                    best = {static_cast<std::int32_t>(i), &p, v.z};
+            }
+        }
+        if (best.found >= 0)
+            break;
+    }
+    return best;
+}
+
+void BM_ClickStraightforward(benchmark::State& state)
+{
+    Fixture f(static_cast<std::size_t>(state.range(0)), true);
+    const auto [a, b] = two_targets(f);
+    gl::GlSink sink;
+    bool flip = false;
+    for (auto _ : state) {
+        const QPoint p = (flip = !flip) ? a : b;
+        const core::PickResult r = plain_pick(f.scene, f.camera, p.x(), p.y());
+        for (auto& e : f.scene.elements)
+            e->active = false;
+        if (r.found >= 0)
+            f.scene.elements[r.found]->active = true;
+        core::build_scene_flat(sink, f.scene);
+    }
+}
+BENCHMARK(BM_ClickStraightforward)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// ---- compilation, memory and frames ----------------------------------------------------------
+
+void BM_BuildScene(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    core::Scene scene;
+    support::grown_scene(scene, n, 7);
+    gl::GlSink sink;
+    glFinish();
+    const std::size_t before = heap_in_use();
+    for (auto& e : scene.elements)
+        e->points = {};
+    const std::size_t bare = heap_in_use();
+    for (auto _ : state) {
+        core::release_lists(sink, scene);  // from scratch, as at start-up
+        core::build_scene(sink, scene);
+    }
+    glFinish();
+    state.counters["bytes_per_element"] = (static_cast<double>(heap_in_use()) - static_cast<double>(bare)) / n;
+    state.counters["points_bytes_before"] = static_cast<double>(before - bare) / n;
+    core::release_lists(sink, scene);
+}
+BENCHMARK(BM_BuildScene)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void frame(const core::Camera& cam)
+{
+    gl::Projection proj = gl::make_projection(kFrameView, cam.shift_z);
+    gl::draw_scene(kFrameView, proj, cam);
+    glFinish();
+}
+
+void run_frames(benchmark::State& state, bool flat)
+{
+    Fixture f(static_cast<std::size_t>(state.range(0)), flat);
+    frame(f.camera);  // the first frame pays for shader compilation
+    double lo = 1e300, hi = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        frame(f.camera);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        lo = std::min(lo, s), hi = std::max(hi, s);
+    }
+    state.counters["max_over_min"] = hi / lo;
+}
+
+void BM_Frame(benchmark::State& state) { run_frames(state, false); }
+void BM_FrameFlatList(benchmark::State& state) { run_frames(state, true); }
+BENCHMARK(BM_Frame)->Arg(13)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(1000)->Iterations(20)->Name("BM_Frame/1000/spread_of_20")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFlatList)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// ---- start-up --------------------------------------------------------------------------------
+
+// Wall time from starting the program to its first frame (it quits right after drawing it).
+void BM_StartupToFirstFrame(benchmark::State& state)
+{
+    setenv("DEMO_QUIT_AFTER_FIRST_FRAME", "1", 1);
+    for (auto _ : state) {
+        pid_t pid;
+        char* argv[] = {const_cast<char*>(DEMO_GL_PATH), nullptr};
+        if (posix_spawn(&pid, DEMO_GL_PATH, nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start demo_gl");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("demo_gl did not draw a frame");
+            break;
+        }
+    }
+    unsetenv("DEMO_QUIT_AFTER_FIRST_FRAME");
+}
+BENCHMARK(BM_StartupToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    QGuiApplication app(argc, argv);
+    GlHost gl_host;
+    if (!gl_host.init()) {
+        std::fprintf(stderr, "demo_bench: no OpenGL context (is a display running?)\n");
+        return 1;
+    }
+    host = &gl_host;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

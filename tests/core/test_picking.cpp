@@ -1,0 +1,413 @@
+#include "compile.h"
+#include "picking.h"
+#include "projection.h"
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace core;
+
+namespace {
+
+const Viewport kView{0, 30, 446, 315};  // view centre at column 223, row 187
+const Camera kCam{0, 0, 0, 0, -100};    // no turn: view = scene - (0, 0, 100)
+const std::int32_t kCentreX = 223, kCentreY = 187;
+
+double pixels_per_unit(double depth) { return 315 * 1.85682 / std::fabs(depth); }
+
+// A scene point that the camera shows at pixel offset (sx, sy) from the centre, at view depth z.
+TSurfacePoint seen_at(std::int32_t sx, std::int32_t sy, double z)
+{
+    const double k = pixels_per_unit(z);
+    TSurfacePoint p;
+    p.pos = {sx / k, sy / k, z + 100};
+    p.base = p.pos;
+    p.normal = {0, 0, 1};
+    return p;
+}
+
+TElement& element_with(Scene& scene, std::vector<TSurfacePoint> points)
+{
+    auto e = std::make_unique<TElement>();
+    e->kind = kind_cone;
+    e->p_start = {0, 0, 0};
+    e->p_end = {0, 0, 1};
+    e->r1 = e->r2 = 1;
+    e->points = std::move(points);
+    return scene.add(std::move(e));
+}
+
+PickResult pick_centre(const Scene& scene) { return find_point(scene, kCam, kView, kCentreX, kCentreY); }
+
+std::unique_ptr<TElement> solid(std::int32_t kind, TVec3d start, TVec3d end, double r1, double r2)
+{
+    auto e = std::make_unique<TElement>();
+    e->kind = kind;
+    e->p_start = start;
+    e->p_end = end;
+    e->r1 = r1;
+    e->r2 = r2;
+    e->cap_base = e->cap_top = true;
+    return e;
+}
+
+double dot(TVec3d a, TVec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+}  // namespace
+
+TEST(Picking, PointsCountOnlyStrictlyWithinSixteenPixels)
+{
+    struct Case {
+        std::int32_t dx, dy;
+        bool found;
+    };
+    const Case cases[] = {
+        {0, 0, true},    {15, 0, true},  {16, 0, false}, {0, -15, true}, {-16, 0, false},
+        {11, 11, true},  {12, 11, false}, {-11, -11, true}, {17, 0, false}, {0, 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        Scene scene;
+        element_with(scene, {seen_at(c.dx, c.dy, -100)});
+        EXPECT_EQ(pick_centre(scene).found >= 0, c.found);
+    }
+}
+
+TEST(Picking, FirstRadiusThatFindsAnyPointDecidesBeforeDepth)
+{
+    struct Case {
+        const char* name;
+        std::int32_t near_dx, near_dy, far_dx, far_dy;
+        bool near_wins;
+    };
+    const Case cases[] = {
+        {"d2 = 4 is outside radius 2, d2 = 2 inside", 2, 0, 1, 1, false},
+        {"d2 = 16 is outside radius 4, d2 = 13 inside", 4, 0, 3, 2, false},
+        {"d2 = 64 is outside radius 8, d2 = 58 inside", 8, 0, 7, 3, false},
+        {"d2 = 4 alone is found by radius 4", 2, 0, 20, 0, true},
+        {"both in radius 4: nearer wins", 3, 2, 2, 3, true},
+        {"both in radius 16: nearer wins", 0, 15, 10, 10, true},
+        {"pixel neighbours are inside radius 2", -1, 1, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        for (bool near_first : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (near_first ? ", near first" : ", far first"));
+            Scene scene;
+            const TSurfacePoint near = seen_at(c.near_dx, c.near_dy, -50), far = seen_at(c.far_dx, c.far_dy, -150);
+            element_with(scene, {near_first ? near : far});
+            element_with(scene, {near_first ? far : near});
+            const PickResult r = pick_centre(scene);
+            const std::int32_t near_index = near_first ? 0 : 1;
+            EXPECT_EQ(r.found, c.near_wins ? near_index : 1 - near_index);
+        }
+    }
+}
+
+TEST(Picking, NearerPointWinsWithinFirstRadius)
+{
+    Scene scene;
+    element_with(scene, {seen_at(1, 0, -120)});
+    element_with(scene, {seen_at(0, 1, -80), seen_at(0, 0, -130)});
+    element_with(scene, {seen_at(0, 0, -90)});
+    const PickResult r = pick_centre(scene);
+    EXPECT_EQ(r.found, 1);
+    EXPECT_EQ(r.best, &scene.elements[1]->points[0]);
+    EXPECT_NEAR(r.depth, -80, 1e-9);
+}
+
+TEST(Picking, EqualDepthKeepsThePointMetFirst)
+{
+    Scene scene;
+    element_with(scene, {seen_at(1, 1, -100)});
+    element_with(scene, {seen_at(1, 1, -100), seen_at(1, 1, -100)});
+    EXPECT_EQ(pick_centre(scene).found, 0);
+
+    Scene one;
+    TElement& e = element_with(one, {seen_at(0, 1, -100), seen_at(0, 1, -100)});
+    EXPECT_EQ(pick_centre(one).best, &e.points[0]);
+}
+
+TEST(Picking, PointsWithoutAProjectionAreNoCandidatesAndDoNotOverflow)
+{
+    Scene scene;
+    TSurfacePoint at_eye;  // view depth exactly 0
+    at_eye.pos = {0, 0, 100};
+    TSurfacePoint grazing = at_eye;  // so close to the eye plane its offset exceeds 32 bits
+    grazing.pos = {1, 0, 100 - 1e-9};
+    TSurfacePoint far_off = at_eye;  // 32-bit offsets whose squares would not be
+    far_off.pos = {1e6, -1e6, 99};
+    element_with(scene, {at_eye, grazing, far_off});
+    PickResult r;
+    ASSERT_NO_THROW(r = pick_centre(scene));
+    EXPECT_EQ(r.found, -1);
+    EXPECT_EQ(r.best, nullptr);
+
+    element_with(scene, {seen_at(5, 5, -100)});
+    EXPECT_EQ(pick_centre(scene).found, 1);
+}
+
+TEST(Picking, HitSelectsOnlyTheOwnerAndAMissClearsTheSelection)
+{
+    Scene scene;
+    element_with(scene, {seen_at(40, 0, -100)});
+    element_with(scene, {seen_at(0, 0, -100)});
+    element_with(scene, {seen_at(-40, 0, -100)});
+    scene.elements[2]->active = true;
+
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, nullptr), PickOutcome::Selected);
+    EXPECT_FALSE(scene.elements[0]->active);
+    EXPECT_TRUE(scene.elements[1]->active);
+    EXPECT_FALSE(scene.elements[2]->active);
+
+    // Clicking the selected element again keeps it selected.
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX + 1, kCentreY, nullptr), PickOutcome::Selected);
+    EXPECT_TRUE(scene.elements[1]->active);
+
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY + 100, nullptr), PickOutcome::Missed);
+    for (const auto& e : scene.elements)
+        EXPECT_FALSE(e->active);
+}
+
+TEST(Picking, MissWithAnAddPendingAddsNothing)
+{
+    Scene scene;
+    element_with(scene, {seen_at(0, 0, -100)}).active = true;
+    const AddRequest add{kind_cone, 2, 2, 10, 50, 50, 50};
+    EXPECT_EQ(set_active(scene, kCam, kView, 0, 0, &add), PickOutcome::Missed);
+    EXPECT_EQ(scene.size(), 1u);
+    EXPECT_FALSE(scene.elements[0]->active);
+}
+
+TEST(Picking, AttachOfHeightZeroIsRefusedAndStillClearsTheSelection)
+{
+    Scene scene;
+    element_with(scene, {seen_at(0, 0, -100)}).active = true;
+    const AddRequest add{kind_cone, 2, 2, 0, 50, 50, 50};
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add), PickOutcome::Refused);
+    EXPECT_EQ(scene.size(), 1u);
+    EXPECT_FALSE(scene.elements[0]->active);
+}
+
+TEST(Attaching, NewElementStartsAtTheBaseAndGrowsAlongTheNormal)
+{
+    TSurfacePoint at;
+    at.pos = {7, 7, 7};
+    at.base = {1, 2, 3};
+    at.normal = {0, 0.6, 0.8};
+    const AddRequest add{kind_hemisphere, 4, 9, 10, 100, 50, 0};
+    const auto e = make_attached(at, add);
+    EXPECT_EQ(e->p_start, at.base);
+    EXPECT_DOUBLE_EQ(e->p_end.x, 1);
+    EXPECT_DOUBLE_EQ(e->p_end.y, 8);
+    EXPECT_DOUBLE_EQ(e->p_end.z, 11);
+    EXPECT_EQ(e->kind, kind_hemisphere);
+    EXPECT_EQ(e->r1, 4);
+    EXPECT_EQ(e->r2, 9);
+    EXPECT_TRUE(e->cap_base);
+    EXPECT_TRUE(e->cap_top);
+    EXPECT_FALSE(e->active);
+    EXPECT_TRUE(e->points.empty());
+    EXPECT_EQ(e->list, 0u);
+    EXPECT_EQ(e->red, Real48::from(1.0L));
+    EXPECT_EQ(e->green, Real48::from(0.5L));
+    EXPECT_EQ(e->blue.value(), 0);
+
+    const auto down = make_attached(at, {kind_cone, 1, 1, -5, 0, 0, 0});
+    EXPECT_DOUBLE_EQ(down->p_end.y, -1);  // a negative height grows against the normal
+    EXPECT_DOUBLE_EQ(down->p_end.z, -1);
+}
+
+TEST(Attaching, ClickOnATopCapContinuesTheConeAlongItsAxis)
+{
+    // A tilted cone whose top centre sits in the middle of the view.
+    Scene scene;
+    scene.add(solid(kind_cone, {-3, 4, -12}, {0, 0, 0}, 5, 3));
+    rec::RecordingSink gl;
+    build_scene(gl, scene);
+
+    const AddRequest add{kind_cone, 2, 1, 26, 10, 20, 30};
+    ASSERT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add), PickOutcome::Attached);
+    ASSERT_EQ(scene.size(), 2u);
+    const TElement& added = *scene.elements[1];
+    EXPECT_NEAR(added.p_start.x, 0, 1e-5);
+    EXPECT_NEAR(added.p_start.y, 0, 1e-5);
+    EXPECT_NEAR(added.p_start.z, 0, 1e-5);
+    EXPECT_NEAR(added.p_end.x, 6, 1e-4);
+    EXPECT_NEAR(added.p_end.y, -8, 1e-4);
+    EXPECT_NEAR(added.p_end.z, 24, 1e-4);
+    EXPECT_EQ(added.kind, kind_cone);
+    for (const auto& e : scene.elements)
+        EXPECT_FALSE(e->active);
+
+    build_scene(gl, scene);
+    EXPECT_EQ(added.points.size(), 938u);
+}
+
+TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
+{
+    // A cylinder lying along x, its upper side facing the eye.
+    Scene scene;
+    scene.add(solid(kind_cone, {-10, 0, 0}, {10, 0, 0}, 5, 5));
+    rec::RecordingSink gl;
+    build_scene(gl, scene);
+
+    const AddRequest add{kind_hemisphere, 3, 0, 7, 0, 0, 0};
+    ASSERT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add), PickOutcome::Attached);
+    const TElement& cylinder = *scene.elements[0];
+    const TElement& added = *scene.elements[1];
+    std::size_t k = 0;
+    while (k < cylinder.points.size() && !(cylinder.points[k].base == added.p_start))
+        ++k;
+    ASSERT_LT(k, 324u) << "starts at a side facet's point";
+    const TSurfacePoint& facet = cylinder.points[k];
+    EXPECT_EQ(facet.pos, facet.base);
+    const TVec3d growth{(added.p_end.x - added.p_start.x) / 7, (added.p_end.y - added.p_start.y) / 7,
+                        (added.p_end.z - added.p_start.z) / 7};
+    EXPECT_NEAR(growth.x, facet.normal.x, 1e-12);
+    EXPECT_NEAR(growth.y, facet.normal.y, 1e-12);
+    EXPECT_NEAR(growth.z, facet.normal.z, 1e-12);
+    EXPECT_NEAR(dot(facet.normal, {0, 0, 1}), 1, 1e-6) << "the facet under the eye faces it";
+    EXPECT_NEAR(added.p_start.z, 5 * std::cos(std::acos(-1.0) / 18), 1e-5) << "on the flat facet inside the surface";
+}
+
+TEST(Deleting, RemovesTheLastSelectedElementAndItsList)
+{
+    Scene scene;
+    for (double x : {0.0, 10.0, 20.0, 30.0})
+        scene.add(solid(kind_cone, {x, 0, 0}, {x, 0, 5}, 1, 1));
+    rec::RecordingSink gl;
+    build_scene(gl, scene);
+    const TElement* first = scene.elements[0].get();
+    const TElement* third = scene.elements[2].get();
+    const TElement* fourth = scene.elements[3].get();
+    const unsigned second_list = scene.elements[1]->list;
+    scene.elements[1]->active = true;
+
+    ASSERT_TRUE(delete_active(scene, gl));
+    ASSERT_EQ(scene.size(), 3u);
+    EXPECT_EQ(scene.elements[0].get(), first);
+    EXPECT_EQ(scene.elements[1].get(), third);
+    EXPECT_EQ(scene.elements[2].get(), fourth);
+    EXPECT_EQ(gl.deleted, std::vector<unsigned>{second_list});
+
+    scene.elements[0]->active = true;
+    scene.elements[2]->active = true;
+    ASSERT_TRUE(delete_active(scene, gl));
+    ASSERT_EQ(scene.size(), 2u);
+    EXPECT_EQ(scene.elements[1].get(), third) << "the last selected one goes";
+}
+
+TEST(Deleting, WithNothingSelectedDoesNothing)
+{
+    Scene scene;
+    scene.add(solid(kind_cone, {0, 0, 0}, {0, 0, 5}, 1, 1));
+    rec::RecordingSink gl;
+    build_scene(gl, scene);
+    EXPECT_FALSE(delete_active(scene, gl));
+    EXPECT_EQ(scene.size(), 1u);
+    EXPECT_TRUE(gl.deleted.empty());
+    Scene empty;
+    EXPECT_FALSE(delete_active(empty, gl));
+}
+
+TEST(Picking, SegmentsCanBeNeitherSelectedNorAttachedTo)
+{
+    Scene scene;
+    scene.add(solid(kind_segment, {0, 0, -5}, {0, 0, 5}, 0, 0));
+    rec::RecordingSink gl;
+    build_scene(gl, scene);
+    const AddRequest add{kind_cone, 1, 1, 5, 0, 0, 0};
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, nullptr), PickOutcome::Missed);
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add), PickOutcome::Missed);
+    EXPECT_EQ(scene.size(), 1u);
+}
+
+TEST(Picking, TurnedCameraPicksWhatItShows)
+{
+    // With the view turned half-way round about Y, the back of the scene faces the eye.
+    Scene scene;
+    element_with(scene, {seen_at(0, 0, -100)});  // scene z 0
+    TSurfacePoint behind;
+    behind.pos = {0, 0, -20};
+    element_with(scene, {behind});
+    const Camera front{0, 0, 0, 0, -100}, back{0, 180, 0, 0, -100};
+    EXPECT_EQ(find_point(scene, front, kView, kCentreX, kCentreY).found, 0);
+    EXPECT_EQ(find_point(scene, back, kView, kCentreX, kCentreY).found, 1);
+}
+
+namespace {
+
+// The pick by its plain definition: every radius in turn, every point projected exactly.
+struct Projected {
+    std::int32_t element;
+    PSurfacePoint point;
+    std::int64_t sx, sy;
+    double depth;
+};
+
+std::vector<Projected> project_all(const Scene& scene, const Camera& cam, const Viewport& vp)
+{
+    const double factor = pick_factor(vp.vp_h);
+    std::vector<Projected> out;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(scene.size()); ++i)
+        for (const TSurfacePoint& p : scene.elements[i]->points) {
+            const TVec3d V = rotate_point(cam, p.pos);
+            const long double x = std::nearbyint(static_cast<long double>(V.x) * factor / std::fabs(V.z));
+            const long double y = std::nearbyint(static_cast<long double>(V.y) * factor / std::fabs(V.z));
+            const long double lim = 2147483647.0L;
+            if (!(std::fabs(x) <= lim && std::fabs(y) <= lim))
+                continue;
+            out.push_back({i, &p, static_cast<std::int64_t>(x), static_cast<std::int64_t>(y), V.z});
+        }
+    return out;
+}
+
+PickResult reference_pick(const std::vector<Projected>& all, Offset mouse)
+{
+    for (std::int64_t r : {2, 4, 8, 16}) {
+        PickResult best;
+        for (const Projected& p : all) {
+            const std::int64_t dx = p.sx - mouse.x, dy = p.sy - mouse.y;
+            if (dx * dx + dy * dy < r * r && (best.found < 0 || p.depth > best.depth))
+                best = {p.element, p.point, p.depth};
+        }
+        if (best.found >= 0)
+            return best;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(Picking, AgreesWithTheRadiusByRadiusSearchAcrossTheView)
+{
+    Scene scene;
+    const float distance = create_list(scene);
+    rec::RecordingSink gl;
+    build_scene(gl, scene);
+    const Camera cameras[] = {
+        {30, 30, 0, 0, distance},
+        {-75, 200, 10, -5, -200},
+        {90, 0, 0, 0, -60},
+        {12.5f, -33, 0, 0, -20},  // the eye inside the scene: points behind it and beside it
+    };
+    for (const Camera& cam : cameras) {
+        SCOPED_TRACE(testing::Message() << "camera " << cam.angle_x << "/" << cam.angle_y << "/" << cam.shift_z);
+        const auto all = project_all(scene, cam, kView);
+        int hits = 0, mismatches = 0;
+        for (std::int32_t X = 0; X <= kView.vp_w && mismatches < 5; X += 9)
+            for (std::int32_t Y = kView.vp_y; Y <= kView.vp_y + kView.vp_h && mismatches < 5; Y += 9) {
+                const PickResult want = reference_pick(all, mouse_offset(kView, X, Y));
+                const PickResult got = find_point(scene, cam, kView, X, Y);
+                hits += want.found >= 0;
+                if (got.found != want.found || got.best != want.best) {
+                    ++mismatches;
+                    ADD_FAILURE() << "click " << X << "," << Y << ": element " << got.found << " instead of "
+                                  << want.found;
+                }
+            }
+        EXPECT_GT(hits, 100) << "the clicks should mostly land on the scene";
+    }
+}

@@ -1,0 +1,72 @@
+// Test and benchmark support: a sink that draws nothing, and scenes grown the way a user grows
+// them, by attaching elements at surface points of the default scene and of what was added.
+#pragma once
+
+#include "compile.h"
+#include "draw_sink.h"
+#include "picking.h"
+#include "scene.h"
+
+#include <random>
+
+namespace support {
+
+/// Accepts the draw stream and drops it; hands out list names from 2 upwards.
+class NullSink final : public core::DrawSink {
+public:
+    void begin(core::Primitive) override {}
+    void end() override {}
+    void vertex(double, double, double) override {}
+    void normal(float, float, float) override {}
+    void color(float, float, float) override {}
+    void push_matrix() override {}
+    void pop_matrix() override {}
+    void load_identity() override {}
+    void translate(float, float, float) override {}
+    void rotate(float, float, float, float) override {}
+    void scale(double, double, double) override {}
+    void line_stipple(int, unsigned short) override {}
+    void enable_line_stipple(bool) override {}
+    unsigned gen_list() override { return next_++; }
+    void delete_list(unsigned) override {}
+    void new_list(unsigned) override {}
+    void end_list() override {}
+    void call_list(unsigned) override {}
+
+private:
+    unsigned next_ = 2;
+};
+
+/// A random element request: a cone or a hemisphere of modest size in a random colour.
+inline core::AddRequest random_request(std::mt19937& rng)
+{
+    auto in = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    core::AddRequest r;
+    r.kind = in(0, 2) == 0 ? core::kind_hemisphere : core::kind_cone;
+    r.r1 = in(2, 10);
+    r.r2 = in(0, 10);
+    r.h = in(3, 15);
+    r.red = in(0, 100), r.green = in(0, 100), r.blue = in(0, 100);
+    return r;
+}
+
+/// The default scene grown to n elements by attaching random elements at random surface points.
+/// Surface points are filled for every element; no list is compiled. Returns the camera distance.
+inline float grown_scene(core::Scene& scene, std::size_t n, std::uint32_t seed)
+{
+    NullSink sink;
+    const float shift_z = core::create_list(scene);
+    core::build_scene_flat(sink, scene);
+    std::mt19937 rng(seed);
+    while (scene.size() < n) {
+        const auto& host = scene.elements[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
+        if (host->points.empty())
+            continue;
+        const auto& at = host->points[std::uniform_int_distribution<std::size_t>(0, host->points.size() - 1)(rng)];
+        core::TElement& e = scene.add(core::make_attached(at, random_request(rng)));
+        core::draw_element(sink, e, core::draw_colour(e));
+    }
+    return shift_z;
+}
+
+}  // namespace support
