@@ -132,6 +132,16 @@ void BM_Click(benchmark::State& state)
 }
 BENCHMARK(BM_Click)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The search alone, without the recompilation.
+void BM_Pick(benchmark::State& state)
+{
+    Fixture f(static_cast<std::size_t>(state.range(0)));
+    const QPoint p = two_targets(f).first;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::find_point(f.scene, f.camera, kView, p.x(), p.y()));
+}
+BENCHMARK(BM_Pick)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 void BM_Attach(benchmark::State& state)
 {
     Fixture f(static_cast<std::size_t>(state.range(0)));
@@ -240,7 +250,7 @@ void run_frames(benchmark::State& state, bool flat)
 void BM_Frame(benchmark::State& state) { run_frames(state, false); }
 void BM_FrameFlatList(benchmark::State& state) { run_frames(state, true); }
 BENCHMARK(BM_Frame)->Arg(13)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame)->Arg(1000)->Iterations(20)->Name("BM_Frame/1000/spread_of_20")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Name("BM_FrameSpread")->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFlatList)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // ---- start-up --------------------------------------------------------------------------------

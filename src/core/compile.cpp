@@ -2,6 +2,7 @@
 
 #include "tessellation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -71,7 +72,31 @@ void draw_axes(DrawSink& gl, const Bounds& b)
     halves(+1);
 }
 
-void draw_element(DrawSink& gl, TElement& e, Colour colour)
+namespace {
+
+// Sphere around the points: centre of their box, radius to the farthest with a little to spare.
+void bound_points(TElement& e)
+{
+    e.bound_radius = -1;
+    if (e.points.empty())
+        return;
+    TVec3d lo = e.points.front().pos, hi = lo;
+    for (const TSurfacePoint& p : e.points) {
+        lo = {std::min(lo.x, p.pos.x), std::min(lo.y, p.pos.y), std::min(lo.z, p.pos.z)};
+        hi = {std::max(hi.x, p.pos.x), std::max(hi.y, p.pos.y), std::max(hi.z, p.pos.z)};
+    }
+    e.bound_centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    double r2 = 0;
+    bool finite = true;
+    for (const TSurfacePoint& p : e.points) {
+        const double dx = p.pos.x - e.bound_centre.x, dy = p.pos.y - e.bound_centre.y, dz = p.pos.z - e.bound_centre.z;
+        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+        finite = finite && std::isfinite(p.pos.x) && std::isfinite(p.pos.y) && std::isfinite(p.pos.z);
+    }
+    e.bound_radius = finite ? std::sqrt(r2) * (1 + 1e-9) + 1e-9 : INFINITY;
+}
+
+void emit_element(DrawSink& gl, TElement& e, Colour colour)
 {
     e.points.clear();
     const TVec3d v{e.p_end.x - e.p_start.x, e.p_end.y - e.p_start.y, e.p_end.z - e.p_start.z};
@@ -99,6 +124,14 @@ void draw_element(DrawSink& gl, TElement& e, Colour colour)
         break;
     }
     gl.pop_matrix();
+}
+
+}  // namespace
+
+void draw_element(DrawSink& gl, TElement& e, Colour colour)
+{
+    emit_element(gl, e, colour);
+    bound_points(e);
 }
 
 ElementKey element_key(const TElement& e)

@@ -57,23 +57,66 @@ struct ViewMatrix {
 // ways can accumulate.
 constexpr double kRelativeSlack = 1e-12;
 
-// Whether the exact projection of p could land within the largest radius of the mouse (true also
-// whenever the estimate is too unsure to tell).
-bool may_be_candidate(const ViewMatrix& m, const TVec3d& p, double factor, const Offset& mouse)
+// Whether any point of the element's bounding sphere could project within reach of the mouse.
+// On either axis the offset f v / |v.z| - m is bounded over the sphere by a linear form in v.
+bool sphere_may_reach(const ViewMatrix& m, const TElement& e, double factor, const Offset& mouse)
 {
-    const double vx = m.xx * p.x + m.xy * p.y + m.xz * p.z + m.sx;
-    const double vy = m.yy * p.y + m.yz * p.z + m.sy;
-    const double vz = m.zx * p.x + m.zy * p.y + m.zz * p.z + m.sz;
-    const double err = kRelativeSlack * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + m.shift_size);
-    const double az = std::fabs(vz);
-    if (!(az > 4 * err))
-        return true;  // at the eye plane, or not finite: let the exact projection decide
-    // How far the estimated pixel can be from the exact one, for each axis.
+    if (e.bound_radius < 0)
+        return true;  // no bound known: look at every point
+    const TVec3d& c = e.bound_centre;
+    const double cx = m.xx * c.x + m.xy * c.y + m.xz * c.z + m.sx;
+    const double cy = m.yy * c.y + m.yz * c.z + m.sy;
+    const double cz = m.zx * c.x + m.zy * c.y + m.zz * c.z + m.sz;
+    const double r = e.bound_radius * (1 + 1e-9) +
+                     3 * kRelativeSlack * (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + e.bound_radius + m.shift_size);
+    if (!(std::fabs(cz) > 2 * r))
+        return true;  // reaches the eye plane, or not finite: look at every point
+    const double s = cz < 0 ? -1 : 1;  // every point of the sphere has depth of this sign
     const double reach = 16.5 + 1.0;
-    const double slack_x = factor * err * (1 + 2 * std::fabs(vx) / az) / az * 2;
-    const double slack_y = factor * err * (1 + 2 * std::fabs(vy) / az) / az * 2;
-    const double px = vx * factor / az, py = vy * factor / az;
-    return std::fabs(px - mouse.x) <= reach + slack_x && std::fabs(py - mouse.y) <= reach + slack_y;
+    const double far_depth = s * cz + r;
+    auto clear_of = [&](double along, double m_axis) {
+        const double g = factor * along - m_axis * s * cz;
+        return std::fabs(g) - r * std::hypot(factor, m_axis) > reach * far_depth;
+    };
+    return !clear_of(cx, mouse.x) && !clear_of(cy, mouse.y);
+}
+
+// A point under consideration: its view depth as estimated (err > 0) or exact (err == 0).
+struct Candidate {
+    std::int32_t element = -1;
+    PSurfacePoint point = nullptr;
+    double depth = 0;
+    double err = 0;
+};
+
+// Settles an estimate by projecting the point exactly.
+void make_exact(Candidate& c, const Camera& cam)
+{
+    if (c.err != 0)
+        c = {c.element, c.point, rotate_point(cam, c.point->pos).z, 0};
+}
+
+// Whether c lies strictly nearer the eye than b, as the exact depths say.
+bool nearer(Candidate& c, Candidate& b, const Camera& cam)
+{
+    const double diff = c.depth - b.depth, tol = c.err + b.err;
+    if (diff > tol)
+        return true;
+    if (diff < -tol)
+        return false;
+    make_exact(c, cam);
+    make_exact(b, cam);
+    return c.depth > b.depth;
+}
+
+// Rounds an estimated pixel coordinate when no value within slack of it rounds otherwise.
+bool settled_round(double estimate, double slack, std::int32_t& out)
+{
+    const double below = std::floor(estimate);
+    if (std::fabs(estimate - below - 0.5) <= slack)
+        return false;
+    out = static_cast<std::int32_t>(std::nearbyint(estimate));
+    return true;
 }
 
 }  // namespace
@@ -83,33 +126,61 @@ PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp,
     const double factor = pick_factor(vp.vp_h);
     const Offset m = mouse_offset(vp, X, Y);
     const ViewMatrix view(cam);
+    constexpr double kReach = kMaxRadius + 1.5;
 
     // One pass keeps the best candidate of every radius; the smallest radius that found one decides.
+    // Positions and depths come from the matrix wherever its error cannot change the outcome, and
+    // from the exact polar form wherever it could.
     constexpr int kTiers = std::size(kPickRadii);
-    PickResult best[kTiers];
+    Candidate best[kTiers];
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(scene.elements.size()); ++i) {
+        if (!sphere_may_reach(view, *scene.elements[i], factor, m))
+            continue;
         for (const TSurfacePoint& p : scene.elements[i]->points) {
-            if (!may_be_candidate(view, p.pos, factor, m))
-                continue;
-            const TVec3d V = rotate_point(cam, p.pos);
-            std::int32_t sx, sy;
-            if (!pick_coordinate(V.x, factor, V.z, sx) || !pick_coordinate(V.y, factor, V.z, sy))
-                continue;
+            const TVec3d& q = p.pos;
+            const double vx = view.xx * q.x + view.xy * q.y + view.xz * q.z + view.sx;
+            const double vy = view.yy * q.y + view.yz * q.z + view.sy;
+            const double vz = view.zx * q.x + view.zy * q.y + view.zz * q.z + view.sz;
+            const double err = kRelativeSlack * (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) + view.shift_size);
+            const double az = std::fabs(vz);
+
+            Candidate c{i, &p, vz, err};
+            std::int32_t sx = 0, sy = 0;
+            bool settled = false;
+            if (az > 4 * err) {
+                // How far the exact pixel can lie from the estimate on each axis.
+                const double slack_x = 2 * factor * err * (1 + 2 * std::fabs(vx) / az) / az;
+                const double slack_y = 2 * factor * err * (1 + 2 * std::fabs(vy) / az) / az;
+                const double px = vx * factor / az, py = vy * factor / az;
+                if (std::fabs(px - m.x) > kReach + slack_x || std::fabs(py - m.y) > kReach + slack_y)
+                    continue;
+                settled = settled_round(px, slack_x, sx) && settled_round(py, slack_y, sy);
+            }
+            if (!settled) {
+                const TVec3d V = rotate_point(cam, q);
+                if (!pick_coordinate(V.x, factor, V.z, sx) || !pick_coordinate(V.y, factor, V.z, sy))
+                    continue;
+                c = {i, &p, V.z, 0};
+            }
+
             const std::int64_t dx = std::int64_t{sx} - m.x, dy = std::int64_t{sy} - m.y;
             // Beyond the largest radius on either axis: no candidate, and no square to overflow.
             if (std::llabs(dx) > kMaxRadius || std::llabs(dy) > kMaxRadius)
                 continue;
             const std::int32_t d2 = static_cast<std::int32_t>(dx * dx + dy * dy);
             for (int t = 0; t < kTiers; ++t) {
-                PickResult& b = best[t];
-                if (d2 < kPickRadii[t] * kPickRadii[t] && (b.found < 0 || V.z > b.depth))
-                    b = {i, &p, V.z};
+                Candidate& b = best[t];
+                if (d2 < kPickRadii[t] * kPickRadii[t] && (b.element < 0 || nearer(c, b, cam)))
+                    b = c;
             }
         }
     }
-    for (const PickResult& b : best)
-        if (b.found >= 0)
-            return b;
+    for (Candidate& b : best) {
+        if (b.element >= 0) {
+            make_exact(b, cam);
+            return {b.element, b.point, b.depth};
+        }
+    }
     return {};
 }
 

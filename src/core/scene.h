@@ -58,6 +58,11 @@ struct TElement {
     /// Handle of the element's own compiled geometry (0: none yet) and what it was compiled from.
     unsigned list = 0;
     ElementKey compiled_key;
+
+    /// A sphere holding every point the last compilation recorded (radius < 0: not known): lets a
+    /// pick pass the element by when its points cannot come near the mouse.
+    TVec3d bound_centre;
+    double bound_radius = -1;
 };
 using PElement = TElement*;
 

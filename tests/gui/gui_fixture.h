@@ -1,0 +1,184 @@
+// Shared by the main-window tests: a freshly opened window with its OpenGL context, and small
+// helpers to wait, to read the picture and to find where a scene point lands on the screen.
+#pragma once
+
+#include "gl_view.h"
+#include "main_gl.h"
+#include "projection.h"
+#include "picking.h"
+#include "platform/timer.h"
+#include "u_add.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace gui_test {
+
+inline std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+
+/// Runs the event loop until cond holds or timeout_ms pass; says whether it held.
+inline bool wait_until(const std::function<bool()>& cond, int timeout_ms = 3000)
+{
+    return QTest::qWaitFor(cond, timeout_ms);
+}
+
+/// Where a key typed by the user goes: the window's focused control, else the window.
+inline QWidget* key_target(QWidget& window)
+{
+    return window.focusWidget() ? window.focusWidget() : &window;
+}
+
+/// Rough colour classes of the lit picture.
+inline bool is_black(QRgb c)
+{
+    return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
+}
+inline bool is_red(QRgb c)
+{
+    return qRed(c) > 90 && qGreen(c) < 25 && qBlue(c) < 25;
+}
+inline bool is_green(QRgb c)
+{
+    return qGreen(c) > 90 && qRed(c) < 25 && qBlue(c) < 25;
+}
+inline bool is_yellow(QRgb c)
+{
+    return qRed(c) > 90 && qGreen(c) > 90 && qBlue(c) < 25 && std::abs(qRed(c) - qGreen(c)) < 30;
+}
+
+/// Pixels of img inside rect (clipped to the image) that satisfy pred.
+inline int count_pixels(const QImage& img, QRect rect, const std::function<bool(QRgb)>& pred)
+{
+    int n = 0;
+    const QRect r = rect & img.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += pred(img.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+/// The view in widget coordinates with the default panels: left of panel_button, between the
+/// top and bottom panels.
+inline QRect view_rect(const Tdemo_gl& w)
+{
+    return QRect(0, w.Panel_rotate->height(), w.vp.vp_w, w.vp.vp_h);
+}
+
+/// Where a scene point lands in the window (client pixels from the top-left corner), by the
+/// pick's own projection, and how near the eye it is (view z, greater is nearer).
+struct ScreenPoint {
+    QPoint pixel;
+    double depth = 0;
+};
+
+inline ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
+{
+    const core::TVec3d v = core::rotate_point(w.camera, p);
+    const double factor = core::pick_factor(w.vp.vp_h);
+    const int sx = static_cast<int>(std::nearbyint(v.x * factor / std::fabs(v.z)));
+    const int sy = static_cast<int>(std::nearbyint(v.y * factor / std::fabs(v.z)));
+    return {QPoint(sx + w.vp.vp_w / 2, w.vp.vp_y + w.vp.vp_h / 2 - sy), v.z};
+}
+
+/// The surface point of element index that is nearest the eye: nothing of that element hides it.
+inline core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
+{
+    const core::TElement& e = *w.elements.elements.at(index);
+    core::TSurfacePoint best = e.points.at(0);
+    double best_depth = on_screen(w, best.pos).depth;
+    for (const core::TSurfacePoint& p : e.points) {
+        const double d = on_screen(w, p.pos).depth;
+        if (d > best_depth)
+            best = p, best_depth = d;
+    }
+    return best;
+}
+
+inline int active_count(const Tdemo_gl& w)
+{
+    int n = 0;
+    for (const auto& e : w.elements.elements)
+        n += e->active ? 1 : 0;
+    return n;
+}
+
+/// A main window opened as the program opens it, with its context and first frame; deleted at the end.
+class DemoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { open(); }
+
+    /// Opens a new main window and waits for its context and first frame.
+    void open()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        window_ = new Tdemo_gl;
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.data()));
+        ASSERT_TRUE(wait_until([this] { return window_ && window_->RC != nullptr; }));
+        ASSERT_TRUE(wait_until([this] { return window_ && window_->DC->frames() > 0; }));
+    }
+
+    void TearDown() override
+    {
+        delete window_.data();
+        if (Form_add == dialog_.data())
+            Form_add = nullptr;
+        delete dialog_.data();
+    }
+
+    Tdemo_gl& w() { return *window_; }
+
+    /// Stops the idle repaints of the repeat timer and lets pending frames finish, so that
+    /// frame counts change only through what the test does.
+    void quiet()
+    {
+        w().Timer_dop->set_enabled(false);
+        QTest::qWait(30);
+    }
+
+    /// The add dialog, created on first use and made the program's Form_add.
+    TForm_add& dialog()
+    {
+        if (!dialog_) {
+            dialog_ = new TForm_add;
+            Form_add = dialog_.data();
+        }
+        return *dialog_;
+    }
+
+    /// Runs the add button's modal dialog and presses one of its buttons once it is up.
+    void add_through_dialog(platform::BitButton* TForm_add::*button)
+    {
+        TForm_add& d = dialog();
+        QTimer::singleShot(0, &d, [&d, button] {
+            ASSERT_TRUE(wait_until([&d] { return d.isVisible(); }));
+            QTest::mouseClick(d.*button, Qt::LeftButton);
+            if (d.isVisible()) {
+                ADD_FAILURE() << "the add dialog stayed open";
+                d.done(-1);
+            }
+        });
+        w().sb_addClick();
+    }
+
+    /// The picture as the user sees it now.
+    QImage grab() { return w().DC->grabFramebuffer(); }
+
+    QPointer<Tdemo_gl> window_;
+    QPointer<TForm_add> dialog_;
+};
+
+}  // namespace gui_test

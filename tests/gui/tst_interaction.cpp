@@ -1,0 +1,336 @@
+// Driving the main window with the mouse and the keyboard: held step commands, keys, the rotation
+// drag, the animation, levelling, the mouse readouts, picking, deleting and adding elements.
+#include "gui_fixture.h"
+
+#include "application.h"
+#include "platform/bit_button.h"
+#include "platform/speed_button.h"
+#include "platform/spin_edit.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <climits>
+#include <vector>
+
+using namespace gui_test;
+
+namespace {
+
+class Interaction : public DemoWindowTest {
+protected:
+    void press_key(Qt::Key key) { QTest::keyPress(key_target(w()), key); }
+    void release_key(Qt::Key key) { QTest::keyRelease(key_target(w()), key); }
+    void click_key(Qt::Key key) { QTest::keyClick(key_target(w()), key); }
+
+    /// A mouse move over the view with the given buttons held, delivered at once (QTest's moves
+    /// without buttons go through the real cursor and arrive some time later).
+    void move_mouse(QPoint pos, Qt::MouseButtons held = Qt::NoButton)
+    {
+        QMouseEvent e(QEvent::MouseMove, pos, w().DC->mapToGlobal(pos), Qt::NoButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w().DC, &e);
+    }
+
+    void click_view(QPoint pos) { QTest::mouseClick(w().DC, Qt::LeftButton, {}, pos); }
+
+    /// Red pixels of the selection colour within a few pixels of pos in the current picture.
+    int red_near(QPoint pos)
+    {
+        return count_pixels(grab(), QRect(pos - QPoint(5, 5), QSize(11, 11)), is_red);
+    }
+
+    /// Where the front of element index lands in the window; fails the test when off the view.
+    QPoint front_pixel(std::size_t index)
+    {
+        const QPoint p = on_screen(w(), front_point(w(), index).pos).pixel;
+        EXPECT_TRUE(view_rect(w()).adjusted(2, 2, -2, -2).contains(p)) << p.x() << ", " << p.y();
+        return p;
+    }
+};
+
+constexpr std::size_t kTower = 7;  // the upright cylinder in the middle of the tower
+constexpr std::size_t kTop = 12;   // the hemisphere on top
+
+}  // namespace
+
+TEST_F(Interaction, HeldSpeedButtonRepeatsItsStepUntilReleasedWhicheverMouseButton)
+{
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+        SCOPED_TRACE(button == Qt::LeftButton ? "left button" : "right button");
+        const float start = w().camera.shift_x;
+        QTest::mousePress(w().sb_left, button);
+        EXPECT_EQ(w().camera.shift_x, start - 1);  // one step at once
+        EXPECT_EQ(w().move_mode, core::mode_left);
+        EXPECT_TRUE(w().Timer_dop->enabled());
+
+        QTest::qWait(650);  // about three ticks of 200 ms
+        EXPECT_NEAR(w().camera.shift_x, start - 4, 1.0);
+
+        QTest::mouseRelease(w().sb_left, button);
+        EXPECT_FALSE(w().Timer_dop->enabled());
+        const float released = w().camera.shift_x;
+        QTest::qWait(450);
+        EXPECT_EQ(w().camera.shift_x, released);
+    }
+}
+
+TEST_F(Interaction, KeysPanAndZoomAndOnlyTheRealReleaseStopsTheRepeat)
+{
+    const float x = w().camera.shift_x;
+    click_key(Qt::Key_Right);
+    EXPECT_EQ(w().camera.shift_x, x + 1);
+
+    const float z = w().camera.shift_z;
+    click_key(Qt::Key_Delete);
+    EXPECT_EQ(w().camera.shift_z, z + 1);
+    EXPECT_EQ(str(w().l_z->text()), str(QString::number(std::nearbyint(double(z + 1)))));
+
+    // A held key's auto-repeat arrives as release and press pairs: the repeat must go on.
+    press_key(Qt::Key_Left);
+    ASSERT_TRUE(w().Timer_dop->enabled());
+    QKeyEvent repeat_release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(key_target(w()), &repeat_release);
+    EXPECT_TRUE(w().Timer_dop->enabled());
+    release_key(Qt::Key_Left);
+    EXPECT_FALSE(w().Timer_dop->enabled());
+}
+
+TEST_F(Interaction, KeyReachesTheFocusedControlAsWell)
+{
+    w().activateWindow();
+    (void)QTest::qWaitForWindowActive(&w());
+    w().se_shag->lineEdit()->setFocus();
+    ASSERT_EQ(w().focusWidget(), w().se_shag);
+
+    const float y = w().camera.shift_y;
+    click_key(Qt::Key_Up);
+    EXPECT_EQ(w().se_shag->read_value(), 2);
+    // The window sees the key first, so the step is the value before the spin edit took it.
+    EXPECT_EQ(w().camera.shift_y, y + 1);
+}
+
+TEST_F(Interaction, RightDragTurnsTheViewByHalfATurnPerViewWidth)
+{
+    const QPoint from(100, 150);
+    const QPoint to(100 + 446 / 2, 150);
+    const float ay = w().camera.angle_y, ax = w().camera.angle_x;
+
+    QTest::mousePress(w().DC, Qt::RightButton, {}, from);
+    EXPECT_TRUE(w().drag.dragging);
+    move_mouse(to, Qt::RightButton);
+    EXPECT_NEAR(w().camera.angle_y, ay + 90, 1e-4);
+    EXPECT_EQ(w().camera.angle_x, ax);
+
+    // With the left button held as well, moves turn nothing.
+    move_mouse(to + QPoint(40, 30), Qt::RightButton | Qt::LeftButton);
+    EXPECT_NEAR(w().camera.angle_y, ay + 90, 1e-4);
+    EXPECT_EQ(w().camera.angle_x, ax);
+
+    // Moving down turns about the x axis; the whole difference since the last step counts.
+    move_mouse(to + QPoint(0, 315 / 5), Qt::RightButton);
+    EXPECT_NEAR(w().camera.angle_x, ax + 36, 1e-4);
+
+    QTest::mouseRelease(w().DC, Qt::RightButton, {}, to + QPoint(0, 315 / 5));
+    EXPECT_FALSE(w().drag.dragging);
+    const core::Camera after = w().camera;
+    move_mouse(from);
+    EXPECT_EQ(w().camera.angle_x, after.angle_x);
+    EXPECT_EQ(w().camera.angle_y, after.angle_y);
+}
+
+TEST_F(Interaction, AnimationSpinsTheViewAndKeysWaitMeanwhile)
+{
+    const core::Camera start = w().camera;
+    QTest::mouseClick(w().Button1, Qt::LeftButton);
+    ASSERT_TRUE(w().Timer->enabled());
+    ASSERT_TRUE(wait_until([&] { return w().camera.angle_x != start.angle_x; }, 1000));
+    EXPECT_EQ(w().camera.angle_x, start.angle_x + 5);
+    EXPECT_EQ(w().camera.angle_y, start.angle_y + 10);
+
+    click_key(Qt::Key_Right);
+    QTest::mousePress(w().sb_up, Qt::LeftButton);
+    QTest::mouseRelease(w().sb_up, Qt::LeftButton);
+    EXPECT_EQ(w().camera.shift_x, start.shift_x);
+    EXPECT_EQ(w().camera.shift_y, start.shift_y);
+
+    QTest::mouseClick(w().Button1, Qt::LeftButton);
+    EXPECT_FALSE(w().Timer->enabled());
+}
+
+TEST_F(Interaction, LevellingResetsTurnsAndPanButKeepsTheDistance)
+{
+    click_key(Qt::Key_Right);
+    click_key(Qt::Key_Up);
+    click_key(Qt::Key_Insert);
+    const float z = w().camera.shift_z;
+    const QString l_z = w().l_z->text();
+
+    QTest::mouseClick(w().Button2, Qt::LeftButton);
+    EXPECT_EQ(w().camera.angle_x, 0.0f);
+    EXPECT_EQ(w().camera.angle_y, 0.0f);
+    EXPECT_EQ(w().camera.shift_x, 0.0f);
+    EXPECT_EQ(w().camera.shift_y, 0.0f);
+    EXPECT_EQ(w().camera.shift_z, z);
+    EXPECT_EQ(w().l_z->text(), l_z);
+}
+
+TEST_F(Interaction, MouseReadoutsCountFromTheViewCentre)
+{
+    struct Case {
+        const char* name;
+        QPoint pos;
+        const char* x;
+        const char* y;
+    };
+    const Case cases[] = {
+        {"centre", {223, 187}, "0", "0"},
+        {"one pixel left", {222, 187}, "-1", "0"},
+        {"one pixel up and right", {224, 186}, "1", "1"},
+        {"top-left corner of the view", {0, 31}, "-223", "156"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        move_mouse(c.pos);
+        EXPECT_EQ(str(w().l_x->text()), c.x);
+        EXPECT_EQ(str(w().l_y->text()), c.y);
+    }
+}
+
+TEST_F(Interaction, LeftClickSelectsTheTowerAndDeleteRemovesIt)
+{
+    quiet();
+    const QPoint at = front_pixel(kTower);
+    const int red_before = red_near(at);
+
+    click_view(at);
+    ASSERT_EQ(active_count(w()), 1);
+    EXPECT_TRUE(w().elements.elements[kTower]->active);
+    EXPECT_FALSE(add_pending);
+    EXPECT_GT(red_near(at), red_before + 40);  // drawn in the selection colour
+
+    // Delete with the tower selected removes it, and only it.
+    const core::TElement* tower = w().elements.elements[kTower].get();
+    QTest::mouseClick(w().sb_del, Qt::LeftButton);
+    ASSERT_EQ(w().elements.size(), 12u);
+    EXPECT_EQ(active_count(w()), 0);
+    for (const auto& e : w().elements.elements)
+        EXPECT_NE(e.get(), tower);
+
+    // With nothing selected it does nothing, not even a repaint.
+    std::vector<const core::TElement*> before;
+    for (const auto& e : w().elements.elements)
+        before.push_back(e.get());
+    QTest::qWait(30);
+    const int frames = w().DC->frames();
+    QTest::mouseClick(w().sb_del, Qt::LeftButton);
+    QTest::qWait(60);
+    ASSERT_EQ(w().elements.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(w().elements.elements[i].get(), before[i]);
+    EXPECT_EQ(w().DC->frames(), frames);
+}
+
+TEST_F(Interaction, ClickingEmptySpaceClearsTheSelectionAndThenSelectsAgain)
+{
+    const QPoint tower = front_pixel(kTower);
+    click_view(tower);
+    ASSERT_EQ(active_count(w()), 1);
+
+    click_view(QPoint(5, 40));  // the top-left corner of the view holds no part of the scene
+    EXPECT_EQ(active_count(w()), 0);
+    EXPECT_EQ(w().elements.size(), 13u);
+
+    click_view(tower);
+    EXPECT_TRUE(w().elements.elements[kTower]->active);
+}
+
+TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
+{
+    TForm_add& d = dialog();
+    d.rb_conus->setChecked(true);
+    d.se_d1->set_value(5);
+    d.se_d2->set_value(3);
+    d.se_h->set_value(10);
+    d.RS_r->setValue(100);
+    d.rs_g->setValue(50);
+    d.rs_b->setValue(0);
+
+    add_through_dialog(&TForm_add::BitBtn1);
+    ASSERT_TRUE(add_pending);
+    EXPECT_EQ(w().elements.size(), 13u);  // the dialog itself adds nothing
+
+    const core::TSurfacePoint at = front_point(w(), kTop);
+    click_view(on_screen(w(), at.pos).pixel);
+
+    ASSERT_EQ(w().elements.size(), 14u);
+    EXPECT_FALSE(add_pending);
+    EXPECT_EQ(active_count(w()), 0);
+    const core::TElement& e = *w().elements.elements.back();
+    EXPECT_EQ(e.kind, core::kind_cone);
+    EXPECT_EQ(e.r1, 5.0);
+    EXPECT_EQ(e.r2, 3.0);
+    EXPECT_TRUE(e.cap_base);
+    EXPECT_TRUE(e.cap_top);
+    EXPECT_NEAR(double(e.red.value()), 1.0, 1e-9);
+    EXPECT_NEAR(double(e.green.value()), 0.5, 1e-9);
+    EXPECT_NEAR(double(e.blue.value()), 0.0, 1e-9);
+    EXPECT_NEAR(e.p_start.x, at.base.x, 1e-9);
+    EXPECT_NEAR(e.p_start.y, at.base.y, 1e-9);
+    EXPECT_NEAR(e.p_start.z, at.base.z, 1e-9);
+    EXPECT_NEAR(e.p_end.x, at.base.x + 10 * at.normal.x, 1e-9);
+    EXPECT_NEAR(e.p_end.y, at.base.y + 10 * at.normal.y, 1e-9);
+    EXPECT_NEAR(e.p_end.z, at.base.z + 10 * at.normal.z, 1e-9);
+    EXPECT_FALSE(e.points.empty());  // compiled with the scene, so it can be picked in turn
+}
+
+TEST_F(Interaction, LeavingTheAddDialogKeepsAPendingAddAsItWas)
+{
+    for (bool pending : {true, false}) {
+        SCOPED_TRACE(pending ? "an add was pending" : "no add was pending");
+        add_pending = pending;
+        add_through_dialog(&TForm_add::BitBtn2);
+        EXPECT_EQ(add_pending, pending);
+    }
+}
+
+TEST_F(Interaction, MissWithAnAddPendingAddsNothingAndDropsTheAdd)
+{
+    dialog().se_h->set_value(10);
+    add_through_dialog(&TForm_add::BitBtn1);
+    ASSERT_TRUE(add_pending);
+
+    click_view(QPoint(5, 40));
+    EXPECT_EQ(w().elements.size(), 13u);
+    EXPECT_FALSE(add_pending);
+
+    // The next click selects as usual.
+    click_view(front_pixel(kTower));
+    EXPECT_EQ(w().elements.size(), 13u);
+    EXPECT_TRUE(w().elements.elements[kTower]->active);
+}
+
+TEST_F(Interaction, IntegerOverflowInAHandlerIsReportedAndTheWindowGoesOn)
+{
+    quiet();
+    std::vector<QString> reported;
+    Application::set_reporter([&](const QString& text) { reported.push_back(text); });
+
+    // A view placed beyond any real window makes the mouse offset leave 32 bits.
+    w().vp = {0, INT32_MAX, 0, INT32_MAX};
+    move_mouse(QPoint(10, 40));
+    w().FormResize();
+    Application::set_reporter({});
+
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(str(reported[0]), "Целочисленное переполнение.");
+
+    EXPECT_EQ(w().vp.vp_h, 315);
+    move_mouse(QPoint(223, 187));
+    EXPECT_EQ(str(w().l_x->text()), "0");
+    EXPECT_EQ(str(w().l_y->text()), "0");
+    click_key(Qt::Key_Right);
+    EXPECT_EQ(w().camera.shift_x, 1.0f);
+}

@@ -1,0 +1,283 @@
+// The main window as the user meets it: its layout and start-up state, the view that follows the
+// window's size, the picture it draws, repaints on demand, and closing.
+#include "gui_fixture.h"
+
+#include "platform/bit_button.h"
+#include "platform/panel.h"
+#include "platform/speed_button.h"
+#include "platform/spin_edit.h"
+
+#include <QAbstractButton>
+#include <QOpenGLContext>
+#include <QPushButton>
+#include <QScreen>
+
+using namespace gui_test;
+
+namespace {
+
+class MainWindow : public DemoWindowTest {};
+
+QString caption_of(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    return {};
+}
+
+std::string str(QRect r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+}  // namespace
+
+TEST(MainWindowStart, ReadoutsShowTheirOwnNamesUntilFirstWritten)
+{
+    // Checked before the event loop runs: the repeat timer fills them at its first tick.
+    Tdemo_gl w;
+    for (QLabel* label : {w.l_z, w.l_x, w.l_y, w.l_x1, w.l_y1, w.l_x2, w.l_y2, w.l_x3, w.l_y3}) {
+        SCOPED_TRACE(str(label->objectName()));
+        EXPECT_EQ(label->text(), label->objectName());
+    }
+}
+
+TEST_F(MainWindow, IsLaidOutAsDesigned)
+{
+    EXPECT_EQ(str(w().windowTitle()), "Демонстрация");
+    EXPECT_EQ(w().size(), QSize(577, 376));
+    EXPECT_EQ(demo_gl, &w());
+
+    struct Row {
+        const char* name;
+        const char* parent;
+        QRect geometry;
+        const char* caption;  // nullptr: none to check
+    };
+    const Row rows[] = {
+        {"Panel_status", "demo_gl", {0, 346, 577, 30}, nullptr},
+        {"panel_button", "demo_gl", {446, 31, 131, 315}, nullptr},
+        {"Panel_rotate", "demo_gl", {0, 0, 577, 31}, nullptr},
+        {"Button1", "panel_button", {4, 6, 119, 25}, "Таймер вкл/выкл"},
+        {"bb_cansel", "panel_button", {26, 281, 81, 25}, "Закрыть"},
+        {"se_shag", "panel_button", {62, 38, 61, 22}, nullptr},
+        {"se_ugol", "panel_button", {62, 70, 59, 22}, nullptr},
+        {"Button2", "panel_button", {26, 248, 79, 25}, "Выровнять"},
+        {"sb_left", "Panel_rotate", {6, 2, 25, 25}, ""},
+        {"sb_right", "Panel_rotate", {38, 2, 25, 25}, ""},
+        {"sb_up", "Panel_rotate", {70, 2, 25, 25}, ""},
+        {"sb_down", "Panel_rotate", {102, 2, 25, 25}, ""},
+        {"sb_to", "Panel_rotate", {134, 2, 25, 25}, ""},
+        {"sb_from", "Panel_rotate", {166, 2, 25, 25}, ""},
+        {"sb_arxp", "Panel_rotate", {238, 2, 25, 25}, ""},
+        {"sb_arxm", "Panel_rotate", {270, 2, 25, 25}, ""},
+        {"sb_aryp", "Panel_rotate", {302, 2, 25, 25}, ""},
+        {"sb_arym", "Panel_rotate", {334, 2, 25, 25}, ""},
+        {"sb_del", "Panel_rotate", {390, 4, 25, 25}, ""},
+        {"sb_add", "Panel_rotate", {424, 4, 25, 25}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* c = w().findChild<QWidget*>(QString::fromUtf8(row.name));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(str(c->parentWidget()->objectName()), row.parent);
+        EXPECT_EQ(str(c->geometry()), str(row.geometry));
+        if (row.caption) {
+            EXPECT_EQ(str(caption_of(c)), row.caption);
+        }
+    }
+
+    // Labels size themselves to their text in the window's font: their places are fixed, and the
+    // captions are the designed ones.
+    struct LabelRow {
+        const char* name;
+        QPoint pos;
+        const char* caption;  // nullptr: a readout, written by the program
+    };
+    const LabelRow labels[] = {
+        {"Label1", {8, 44}, "Шаг"},   {"Label2", {8, 74}, "Угол"}, {"l_z", {12, 108}, nullptr},
+        {"l_x", {52, 112}, nullptr},  {"l_y", {84, 110}, nullptr}, {"l_x1", {16, 136}, nullptr},
+        {"l_y1", {78, 136}, nullptr}, {"l_x2", {16, 168}, nullptr}, {"l_y2", {80, 170}, nullptr},
+        {"l_x3", {16, 200}, nullptr}, {"l_y3", {80, 200}, nullptr},
+    };
+    for (const LabelRow& row : labels) {
+        SCOPED_TRACE(row.name);
+        auto* label = w().findChild<QLabel*>(QString::fromUtf8(row.name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(str(label->parentWidget()->objectName()), "panel_button");
+        EXPECT_EQ(label->pos(), row.pos);
+        if (row.caption) {
+            EXPECT_EQ(str(label->text()), row.caption);
+        }
+    }
+
+    // Speed buttons never take the keyboard focus away from the window.
+    for (platform::SpeedButton* b : {w().sb_left, w().sb_right, w().sb_up, w().sb_down, w().sb_to, w().sb_from,
+                                     w().sb_arxp, w().sb_arxm, w().sb_aryp, w().sb_arym, w().sb_del, w().sb_add}) {
+        SCOPED_TRACE(str(b->objectName()));
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+TEST_F(MainWindow, StartsWithTheDesignedCameraStepsAndTimers)
+{
+    const core::Camera& cam = w().camera;
+    EXPECT_EQ(cam.angle_x, 30.0f);
+    EXPECT_EQ(cam.angle_y, 30.0f);
+    EXPECT_EQ(cam.shift_x, 0.0f);
+    EXPECT_EQ(cam.shift_y, 0.0f);
+    // The default scene's distance: its half height 46 times 7.42728, not the preset -350.
+    EXPECT_EQ(cam.shift_z, static_cast<float>(-7.42728L * 46));
+    EXPECT_EQ(w().move_mode, 0);
+    EXPECT_FALSE(w().drag.dragging);
+    EXPECT_FALSE(add_pending);
+    EXPECT_EQ(w().elements.size(), 13u);
+
+    EXPECT_EQ(w().se_shag->read_value(), 1);
+    EXPECT_FALSE(w().se_shag->bounded());
+    EXPECT_EQ(w().se_ugol->read_value(), 1);
+    EXPECT_EQ(w().se_ugol->min_value(), 1);
+    EXPECT_EQ(w().se_ugol->max_value(), 90);
+
+    EXPECT_FALSE(w().Timer->enabled());
+    EXPECT_EQ(w().Timer->interval(), 200);
+    EXPECT_TRUE(w().Timer_dop->enabled());
+    EXPECT_EQ(w().Timer_dop->interval(), 200);
+
+    // The repeat timer runs from the start: its first tick fills the readouts.
+    EXPECT_TRUE(wait_until([this] { return w().l_x2->text() == "30"; }, 1000));
+    EXPECT_EQ(str(w().l_y2->text()), "30");
+}
+
+TEST_F(MainWindow, ViewFillsWhatThePanelsLeaveFree)
+{
+    struct Case {
+        const char* name;
+        QSize client;
+        core::Viewport expected;
+    };
+    const Case cases[] = {
+        {"designed size", {577, 376}, {0, 30, 446, 315}},
+        {"100 pixels taller", {577, 476}, {0, 30, 446, 415}},
+        {"100 pixels wider", {677, 376}, {0, 30, 546, 315}},
+        {"back to the designed size", {577, 376}, {0, 30, 446, 315}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w().resize(c.client);
+        ASSERT_TRUE(wait_until([&] { return w().DC->size() == c.client; }));
+        const core::Viewport& vp = w().vp;
+        EXPECT_EQ(vp.vp_x, c.expected.vp_x);
+        EXPECT_EQ(vp.vp_y, c.expected.vp_y);
+        EXPECT_EQ(vp.vp_w, c.expected.vp_w);
+        EXPECT_EQ(vp.vp_h, c.expected.vp_h);
+        EXPECT_DOUBLE_EQ(w().projection.aspect, double(c.expected.vp_w) / c.expected.vp_h);
+    }
+}
+
+TEST_F(MainWindow, SurvivesBeingMadeTinyAndShowsTheSceneWhenGrownBack)
+{
+    quiet();
+    const QSize sizes[] = {{0, 0}, {100, 50}, {140, 20}, {577, 376}};
+    for (QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        const int frames = w().DC->frames();
+        w().resize(size);
+        // The window system may refuse an empty window; whatever it gives, the view must cope.
+        wait_until([&] { return w().DC->size() == size; }, 1000);
+        if (!w().DC->size().isEmpty()) {
+            EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
+        }
+        w().DC->makeCurrent();
+        EXPECT_EQ(gl::pending_error(), 0u);
+        w().DC->doneCurrent();
+    }
+
+    const core::Viewport& vp = w().vp;
+    EXPECT_EQ(vp.vp_x, 0);
+    EXPECT_EQ(vp.vp_y, 30);
+    EXPECT_EQ(vp.vp_w, 446);
+    EXPECT_EQ(vp.vp_h, 315);
+    const QImage img = grab();
+    EXPECT_GT(count_pixels(img, view_rect(w()), [](QRgb c) { return !is_black(c); }), 5000);
+}
+
+TEST_F(MainWindow, DrawsTheLitSceneAndTheThreeAxesOnOpaqueBlack)
+{
+    const QImage img = grab();
+    ASSERT_EQ(img.size(), QSize(577, 376));
+    const QRect view(0, 31, 446, 315);  // x 0..445, y 31..345
+    const int area = view.width() * view.height();
+
+    EXPECT_EQ(count_pixels(img, view, [](QRgb c) { return qAlpha(c) == 255; }), area);
+    const int black = count_pixels(img, view, is_black);
+    // On the screen the background is black too: a transparent clear would let the window show through.
+    const auto shown_black = [&] {
+        const QImage shown = w().screen()->grabWindow(w().winId()).toImage();
+        return count_pixels(shown, view, is_black);
+    };
+    EXPECT_TRUE(wait_until([&] { return shown_black() > black * 9 / 10; }, 1000));
+    EXPECT_GT(black, area / 4);
+    EXPECT_GT(area - black, 5000);  // the tower, lit
+    EXPECT_GT(count_pixels(img, view, is_red), 20);     // x axis
+    EXPECT_GT(count_pixels(img, view, is_green), 20);   // y axis
+    EXPECT_GT(count_pixels(img, view, is_yellow), 20);  // z axis
+}
+
+TEST_F(MainWindow, ServesSeveralRepaintRequestsWithOneFrame)
+{
+    quiet();
+    const int frames = w().DC->frames();
+    for (int i = 0; i < 5; ++i)
+        w().request_repaint();
+    ASSERT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
+    QTest::qWait(50);
+    EXPECT_EQ(w().DC->frames(), frames + 1);
+}
+
+TEST_F(MainWindow, ClosingDestroysTheWindowAndReleasesTheContext)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Tdemo_gl&)> close;
+    };
+    const Case cases[] = {
+        {"through Закрыть", [](Tdemo_gl& w) { QTest::mouseClick(w.bb_cansel, Qt::LeftButton); }},
+        {"through the close command", [](Tdemo_gl& w) { w.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!window_) {
+            open();
+            ASSERT_TRUE(window_);
+        }
+        w().setAttribute(Qt::WA_DeleteOnClose);
+        c.close(w());
+        EXPECT_TRUE(wait_until([this] { return window_.isNull(); }));
+        EXPECT_EQ(demo_gl, nullptr);
+        EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+    }
+}
+
+TEST_F(MainWindow, RepaintsWhenActivatedAgain)
+{
+    quiet();
+    w().activateWindow();
+    if (!QTest::qWaitForWindowActive(&w()))
+        GTEST_SKIP() << "this display does not activate windows";
+
+    // Another window takes the activation, well away from the view, and closes again.
+    QWidget other;
+    other.setGeometry(900, 700, 120, 80);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::qWait(30);
+    const int frames = w().DC->frames();
+    other.close();
+    w().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+    EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; }, 1000));
+}
