@@ -120,15 +120,21 @@ void BM_Click(benchmark::State& state)
     Fixture f(static_cast<std::size_t>(state.range(0)));
     const auto [a, b] = two_targets(f);
     gl::GlSink sink;
-    const std::size_t before = heap_in_use();
     bool flip = false;
-    for (auto _ : state) {
+    auto click = [&] {
         const QPoint p = (flip = !flip) ? a : b;
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr);
         core::build_scene(sink, f.scene);
-    }
+    };
+    for (int warm = 0; warm < 4; ++warm)  // the renderer's own buffers settle on the first lists
+        click();
     glFinish();
-    state.counters["heap_growth_bytes"] = static_cast<double>(heap_in_use()) - static_cast<double>(before);
+    const std::size_t before = heap_in_use();
+    for (auto _ : state)
+        click();
+    glFinish();
+    state.counters["growth_per_click"] =
+        (static_cast<double>(heap_in_use()) - static_cast<double>(before)) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Click)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
