@@ -30,7 +30,7 @@ run: build
 	  echo "make run: no display (DISPLAY is not set); run it from a desktop session."; exit 1; fi
 	./build/dev/demo_gl
 
-test: test-dev
+test: test-dev test-asan
 
 test-dev: build
 	$(XVFB) ctest --preset dev -j 1
