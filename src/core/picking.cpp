@@ -213,10 +213,13 @@ PickOutcome set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
         scene.elements[r.found]->active = true;
         return PickOutcome::Selected;
     }
-    if (pending->h == 0)
+    // The new element copies the point before the next compilation releases it. One with no
+    // direction (height 0, or a point with no normal) or a hemisphere of no radius would have no
+    // surface: invisible, and beyond reach of any later click.
+    auto e = make_attached(*r.best, *pending);
+    if (e->p_start == e->p_end || (e->kind == kind_hemisphere && e->r1 == 0))
         return PickOutcome::Refused;
-    // The new element copies the point before the next compilation releases it.
-    scene.add(make_attached(*r.best, *pending));
+    scene.add(std::move(e));
     return PickOutcome::Attached;
 }
 

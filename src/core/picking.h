@@ -41,7 +41,8 @@ std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddReques
 enum class PickOutcome { Missed, Selected, Attached, Refused };
 
 /// A click at (X, Y): clears the selection, then selects the element hit or, with an add pending,
-/// attaches the new element there. An attach of height 0 has no direction and is refused.
+/// attaches the new element there. An element that would have no surface (height 0, no normal
+/// at the point, or a hemisphere of radius 0) is refused.
 /// The caller recompiles and repaints in every case.
 PickOutcome set_active(Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
                        const AddRequest* pending);

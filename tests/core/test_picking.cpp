@@ -180,14 +180,33 @@ TEST(Picking, MissWithAnAddPendingAddsNothing)
     EXPECT_FALSE(scene.elements[0]->active);
 }
 
-TEST(Picking, AttachOfHeightZeroIsRefusedAndStillClearsTheSelection)
+TEST(Picking, AttachOfAnElementWithNoSurfaceIsRefusedAndStillClearsTheSelection)
 {
-    Scene scene;
-    element_with(scene, {seen_at(0, 0, -100)}).active = true;
-    const AddRequest add{kind_cone, 2, 2, 0, 50, 50, 50};
-    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add), PickOutcome::Refused);
-    EXPECT_EQ(scene.size(), 1u);
-    EXPECT_FALSE(scene.elements[0]->active);
+    struct Case {
+        const char* name;
+        AddRequest add;
+        TVec3d normal;
+        PickOutcome outcome;
+    };
+    const Case cases[] = {
+        {"height 0", {kind_cone, 2, 2, 0, 50, 50, 50}, {0, 0, 1}, PickOutcome::Refused},
+        {"hemisphere of radius 0", {kind_hemisphere, 0, 5, 10, 50, 50, 50}, {0, 0, 1}, PickOutcome::Refused},
+        {"point without a normal", {kind_cone, 2, 2, 10, 50, 50, 50}, {0, 0, 0}, PickOutcome::Refused},
+        {"cone of radius 0 is a line, still attached", {kind_cone, 0, 0, 10, 50, 50, 50}, {0, 0, 1},
+         PickOutcome::Attached},
+        {"negative height and radii as they come", {kind_hemisphere, -3, -1, -7, 0, 0, 0}, {0, 0, 1},
+         PickOutcome::Attached},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        TSurfacePoint at = seen_at(0, 0, -100);
+        at.normal = c.normal;
+        element_with(scene, {at}).active = true;
+        EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &c.add), c.outcome);
+        EXPECT_EQ(scene.size(), c.outcome == PickOutcome::Attached ? 2u : 1u);
+        EXPECT_FALSE(scene.elements[0]->active);
+    }
 }
 
 TEST(Attaching, NewElementStartsAtTheBaseAndGrowsAlongTheNormal)
