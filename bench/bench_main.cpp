@@ -126,7 +126,7 @@ void BM_Click(benchmark::State& state)
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr);
         core::build_scene(sink, f.scene);
     };
-    for (int warm = 0; warm < 4; ++warm)  // the renderer's own buffers settle on the first lists
+    for (int warm = 0; warm < 40; ++warm)  // the renderer's own buffers settle on the first lists
         click();
     glFinish();
     const std::size_t before = heap_in_use();
@@ -255,9 +255,10 @@ void run_frames(benchmark::State& state, bool flat)
 
 void BM_Frame(benchmark::State& state) { run_frames(state, false); }
 void BM_FrameFlatList(benchmark::State& state) { run_frames(state, true); }
-BENCHMARK(BM_Frame)->Arg(13)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame)->Name("BM_FrameSpread")->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameFlatList)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Twenty frames each at 1,000 elements: max_over_min is the spread over those twenty.
+BENCHMARK(BM_Frame)->Arg(13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFlatList)->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // ---- start-up --------------------------------------------------------------------------------
 
