@@ -126,15 +126,15 @@ void BM_Click(benchmark::State& state)
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr);
         core::build_scene(sink, f.scene);
     };
-    for (int warm = 0; warm < 40; ++warm)  // the renderer's own buffers settle on the first lists
-        click();
-    glFinish();
-    const std::size_t before = heap_in_use();
     for (auto _ : state)
         click();
+    // Memory must not grow with clicks: what 200 more clicks add once the timed ones are done.
     glFinish();
-    state.counters["growth_per_click"] =
-        (static_cast<double>(heap_in_use()) - static_cast<double>(before)) / static_cast<double>(state.iterations());
+    const std::size_t before = heap_in_use();
+    for (int more = 0; more < 200; ++more)
+        click();
+    glFinish();
+    state.counters["heap_growth_200_clicks"] = static_cast<double>(heap_in_use()) - static_cast<double>(before);
 }
 BENCHMARK(BM_Click)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -257,8 +257,8 @@ void BM_Frame(benchmark::State& state) { run_frames(state, false); }
 void BM_FrameFlatList(benchmark::State& state) { run_frames(state, true); }
 // Twenty frames each at 1,000 elements: max_over_min is the spread over those twenty.
 BENCHMARK(BM_Frame)->Arg(13)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame)->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameFlatList)->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFlatList)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // ---- start-up --------------------------------------------------------------------------------
 
