@@ -67,8 +67,7 @@ struct Fixture {
     explicit Fixture(std::size_t n, bool flat = false)
     {
         camera.shift_z = support::grown_scene(scene, n, 7);
-        for (auto& e : scene.elements)
-            e->points.clear();
+        for (auto& e : scene.elements) e->points.clear();
         gl::GlSink sink;
         flat ? core::build_scene_flat(sink, scene) : core::build_scene(sink, scene);
     }
@@ -126,13 +125,11 @@ void BM_Click(benchmark::State& state)
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr);
         core::build_scene(sink, f.scene);
     };
-    for (auto _ : state)
-        click();
+    for (auto _ : state) click();
     // Memory must not grow with clicks: what 200 more clicks add once the timed ones are done.
     glFinish();
     const std::size_t before = heap_in_use();
-    for (int more = 0; more < 200; ++more)
-        click();
+    for (int more = 0; more < 200; ++more) click();
     glFinish();
     state.counters["heap_growth_200_clicks"] = static_cast<double>(heap_in_use()) - static_cast<double>(before);
 }
@@ -143,8 +140,7 @@ void BM_Pick(benchmark::State& state)
 {
     Fixture f(static_cast<std::size_t>(state.range(0)));
     const QPoint p = two_targets(f).first;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(core::find_point(f.scene, f.camera, kView, p.x(), p.y()));
+    for (auto _ : state) benchmark::DoNotOptimize(core::find_point(f.scene, f.camera, kView, p.x(), p.y()));
 }
 BENCHMARK(BM_Pick)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -199,8 +195,7 @@ void BM_ClickStraightforward(benchmark::State& state)
     for (auto _ : state) {
         const QPoint p = (flip = !flip) ? a : b;
         const core::PickResult r = plain_pick(f.scene, f.camera, p.x(), p.y());
-        for (auto& e : f.scene.elements)
-            e->active = false;
+        for (auto& e : f.scene.elements) e->active = false;
         if (r.found >= 0)
             f.scene.elements[r.found]->active = true;
         core::build_scene_flat(sink, f.scene);
@@ -218,8 +213,7 @@ void BM_BuildScene(benchmark::State& state)
     gl::GlSink sink;
     glFinish();
     const std::size_t before = heap_in_use();
-    for (auto& e : scene.elements)
-        e->points = {};
+    for (auto& e : scene.elements) e->points = {};
     const std::size_t bare = heap_in_use();
     for (auto _ : state) {
         core::release_lists(sink, scene);  // from scratch, as at start-up
@@ -253,8 +247,14 @@ void run_frames(benchmark::State& state, bool flat)
     state.counters["max_over_min"] = hi / lo;
 }
 
-void BM_Frame(benchmark::State& state) { run_frames(state, false); }
-void BM_FrameFlatList(benchmark::State& state) { run_frames(state, true); }
+void BM_Frame(benchmark::State& state)
+{
+    run_frames(state, false);
+}
+void BM_FrameFlatList(benchmark::State& state)
+{
+    run_frames(state, true);
+}
 // Twenty frames each at 1,000 elements: max_over_min is the spread over those twenty.
 BENCHMARK(BM_Frame)->Arg(13)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);

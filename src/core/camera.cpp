@@ -21,17 +21,17 @@ Viewport compute_viewport(std::int32_t status_top, std::int32_t status_height, s
 std::int32_t key_move_mode(int vk)
 {
     switch (vk) {
-    case 37: return mode_left;
-    case 39: return mode_right;
-    case 38: return mode_up;
-    case 40: return mode_down;
-    case 46: return mode_to;
-    case 45: return mode_from;
-    case 36: return mode_arxp;
-    case 33: return mode_arxm;
-    case 35: return mode_aryp;
-    case 34: return mode_arym;
-    default: return mode_none;
+        case 37: return mode_left;
+        case 39: return mode_right;
+        case 38: return mode_up;
+        case 40: return mode_down;
+        case 46: return mode_to;
+        case 45: return mode_from;
+        case 36: return mode_arxp;
+        case 33: return mode_arxm;
+        case 35: return mode_aryp;
+        case 34: return mode_arym;
+        default: return mode_none;
     }
 }
 
@@ -46,25 +46,27 @@ float wrap_angle(float a)
 
 void apply_step(Camera& cam, std::int32_t mode, std::int32_t step)
 {
-    auto moved = [step](float field, int sign) { return static_cast<float>(static_cast<long double>(field) + sign * static_cast<long double>(step)); };
+    auto moved = [step](float field, int sign) {
+        return static_cast<float>(static_cast<long double>(field) + sign * static_cast<long double>(step));
+    };
     switch (mode) {
-    case mode_left: cam.shift_x = moved(cam.shift_x, -1); break;
-    case mode_right: cam.shift_x = moved(cam.shift_x, +1); break;
-    case mode_up: cam.shift_y = moved(cam.shift_y, +1); break;
-    case mode_down: cam.shift_y = moved(cam.shift_y, -1); break;
-    case mode_to: cam.shift_z = moved(cam.shift_z, +1); break;
-    case mode_from: cam.shift_z = moved(cam.shift_z, -1); break;
-    case mode_arxp: {
-        // Home lands on a whole number: the rounded sum's remainder by 360, sign kept.
-        const long double sum = static_cast<long double>(cam.angle_x) + step;
-        const long long whole = static_cast<long long>(std::nearbyint(sum));
-        cam.angle_x = wrap_angle(static_cast<float>(whole % 360));
-        break;
-    }
-    case mode_arxm: cam.angle_x = wrap_angle(moved(cam.angle_x, -1)); break;
-    case mode_aryp: cam.angle_y = wrap_angle(moved(cam.angle_y, +1)); break;
-    case mode_arym: cam.angle_y = wrap_angle(moved(cam.angle_y, -1)); break;
-    default: break;
+        case mode_left: cam.shift_x = moved(cam.shift_x, -1); break;
+        case mode_right: cam.shift_x = moved(cam.shift_x, +1); break;
+        case mode_up: cam.shift_y = moved(cam.shift_y, +1); break;
+        case mode_down: cam.shift_y = moved(cam.shift_y, -1); break;
+        case mode_to: cam.shift_z = moved(cam.shift_z, +1); break;
+        case mode_from: cam.shift_z = moved(cam.shift_z, -1); break;
+        case mode_arxp: {
+            // Home lands on a whole number: the rounded sum's remainder by 360, sign kept.
+            const long double sum = static_cast<long double>(cam.angle_x) + step;
+            const long long whole = static_cast<long long>(std::nearbyint(sum));
+            cam.angle_x = wrap_angle(static_cast<float>(whole % 360));
+            break;
+        }
+        case mode_arxm: cam.angle_x = wrap_angle(moved(cam.angle_x, -1)); break;
+        case mode_aryp: cam.angle_y = wrap_angle(moved(cam.angle_y, +1)); break;
+        case mode_arym: cam.angle_y = wrap_angle(moved(cam.angle_y, -1)); break;
+        default: break;
     }
 }
 
@@ -86,8 +88,7 @@ void level(Camera& cam)
 bool in_drag_rect(const Viewport& vp, std::int32_t X, std::int32_t Y)
 {
     const std::int64_t x = X, y = Y;
-    return vp.vp_x <= x && x <= std::int64_t{vp.vp_x} + vp.vp_w && vp.vp_y <= y &&
-           y <= std::int64_t{vp.vp_y} + vp.vp_h;
+    return vp.vp_x <= x && x <= std::int64_t{vp.vp_x} + vp.vp_w && vp.vp_y <= y && y <= std::int64_t{vp.vp_y} + vp.vp_h;
 }
 
 void drag_press(Drag& d, const Viewport& vp, std::int32_t X, std::int32_t Y, bool left_held, bool animating)

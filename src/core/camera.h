@@ -41,8 +41,14 @@ enum MoveMode : std::int32_t {
 };
 
 /// Modes 1 to 6 step by the linear step, 7 to 10 by the angular one.
-inline bool is_angular(std::int32_t mode) { return mode >= mode_arxp && mode <= mode_arym; }
-inline bool is_zoom(std::int32_t mode) { return mode == mode_to || mode == mode_from; }
+inline bool is_angular(std::int32_t mode)
+{
+    return mode >= mode_arxp && mode <= mode_arym;
+}
+inline bool is_zoom(std::int32_t mode)
+{
+    return mode == mode_to || mode == mode_from;
+}
 
 /// The command bound to a virtual-key code (Left 37, Right 39, Up 38, Down 40, Delete 46, Insert 45,
 /// Home 36, Page Up 33, End 35, Page Down 34), or mode_none.

@@ -27,8 +27,7 @@ AxisRotation axis_rotation(TVec3d v)
     if (c != 0) {
         const long double lc = c;
         r.angle = static_cast<double>(std::fabs(std::atan(std::sqrt(std::fabs(1.0L - lc * lc)) / lc) * inv_pi * 180));
-    }
-    else {
+    } else {
         r.angle = 90;
     }
     if (c < 0)
@@ -109,19 +108,16 @@ void emit_element(DrawSink& gl, TElement& e, Colour colour)
     gl.rotate(static_cast<float>(rot.angle), static_cast<float>(rot.axis.x), static_cast<float>(rot.axis.y),
               static_cast<float>(rot.axis.z));
     switch (e.kind) {
-    case kind_cone:
-        draw_cone(gl, e.points, kGrid, kGrid, e.cap_base, e.r1, e.r2, rot.length, e.cap_top, colour,
-                  make_placement(e.p_start, rot.axis, rot.angle));
-        break;
-    case kind_hemisphere:
-        draw_hemisphere(gl, e.points, kGrid, kGrid, e.cap_base, e.r1, rot.length, colour,
-                        make_placement(e.p_start, rot.axis, rot.angle));
-        break;
-    case kind_segment:
-        draw_segment(gl, rot.length, colour);
-        break;
-    default:
-        break;
+        case kind_cone:
+            draw_cone(gl, e.points, kGrid, kGrid, e.cap_base, e.r1, e.r2, rot.length, e.cap_top, colour,
+                      make_placement(e.p_start, rot.axis, rot.angle));
+            break;
+        case kind_hemisphere:
+            draw_hemisphere(gl, e.points, kGrid, kGrid, e.cap_base, e.r1, rot.length, colour,
+                            make_placement(e.p_start, rot.axis, rot.angle));
+            break;
+        case kind_segment: draw_segment(gl, rot.length, colour); break;
+        default: break;
     }
     gl.pop_matrix();
 }
@@ -155,8 +151,7 @@ void build_scene(DrawSink& gl, Scene& scene)
 
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);
-    for (const auto& e : scene.elements)
-        gl.call_list(e->list);
+    for (const auto& e : scene.elements) gl.call_list(e->list);
     gl.end_list();
 }
 
@@ -164,8 +159,7 @@ void build_scene_flat(DrawSink& gl, Scene& scene)
 {
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);
-    for (auto& e : scene.elements)
-        draw_element(gl, *e, draw_colour(*e));
+    for (auto& e : scene.elements) draw_element(gl, *e, draw_colour(*e));
     gl.end_list();
 }
 

@@ -67,10 +67,11 @@ bool sphere_may_reach(const ViewMatrix& m, const TElement& e, double factor, con
     const double cx = m.xx * c.x + m.xy * c.y + m.xz * c.z + m.sx;
     const double cy = m.yy * c.y + m.yz * c.z + m.sy;
     const double cz = m.zx * c.x + m.zy * c.y + m.zz * c.z + m.sz;
-    const double r = e.bound_radius * (1 + 1e-9) +
-                     3 * kRelativeSlack * (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + e.bound_radius + m.shift_size);
+    const double r =
+        e.bound_radius * (1 + 1e-9) +
+        3 * kRelativeSlack * (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + e.bound_radius + m.shift_size);
     if (!(std::fabs(cz) > 2 * r))
-        return true;  // reaches the eye plane, or not finite: look at every point
+        return true;                   // reaches the eye plane, or not finite: look at every point
     const double s = cz < 0 ? -1 : 1;  // every point of the sphere has depth of this sign
     const double reach = 16.5 + 1.0;
     const double far_depth = s * cz + r;
@@ -205,8 +206,7 @@ PickOutcome set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
                        const AddRequest* pending)
 {
     const PickResult r = find_point(scene, cam, vp, X, Y);
-    for (auto& e : scene.elements)
-        e->active = false;
+    for (auto& e : scene.elements) e->active = false;
     if (r.found < 0)
         return PickOutcome::Missed;
     if (!pending) {

@@ -23,8 +23,10 @@ TVec3d turn(const TVec4f& q, const TMatrix4f& m)
 TVec3d normalised(TVec3d v)
 {
     const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len == 0 || !std::isfinite(len))
-        return len == 0 ? v : TVec3d{};
+    if (len == 0)
+        return v;
+    if (!std::isfinite(len))
+        return {};
     return {v.x / len, v.y / len, v.z / len};
 }
 

@@ -27,10 +27,10 @@ Offset label_offset(TVec3d v, std::int32_t vp_h);
 
 /// The numbers of the right-hand panel that set_label fills.
 struct Readouts {
-    Offset ref1;           ///< l_x1, l_y1
-    std::int32_t ax = 0;   ///< l_x2: angle_x, nearest integer
-    std::int32_t ay = 0;   ///< l_y2: angle_y, nearest integer
-    Offset ref2;           ///< l_x3, l_y3
+    Offset ref1;          ///< l_x1, l_y1
+    std::int32_t ax = 0;  ///< l_x2: angle_x, nearest integer
+    std::int32_t ay = 0;  ///< l_y2: angle_y, nearest integer
+    Offset ref2;          ///< l_x3, l_y3
 };
 
 /// Projects the two reference points ((30, 50, 40) moved with the scene, and (0, 0, 100)) and the angles.

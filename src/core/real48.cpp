@@ -57,8 +57,7 @@ double Real48::value() const
     if (bytes_[0] == 0)
         return 0.0;
     std::uint64_t fraction = 0;
-    for (int i = 5; i >= 1; --i)
-        fraction = (fraction << 8) | (i == 5 ? (bytes_[i] & 0x7F) : bytes_[i]);
+    for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | (i == 5 ? (bytes_[i] & 0x7F) : bytes_[i]);
     const double significand = 1.0 + std::ldexp(static_cast<double>(fraction), -kFractionBits);
     const double magnitude = std::ldexp(significand, bytes_[0] - kBias);
     return (bytes_[5] & 0x80) ? -magnitude : magnitude;

@@ -31,8 +31,7 @@ Bounds measure_bounds(const Scene& scene)
             fold(e->p_start);
         }
     }
-    for (const auto& e : scene.elements)
-        fold(e->p_end);
+    for (const auto& e : scene.elements) fold(e->p_end);
     return b;
 }
 

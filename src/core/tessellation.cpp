@@ -90,8 +90,7 @@ void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int3
     // The inner polygon closes the dome at latitude row 1, cap flag or not.
     normal(gl, facet_normal(P(1, 0), P(1, 1), P(1, 2), P(1, 3), pl, s, points));
     gl.begin(Primitive::Polygon);
-    for (std::int32_t j = 0; j <= n_j; ++j)
-        vertex(gl, P(1, j));
+    for (std::int32_t j = 0; j <= n_j; ++j) vertex(gl, P(1, j));
     gl.end();
 
     draw_grid(gl, points, n_i, n_j, pl, s, P);
@@ -101,9 +100,8 @@ void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int3
         draw_cap(gl, points, n_i, n_j, r, pl, 0);
 }
 
-void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
-               bool cap_base, double r_base, double r_top, double h, bool cap_top, Colour colour,
-               const Placement& pl)
+void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, bool cap_base,
+               double r_base, double r_top, double h, bool cap_top, Colour colour, const Placement& pl)
 {
     set_colour(gl, colour);
     draw_grid(gl, points, n_i, n_j, pl, 1.0,

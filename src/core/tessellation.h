@@ -29,9 +29,8 @@ void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int3
                      bool cap_base, double r, double h, Colour colour, const Placement& pl);
 
 /// A truncated cone of height h from radius r_base to r_top, with optional caps.
-void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
-               bool cap_base, double r_base, double r_top, double h, bool cap_top, Colour colour,
-               const Placement& pl);
+void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, bool cap_base,
+               double r_base, double r_top, double h, bool cap_top, Colour colour, const Placement& pl);
 
 /// A flat disc of radius r in the local plane z = z_off, drawn at z = 0 (the caller lifts it).
 void draw_cap(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, double r,

@@ -165,8 +165,8 @@ void Tdemo_gl::build_layout()
     Timer_dop->setObjectName(QStringLiteral("Timer_dop"));
 
     Button1 = named(new QPushButton(QStringLiteral("Таймер вкл/выкл"), panel_button), "Button1", {4, 6, 119, 25});
-    bb_cansel = named(new platform::BitButton(panel_button, QStringLiteral("Закрыть"), Glyph::CloseCheck),
-                      "bb_cansel", {26, 281, 81, 25});
+    bb_cansel = named(new platform::BitButton(panel_button, QStringLiteral("Закрыть"), Glyph::CloseCheck), "bb_cansel",
+                      {26, 281, 81, 25});
     Label1 = named(new QLabel(panel_button), "Label1", {8, 44, 20, 13});
     set_caption(Label1, QStringLiteral("Шаг"));
     se_shag = named(new platform::SpinEdit(panel_button, 0, 0, 1), "se_shag", {62, 38, 61, 22});
@@ -394,17 +394,17 @@ void Tdemo_gl::Timer_dopTimer()
 int Tdemo_gl::virtual_key(int qt_key)
 {
     switch (qt_key) {
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_End: return 35;
-    case Qt::Key_PageDown: return 34;
-    default: return 0;
+        case Qt::Key_Left: return 37;
+        case Qt::Key_Up: return 38;
+        case Qt::Key_Right: return 39;
+        case Qt::Key_Down: return 40;
+        case Qt::Key_Delete: return 46;
+        case Qt::Key_Insert: return 45;
+        case Qt::Key_Home: return 36;
+        case Qt::Key_PageUp: return 33;
+        case Qt::Key_End: return 35;
+        case Qt::Key_PageDown: return 34;
+        default: return 0;
     }
 }
 

@@ -94,8 +94,8 @@ public:
     platform::SpeedButton* sb_add;
 
     // The OpenGL host.
-    ViewSurface* DC = nullptr;          ///< the surface OpenGL draws on
-    QOpenGLContext* RC = nullptr;       ///< its context, once it exists
+    ViewSurface* DC = nullptr;                ///< the surface OpenGL draws on
+    QOpenGLContext* RC = nullptr;             ///< its context, once it exists
     std::vector<core::PaletteEntry> Palette;  ///< empty unless the display is palette-based
     core::PixelFormatInfo pixel_format;       ///< the format asked for, then the one given
 
