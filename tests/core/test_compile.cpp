@@ -1,6 +1,7 @@
 #include "compile.h"
 #include "picking.h"
 #include "recorder.h"
+#include "scene_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,9 @@
 using namespace core;
 using rec::Op;
 
-namespace {
+using support::element;
 
-std::unique_ptr<TElement> element(std::int32_t kind, TVec3d start, TVec3d end, double r1, double r2,
-                                  Colour c = {Real48::from(0.2L), Real48::from(0.1L), Real48::from(0.4L)})
-{
-    auto e = std::make_unique<TElement>();
-    e->kind = kind;
-    e->p_start = start;
-    e->p_end = end;
-    e->r1 = r1;
-    e->r2 = r2;
-    e->cap_base = e->cap_top = true;
-    e->red = c.red, e->green = c.green, e->blue = c.blue;
-    return e;
-}
+namespace {
 
 rec::Call op(Op o, double a0 = 0, double a1 = 0, double a2 = 0, double a3 = 0)
 {

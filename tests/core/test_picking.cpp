@@ -2,6 +2,7 @@
 #include "picking.h"
 #include "projection.h"
 #include "recorder.h"
+#include "scene_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,18 +41,6 @@ TElement& element_with(Scene& scene, std::vector<TSurfacePoint> points)
 }
 
 PickResult pick_centre(const Scene& scene) { return find_point(scene, kCam, kView, kCentreX, kCentreY); }
-
-std::unique_ptr<TElement> solid(std::int32_t kind, TVec3d start, TVec3d end, double r1, double r2)
-{
-    auto e = std::make_unique<TElement>();
-    e->kind = kind;
-    e->p_start = start;
-    e->p_end = end;
-    e->r1 = r1;
-    e->r2 = r2;
-    e->cap_base = e->cap_top = true;
-    return e;
-}
 
 double dot(TVec3d a, TVec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -242,7 +231,7 @@ TEST(Attaching, ClickOnATopCapContinuesTheConeAlongItsAxis)
 {
     // A tilted cone whose top centre sits in the middle of the view.
     Scene scene;
-    scene.add(solid(kind_cone, {-3, 4, -12}, {0, 0, 0}, 5, 3));
+    scene.add(support::element(kind_cone, {-3, 4, -12}, {0, 0, 0}, 5, 3));
     rec::RecordingSink gl;
     build_scene(gl, scene);
 
@@ -268,7 +257,7 @@ TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
 {
     // A cylinder lying along x, its upper side facing the eye.
     Scene scene;
-    scene.add(solid(kind_cone, {-10, 0, 0}, {10, 0, 0}, 5, 5));
+    scene.add(support::element(kind_cone, {-10, 0, 0}, {10, 0, 0}, 5, 5));
     rec::RecordingSink gl;
     build_scene(gl, scene);
 
@@ -295,7 +284,7 @@ TEST(Deleting, RemovesTheLastSelectedElementAndItsList)
 {
     Scene scene;
     for (double x : {0.0, 10.0, 20.0, 30.0})
-        scene.add(solid(kind_cone, {x, 0, 0}, {x, 0, 5}, 1, 1));
+        scene.add(support::element(kind_cone, {x, 0, 0}, {x, 0, 5}, 1, 1));
     rec::RecordingSink gl;
     build_scene(gl, scene);
     const TElement* first = scene.elements[0].get();
@@ -321,7 +310,7 @@ TEST(Deleting, RemovesTheLastSelectedElementAndItsList)
 TEST(Deleting, WithNothingSelectedDoesNothing)
 {
     Scene scene;
-    scene.add(solid(kind_cone, {0, 0, 0}, {0, 0, 5}, 1, 1));
+    scene.add(support::element(kind_cone, {0, 0, 0}, {0, 0, 5}, 1, 1));
     rec::RecordingSink gl;
     build_scene(gl, scene);
     EXPECT_FALSE(delete_active(scene, gl));
@@ -334,7 +323,7 @@ TEST(Deleting, WithNothingSelectedDoesNothing)
 TEST(Picking, SegmentsCanBeNeitherSelectedNorAttachedTo)
 {
     Scene scene;
-    scene.add(solid(kind_segment, {0, 0, -5}, {0, 0, 5}, 0, 0));
+    scene.add(support::element(kind_segment, {0, 0, -5}, {0, 0, 5}, 0, 0));
     rec::RecordingSink gl;
     build_scene(gl, scene);
     const AddRequest add{kind_cone, 1, 1, 5, 0, 0, 0};
