@@ -228,7 +228,7 @@ BENCHMARK(BM_BuildScene)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillise
 
 void frame(const core::Camera& cam)
 {
-    gl::Projection proj = gl::make_projection(kFrameView, cam.shift_z);
+    core::Projection proj = core::make_projection(kFrameView, cam.shift_z);
     gl::draw_scene(kFrameView, proj, cam);
     glFinish();
 }

@@ -95,9 +95,11 @@ void bound_points(TElement& e)
     e.bound_radius = finite ? std::sqrt(r2) * (1 + 1e-9) + 1e-9 : INFINITY;
 }
 
-void emit_element(DrawSink& gl, TElement& e, Colour colour)
+}  // namespace
+
+void emit_element(DrawSink& gl, const TElement& e, Colour colour, std::vector<TSurfacePoint>& points)
 {
-    e.points.clear();
+    points.clear();
     const TVec3d v{e.p_end.x - e.p_start.x, e.p_end.y - e.p_start.y, e.p_end.z - e.p_start.z};
     const AxisRotation rot = axis_rotation(v);
     if (!(rot.length > 0) || !std::isfinite(rot.length) || !std::isfinite(rot.angle))
@@ -109,11 +111,11 @@ void emit_element(DrawSink& gl, TElement& e, Colour colour)
               static_cast<float>(rot.axis.z));
     switch (e.kind) {
         case kind_cone:
-            draw_cone(gl, e.points, kGrid, kGrid, e.cap_base, e.r1, e.r2, rot.length, e.cap_top, colour,
+            draw_cone(gl, points, kGrid, kGrid, e.cap_base, e.r1, e.r2, rot.length, e.cap_top, colour,
                       make_placement(e.p_start, rot.axis, rot.angle));
             break;
         case kind_hemisphere:
-            draw_hemisphere(gl, e.points, kGrid, kGrid, e.cap_base, e.r1, rot.length, colour,
+            draw_hemisphere(gl, points, kGrid, kGrid, e.cap_base, e.r1, rot.length, colour,
                             make_placement(e.p_start, rot.axis, rot.angle));
             break;
         case kind_segment: draw_segment(gl, rot.length, colour); break;
@@ -122,11 +124,9 @@ void emit_element(DrawSink& gl, TElement& e, Colour colour)
     gl.pop_matrix();
 }
 
-}  // namespace
-
 void draw_element(DrawSink& gl, TElement& e, Colour colour)
 {
-    emit_element(gl, e, colour);
+    emit_element(gl, e, colour, e.points);
     bound_points(e);
 }
 

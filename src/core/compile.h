@@ -6,6 +6,8 @@
 #include "draw_sink.h"
 #include "scene.h"
 
+#include <vector>
+
 namespace core {
 
 /// The display list every frame calls.
@@ -26,6 +28,10 @@ void draw_segment(DrawSink& gl, double length, Colour colour);
 /// Emits the coordinate axes: stippled negative halves, solid positive halves, length 3 d from the
 /// point the scene's origin was shifted to.
 void draw_axes(DrawSink& gl, const Bounds& bounds);
+
+/// Emits one element (push, place, draw in colour, pop) and writes the surface points it yields
+/// into points, which is emptied first. An element with no direction emits nothing.
+void emit_element(DrawSink& gl, const TElement& e, Colour colour, std::vector<TSurfacePoint>& points);
 
 /// Emits one element (push, place, draw in colour, pop) and refills its surface points.
 /// An element of length 0 or with a non-finite placement has no direction: it draws and records nothing.

@@ -5,6 +5,7 @@
 #include "camera.h"
 #include "draw_sink.h"
 #include "scene.h"
+#include "visibility.h"
 
 #include <cstdint>
 
@@ -23,10 +24,14 @@ struct PickResult {
 /// The pick's pixel factor |vp_h * kFocal|.
 double pick_factor(std::int32_t vp_h);
 
-/// Searches every surface point of every element, in list order, for the one nearest the eye among
-/// those strictly within the first radius that finds any; ties keep the first met. A point whose
-/// projection has no 32-bit value (at depth 0, or far off) is no candidate.
-PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y);
+/// Searches the surface points for the one nearest the eye among those strictly within the first
+/// radius that holds any; ties keep the first met (list order of elements, then of points).
+/// Only points the sight shows at their own pixels count, and where the mouse pixel shows an
+/// element, only that element's; when none of its points is within reach it is still the choice,
+/// with its visible point nearest the mouse. A point whose projection has no 32-bit value (at
+/// depth 0, or far off) is no candidate. The default sight sees every point and no element.
+PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
+                      const Sight& sight = {});
 
 /// What the add dialog asks for when it is confirmed.
 struct AddRequest {
@@ -45,7 +50,7 @@ enum class PickOutcome { Missed, Selected, Attached, Refused };
 /// at the point, or a hemisphere of radius 0) is refused.
 /// The caller recompiles and repaints in every case.
 PickOutcome set_active(Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
-                       const AddRequest* pending);
+                       const AddRequest* pending, const Sight& sight = {});
 
 /// Removes the last selected element and releases its compiled list; false when none is selected.
 bool delete_active(Scene& scene, DrawSink& gl);

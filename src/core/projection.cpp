@@ -37,6 +37,27 @@ TVec3d rotate_point(const Camera& cam, TVec3d P)
     return {m2 * std::sin(t2 * kRad) + cam.shift_x, y1 + cam.shift_y, m2 * std::cos(t2 * kRad) + cam.shift_z};
 }
 
+Projection make_projection(const Viewport& vp, float shift_z)
+{
+    Projection p;
+    if (vp.empty())
+        return p;
+    p.valid = true;
+    p.aspect = static_cast<double>(vp.vp_w) / vp.vp_h;
+    p.z_far = std::fabs(shift_z) * 10.0;
+    return p;
+}
+
+ViewMatrix::ViewMatrix(const Camera& cam)
+{
+    const double sa = std::sin(cam.angle_x * kRad), ca = std::cos(cam.angle_x * kRad);
+    const double sb = std::sin(cam.angle_y * kRad), cb = std::cos(cam.angle_y * kRad);
+    xx = cb, xy = sa * sb, xz = ca * sb;
+    yy = ca, yz = -sa;
+    zx = -sb, zy = sa * cb, zz = ca * cb;
+    sx = cam.shift_x, sy = cam.shift_y, sz = cam.shift_z;
+}
+
 Offset label_offset(TVec3d v, std::int32_t vp_h)
 {
     const double factor = std::fabs((kFocal / v.z) * vp_h);

@@ -12,6 +12,45 @@ namespace core {
 /// The focal factor that turns view coordinates over depth into pixels per unit of view height.
 constexpr long double kFocal = 1.85682L;
 
+/// The perspective a resize sets: 30 degrees of view, near plane 1, far plane 10 |shift_z| at that moment.
+/// Distances are scene units, the angle degrees.
+struct Projection {
+    bool valid = false;  ///< an empty view has none
+    double fovy = 30, aspect = 1, z_near = 1, z_far = 10;
+};
+
+/// The projection a resize computes for this viewport and distance; invalid for an empty view.
+Projection make_projection(const Viewport& vp, float shift_z);
+
+/// Where a frame is drawn: the viewport and its perspective, on a surface of the given height.
+/// All in the window's logical pixels; mouse rows count from the surface's top.
+struct FrameView {
+    Viewport vp;
+    Projection proj;
+    std::int32_t surface_height = 0;
+};
+
+/// The view transform as a matrix, in double precision: the turn rotate_point computes in polar
+/// form, to within a few units in the last place, then the shift.
+struct ViewMatrix {
+    double xx, xy, xz, yy, yz, zx, zy, zz;  ///< Vx = xx x + xy y + xz z, Vy = yy y + yz z, Vz = zx x + zy y + zz z
+    double sx, sy, sz;                      ///< the camera's shift
+
+    explicit ViewMatrix(const Camera& cam);
+    /// Scene point to view coordinates.
+    TVec3d apply(TVec3d p) const
+    {
+        return {xx * p.x + xy * p.y + xz * p.z + sx, yy * p.y + yz * p.z + sy, zx * p.x + zy * p.y + zz * p.z + sz};
+    }
+    /// View direction to scene direction (the inverse turn; no shift).
+    TVec3d turn_back(TVec3d d) const
+    {
+        return {xx * d.x + zx * d.z, xy * d.x + yy * d.y + zy * d.z, xz * d.x + yz * d.y + zz * d.z};
+    }
+    /// The eye in scene coordinates.
+    TVec3d eye() const { return turn_back({-sx, -sy, -sz}); }
+};
+
 /// P in view coordinates under cam: turned about X by angle_x, about Y by angle_y, then shifted.
 /// The eye is at the origin looking along -z.
 TVec3d rotate_point(const Camera& cam, TVec3d P);

@@ -10,6 +10,8 @@
 
 namespace core {
 
+struct ElementMesh;
+
 /// Point or vector in scene or view coordinates.
 struct TVec3d {
     double x = 0, y = 0, z = 0;
@@ -63,6 +65,10 @@ struct TElement {
     /// pick pass the element by when its points cannot come near the mouse.
     TVec3d bound_centre;
     double bound_radius = -1;
+
+    /// The drawn surface in scene coordinates, for ray casts; a cache built on first need
+    /// (element_mesh), which checks it against the element's geometry before each use.
+    mutable std::shared_ptr<const ElementMesh> mesh;
 };
 using PElement = TElement*;
 

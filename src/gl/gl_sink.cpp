@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace gl {
 
 namespace {
@@ -64,7 +67,9 @@ void GlSink::scale(double x, double y, double z)
 }
 void GlSink::line_stipple(int factor, unsigned short pattern)
 {
-    glLineStipple(factor, pattern);
+    // The pattern keeps its length on the screen whatever the device pixel ratio.
+    const long scaled = std::lround(factor * pixel_ratio_);
+    glLineStipple(static_cast<GLint>(std::clamp(scaled, 1L, 256L)), pattern);
 }
 
 void GlSink::enable_line_stipple(bool on)

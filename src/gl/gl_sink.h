@@ -8,6 +8,9 @@ namespace gl {
 
 class GlSink final : public core::DrawSink {
 public:
+    /// pixel_ratio: device pixels per logical pixel of the surface the lists will be drawn on.
+    explicit GlSink(double pixel_ratio = 1) : pixel_ratio_(pixel_ratio) {}
+
     void begin(core::Primitive mode) override;
     void end() override;
     void vertex(double x, double y, double z) override;
@@ -26,6 +29,9 @@ public:
     void new_list(unsigned list) override;
     void end_list() override;
     void call_list(unsigned list) override;
+
+private:
+    double pixel_ratio_;
 };
 
 }  // namespace gl

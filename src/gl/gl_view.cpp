@@ -5,20 +5,18 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace gl {
 
-Projection make_projection(const core::Viewport& vp, float shift_z)
+core::Viewport device_viewport(const core::Viewport& vp, double pixel_ratio)
 {
-    Projection p;
-    if (vp.empty())
-        return p;
-    p.valid = true;
-    p.aspect = static_cast<double>(vp.vp_w) / vp.vp_h;
-    p.z_far = std::fabs(shift_z) * 10.0;
-    return p;
+    auto device = [pixel_ratio](std::int32_t v) {
+        return static_cast<std::int32_t>(std::lround(std::clamp(v * pixel_ratio, -1e9, 1e9)));
+    };
+    return {device(vp.vp_x), device(vp.vp_y), device(vp.vp_w), device(vp.vp_h)};
 }
 
 void init_lighting()
@@ -55,14 +53,17 @@ void reserve_scene_list()
     glEndList();
 }
 
-void draw_scene(const core::Viewport& vp, const Projection& proj, const core::Camera& cam)
+void draw_scene(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam, double pixel_ratio)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (vp.empty() || !proj.valid)
+    const core::Viewport device = device_viewport(vp, pixel_ratio);
+    if (device.empty() || !proj.valid)
         return;
 
     // The widget resets the viewport before every frame: the one the resize computed is set here.
-    glViewport(vp.vp_x, vp.vp_y, vp.vp_w, vp.vp_h);
+    glViewport(device.vp_x, device.vp_y, device.vp_w, device.vp_h);
+    // Lines as wide on the screen as at ratio 1; the stipple is scaled where list 1 is compiled.
+    glLineWidth(static_cast<GLfloat>(pixel_ratio));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(proj.fovy, proj.aspect, proj.z_near, proj.z_far);

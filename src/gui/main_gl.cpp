@@ -74,6 +74,12 @@ W* named(W* w, const char* name, QRect geometry)
     return w;
 }
 
+// The buttons the window's mouse handlers answer to; others (back, forward, ...) do nothing.
+bool handled_button(Qt::MouseButton b)
+{
+    return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
+}
+
 // Labels size themselves to their text, keeping their top-left corner.
 void set_caption(QLabel* label, const QString& text)
 {
@@ -111,6 +117,8 @@ void ViewSurface::paintGL()
 
 void ViewSurface::mousePressEvent(QMouseEvent* e)
 {
+    if (!handled_button(e->button()))
+        return;
     const QPoint p = e->position().toPoint();
     form_->FormMouseDown(e->button(), e->buttons(), p.x(), p.y());
 }
@@ -123,6 +131,8 @@ void ViewSurface::mouseMoveEvent(QMouseEvent* e)
 
 void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (!handled_button(e->button()))
+        return;
     const QPoint p = e->position().toPoint();
     form_->FormMouseUp(e->button(), p.x(), p.y());
 }
@@ -269,7 +279,8 @@ void Tdemo_gl::initialize_context()
 
     init_lighting();
     gl::reserve_scene_list();
-    gl::GlSink sink;
+    compiled_ratio_ = DC->devicePixelRatioF();
+    gl::GlSink sink(compiled_ratio_);
     core::build_scene(sink, elements);
 }
 
@@ -317,14 +328,27 @@ void Tdemo_gl::build_scene()
     if (!RC)
         return;  // the first showing compiles
     DC->makeCurrent();
-    gl::GlSink sink;
+    compiled_ratio_ = DC->devicePixelRatioF();
+    gl::GlSink sink(compiled_ratio_);
     core::build_scene(sink, elements);
     DC->doneCurrent();
 }
 
 void Tdemo_gl::draw_scene()
 {
-    gl::draw_scene(vp, projection, camera);
+    const double ratio = DC->devicePixelRatioF();
+    if (ratio != compiled_ratio_) {
+        // Moved to a screen of another pixel ratio: the axes' stipple is compiled into list 1.
+        compiled_ratio_ = ratio;
+        gl::GlSink sink(ratio);
+        core::build_scene(sink, elements);
+    }
+    gl::draw_scene(vp, projection, camera, ratio);
+}
+
+core::FrameView Tdemo_gl::frame_view() const
+{
+    return {vp, projection, DC->height()};
 }
 
 void Tdemo_gl::request_repaint()
@@ -335,7 +359,7 @@ void Tdemo_gl::request_repaint()
 void Tdemo_gl::FormResize()
 {
     vp = core::compute_viewport(Panel_status->y(), Panel_status->height(), Panel_rotate->height(), panel_button->x());
-    projection = gl::make_projection(vp, camera.shift_z);
+    projection = core::make_projection(vp, camera.shift_z);
     request_repaint();
 }
 
@@ -495,7 +519,8 @@ core::AddRequest Tdemo_gl::add_request()
 void Tdemo_gl::set_active(int X, int Y)
 {
     const core::AddRequest request = add_request();
-    core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr);
+    const core::Sight sight(elements, camera, frame_view());
+    core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;
     build_scene();
     request_repaint();

@@ -104,7 +104,7 @@ public:
     std::int32_t move_mode = 0;
     core::Viewport vp;
     core::Drag drag;
-    gl::Projection projection;
+    core::Projection projection;
 
     // The scene.
     core::Scene elements;
@@ -136,6 +136,9 @@ public:
     void set_label();
     void set_active(int X, int Y);
 
+    /// Where the frame is drawn, in the window's logical pixels.
+    core::FrameView frame_view() const;
+
     /// A speed button of the step commands pressed with any mouse button: the command starts repeating.
     void step_button_down(std::int32_t mode);
     /// Any of them released: the repeat stops.
@@ -160,6 +163,7 @@ private:
     void initialize_context();
     void build_layout();
     bool destroyed_ = false;
+    double compiled_ratio_ = 1;  ///< the device pixel ratio list 1 was compiled for
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
 

@@ -5,6 +5,7 @@
 #include "gl_view.h"
 #include "main_gl.h"
 #include "projection.h"
+#include "visibility.h"
 #include "picking.h"
 #include "platform/timer.h"
 #include "u_add.h"
@@ -93,18 +94,23 @@ inline ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
     return {QPoint(sx + w.vp.vp_w / 2, w.vp.vp_y + w.vp.vp_h / 2 - sy), v.z};
 }
 
-/// The surface point of element index that is nearest the eye: nothing of that element hides it.
+/// The surface point of element index nearest the eye among those the frame shows, on a pixel that
+/// shows the element itself.
 inline core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
 {
+    const core::Sight sight(w.elements, w.camera, w.frame_view());
     const core::TElement& e = *w.elements.elements.at(index);
-    core::TSurfacePoint best = e.points.at(0);
-    double best_depth = on_screen(w, best.pos).depth;
+    const core::TSurfacePoint* best = nullptr;
+    double best_depth = 0;
     for (const core::TSurfacePoint& p : e.points) {
-        const double d = on_screen(w, p.pos).depth;
-        if (d > best_depth)
-            best = p, best_depth = d;
+        const ScreenPoint s = on_screen(w, p.pos);
+        if (!sight.visible(p.pos) || sight.element_at(s.pixel.x(), s.pixel.y()) != static_cast<int>(index))
+            continue;
+        if (!best || s.depth > best_depth)
+            best = &p, best_depth = s.depth;
     }
-    return best;
+    EXPECT_TRUE(best) << "element " << index << " shows no point";
+    return best ? *best : e.points.at(0);
 }
 
 inline int active_count(const Tdemo_gl& w)

@@ -58,9 +58,13 @@ void SpeedButton::paintEvent(QPaintEvent*)
 void SpeedButton::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    held_ |= event->button();
+    // Left, right and middle press it; back, forward and the rest do nothing.
+    const Qt::MouseButton button = event->button();
+    if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton)
+        return;
+    held_ |= button;
     setDown(true);
-    emit mouse_down(event->button());
+    emit mouse_down(button);
 }
 
 void SpeedButton::mouseMoveEvent(QMouseEvent* event)

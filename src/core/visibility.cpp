@@ -1,0 +1,319 @@
+#include "visibility.h"
+
+#include "compile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace core {
+
+namespace {
+
+// Affine part of the current OpenGL matrix: p' = L p + t, with L = m[r][0..2] and t = m[r][3].
+struct Affine {
+    double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+
+    // this = this * B, B given by its linear part b and translation u
+    void multiply(const double b[3][3], const double u[3])
+    {
+        Affine r;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][0] * b[0][j] + m[i][1] * b[1][j] + m[i][2] * b[2][j];
+            r.m[i][3] = m[i][0] * u[0] + m[i][1] * u[1] + m[i][2] * u[2] + m[i][3];
+        }
+        *this = r;
+    }
+    TVec3f apply(float x, float y, float z) const
+    {
+        auto row = [&](int i) { return static_cast<float>(m[i][0] * x + m[i][1] * y + m[i][2] * z + m[i][3]); };
+        return {row(0), row(1), row(2)};
+    }
+};
+
+// Plays an element's draw stream as OpenGL would place it, keeping the quads and polygons it draws.
+class MeshSink final : public DrawSink {
+public:
+    explicit MeshSink(std::vector<ElementMesh::Quad>& quads) : quads_(quads) {}
+
+    void begin(Primitive mode) override
+    {
+        mode_ = mode;
+        corners_.clear();
+    }
+    void end() override
+    {
+        const std::size_t n = corners_.size();
+        if (mode_ == Primitive::Quads) {
+            for (std::size_t k = 0; k + 4 <= n; k += 4)
+                quads_.push_back({{corners_[k], corners_[k + 1], corners_[k + 2], corners_[k + 3]}});
+        } else if (mode_ == Primitive::Polygon) {
+            // A convex polygon as a fan from its first corner, two triangles to a quad.
+            for (std::size_t k = 1; k + 1 < n; k += 2) {
+                const TVec3f& last = corners_[std::min(k + 2, n - 1)];
+                quads_.push_back({{corners_[0], corners_[k], corners_[k + 1], last}});
+            }
+        }
+        corners_.clear();
+    }
+    void vertex(double x, double y, double z) override
+    {
+        // OpenGL keeps vertices in single precision.
+        corners_.push_back(stack_.back().apply(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+    }
+    void normal(float, float, float) override {}
+    void color(float, float, float) override {}
+
+    void push_matrix() override { stack_.push_back(stack_.back()); }
+    void pop_matrix() override
+    {
+        if (stack_.size() > 1)
+            stack_.pop_back();
+    }
+    void load_identity() override { stack_.back() = Affine{}; }
+    void translate(float x, float y, float z) override
+    {
+        static constexpr double I[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        const double u[3] = {x, y, z};
+        stack_.back().multiply(I, u);
+    }
+    void rotate(float angle, float x, float y, float z) override
+    {
+        // The turn glRotate makes: right-handed about the normalised axis.
+        const double len = std::sqrt(double{x} * x + double{y} * y + double{z} * z);
+        if (!(len > 0))
+            return;
+        const double ax = x / len, ay = y / len, az = z / len;
+        const double a = angle * (std::numbers::pi / 180), c = std::cos(a), s = std::sin(a), k = 1 - c;
+        const double R[3][3] = {{ax * ax * k + c, ax * ay * k - az * s, ax * az * k + ay * s},
+                                {ay * ax * k + az * s, ay * ay * k + c, ay * az * k - ax * s},
+                                {az * ax * k - ay * s, az * ay * k + ax * s, az * az * k + c}};
+        static constexpr double zero[3] = {0, 0, 0};
+        stack_.back().multiply(R, zero);
+    }
+    void scale(double x, double y, double z) override
+    {
+        const double S[3][3] = {{x, 0, 0}, {0, y, 0}, {0, 0, z}};
+        static constexpr double zero[3] = {0, 0, 0};
+        stack_.back().multiply(S, zero);
+    }
+    void line_stipple(int, unsigned short) override {}
+    void enable_line_stipple(bool) override {}
+    unsigned gen_list() override { return 0; }
+    void delete_list(unsigned) override {}
+    void new_list(unsigned) override {}
+    void end_list() override {}
+    void call_list(unsigned) override {}
+
+private:
+    std::vector<ElementMesh::Quad>& quads_;
+    std::vector<Affine> stack_{Affine{}};
+    Primitive mode_ = Primitive::Lines;
+    std::vector<TVec3f> corners_;
+};
+
+TVec3d widen(const TVec3f& v)
+{
+    return {v.x, v.y, v.z};
+}
+TVec3d sub(const TVec3d& a, const TVec3d& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(const TVec3d& a, const TVec3d& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+TVec3d cross(const TVec3d& a, const TVec3d& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double largest_coordinate(const TVec3d& v)
+{
+    return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
+
+// Quads in drawing order run along a ring of the grid; this many neighbours share a sphere.
+constexpr std::uint32_t kRunLength = 4;
+
+void gather_runs(ElementMesh& mesh)
+{
+    for (std::uint32_t first = 0; first < mesh.quads.size(); first += kRunLength) {
+        const std::uint32_t count = std::min<std::uint32_t>(kRunLength, mesh.quads.size() - first);
+        TVec3d lo = widen(mesh.quads[first].v[0]), hi = lo;
+        for (std::uint32_t q = first; q < first + count; ++q) {
+            for (const TVec3f& v : mesh.quads[q].v) {
+                lo = {std::min<double>(lo.x, v.x), std::min<double>(lo.y, v.y), std::min<double>(lo.z, v.z)};
+                hi = {std::max<double>(hi.x, v.x), std::max<double>(hi.y, v.y), std::max<double>(hi.z, v.z)};
+            }
+        }
+        const TVec3d centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+        double r2 = 0;
+        for (std::uint32_t q = first; q < first + count; ++q)
+            for (const TVec3f& v : mesh.quads[q].v) {
+                const TVec3d d = sub(widen(v), centre);
+                r2 = std::max(r2, dot(d, d));
+            }
+        mesh.runs.push_back({centre, std::sqrt(r2) * (1 + 1e-9) + 1e-9, first, count});
+    }
+}
+
+ElementKey geometry_of(const TElement& e)
+{
+    ElementKey key = element_key(e);
+    key.colour = {};
+    return key;
+}
+
+// Whether the segment origin + t dir, t_lo <= t <= t_hi, comes within radius of centre.
+bool segment_meets_sphere(const TVec3d& origin, const TVec3d& dir, double t_lo, double t_hi, const TVec3d& centre,
+                          double radius)
+{
+    const TVec3d oc = sub(centre, origin);
+    const double dd = dot(dir, dir);
+    const double t = dd > 0 ? std::clamp(dot(oc, dir) / dd, t_lo, t_hi) : t_lo;
+    const TVec3d gap{oc.x - t * dir.x, oc.y - t * dir.y, oc.z - t * dir.z};
+    return dot(gap, gap) <= radius * radius;
+}
+
+// Where origin + t dir crosses triangle (a, b, c), both faces, edges included; false when it does
+// not, or runs parallel to its plane.
+bool crosses_triangle(const TVec3d& origin, const TVec3d& dir, const TVec3d& a, const TVec3d& b, const TVec3d& c,
+                      double& t)
+{
+    const TVec3d e1 = sub(b, a), e2 = sub(c, a);
+    const TVec3d p = cross(dir, e2);
+    const double det = dot(e1, p);
+    if (det == 0 || !std::isfinite(det))
+        return false;
+    const double inv = 1 / det;
+    const TVec3d s = sub(origin, a);
+    const double u = dot(s, p) * inv;
+    if (!(u >= 0 && u <= 1))
+        return false;
+    const TVec3d q = cross(s, e1);
+    const double v = dot(dir, q) * inv;
+    if (!(v >= 0 && u + v <= 1))
+        return false;
+    t = dot(e2, q) * inv;
+    return std::isfinite(t);
+}
+
+}  // namespace
+
+bool surface_bound(const TElement& e, TVec3d& centre, double& radius)
+{
+    if (e.kind != kind_cone && e.kind != kind_hemisphere)
+        return false;
+    const TVec3d v = sub(e.p_end, e.p_start);
+    const double length = std::sqrt(dot(v, v));
+    // Cone and caps lie within the cylinder of the larger radius along the axis; a dome within its own.
+    const double across = e.kind == kind_cone ? std::max(std::fabs(e.r1), std::fabs(e.r2)) : std::fabs(e.r1);
+    if (!(length > 0) || !std::isfinite(length) || !std::isfinite(across) || (e.kind == kind_hemisphere && across == 0))
+        return false;
+    centre = {e.p_start.x + v.x / 2, e.p_start.y + v.y / 2, e.p_start.z + v.z / 2};
+    // Room for the single-precision placement of every vertex.
+    const double r = std::hypot(length / 2, across);
+    radius = r * (1 + 1e-5) + 1e-5 * (largest_coordinate(e.p_start) + largest_coordinate(e.p_end)) + 1e-6;
+    return std::isfinite(radius) && std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z);
+}
+
+const ElementMesh& element_mesh(const TElement& e)
+{
+    const ElementKey geometry = geometry_of(e);
+    if (e.mesh && e.mesh->geometry == geometry)
+        return *e.mesh;
+    auto mesh = std::make_shared<ElementMesh>();
+    mesh->geometry = geometry;
+    MeshSink sink(mesh->quads);
+    std::vector<TSurfacePoint> points;
+    emit_element(sink, e, Colour{}, points);
+    gather_runs(*mesh);
+    e.mesh = std::move(mesh);
+    return *e.mesh;
+}
+
+Sight::Sight(const Scene& scene, const Camera& cam, const FrameView& frame)
+    : scene_(&scene), frame_(frame), view_(cam), eye_(view_.eye())
+{
+    tan_half_ = std::tan(frame.proj.fovy * (std::numbers::pi / 360));
+    bounds_.resize(scene.size());
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        Bound& b = bounds_[i];
+        if (!surface_bound(*scene.elements[i], b.centre, b.radius))
+            b.radius = -1;
+    }
+}
+
+Sight::Hit Sight::cast(const TVec3d& origin, const TVec3d& dir, double t_lo, double t_hi, bool first_only) const
+{
+    Hit hit;
+    for (std::size_t i = 0; i < bounds_.size(); ++i) {
+        const Bound& b = bounds_[i];
+        if (b.radius < 0 || !segment_meets_sphere(origin, dir, t_lo, t_hi, b.centre, b.radius))
+            continue;
+        const ElementMesh& mesh = element_mesh(*scene_->elements[i]);
+        for (const ElementMesh::Run& run : mesh.runs) {
+            if (!segment_meets_sphere(origin, dir, t_lo, t_hi, run.centre, run.radius))
+                continue;
+            for (std::uint32_t q = run.first; q < run.first + run.count; ++q) {
+                const auto& v = mesh.quads[q].v;
+                const TVec3d a = widen(v[0]), c = widen(v[2]);
+                double t = 0;
+                for (const TVec3d& other : {widen(v[1]), widen(v[3])}) {
+                    // Strictly inside the range: on an equal depth the element drawn first keeps the pixel.
+                    if (crosses_triangle(origin, dir, a, other, c, t) && t > t_lo && t < t_hi) {
+                        hit = {static_cast<std::int32_t>(i), t};
+                        if (first_only)
+                            return hit;
+                        t_hi = t;
+                    }
+                }
+            }
+        }
+    }
+    return hit;
+}
+
+bool Sight::visible(const TVec3d& p) const
+{
+    if (!scene_)
+        return true;
+    const Projection& proj = frame_.proj;
+    if (!proj.valid)
+        return false;
+    const TVec3d v = view_.apply(p);
+    const double depth = -v.z;
+    if (!(depth >= proj.z_near && depth <= proj.z_far))
+        return false;  // clipped by the near or far plane (or not a number)
+    const double half_h = depth * tan_half_, half_w = half_h * proj.aspect;
+    if (!(std::fabs(v.y) <= half_h && std::fabs(v.x) <= half_w))
+        return false;  // outside the viewport
+
+    const TVec3d dir = sub(p, eye_);
+    const double length = std::sqrt(dot(dir, dir));
+    if (!(length > 0) || !std::isfinite(length))
+        return false;
+    // Only what lies nearer than p by more than the rounding of single-precision placement hides it;
+    // in front of the near plane nothing is drawn.
+    const double tolerance = 1e-5 * (length + largest_coordinate(p) + largest_coordinate(eye_)) + 1e-6;
+    const double t_lo = proj.z_near / depth, t_hi = 1 - tolerance / length;
+    return t_lo >= t_hi || cast(eye_, dir, t_lo, t_hi, true).element < 0;
+}
+
+std::int32_t Sight::element_at(std::int32_t X, std::int32_t Y) const
+{
+    if (!scene_ || !frame_.proj.valid || frame_.vp.empty())
+        return -1;
+    const Viewport& vp = frame_.vp;
+    // The pixel's centre in window coordinates from the bottom-left, then in the viewport's [-1, 1].
+    const double gx = X + 0.5, gy = static_cast<double>(frame_.surface_height) - Y - 0.5;
+    const double nx = 2 * (gx - vp.vp_x) / vp.vp_w - 1, ny = 2 * (gy - vp.vp_y) / vp.vp_h - 1;
+    if (!(std::fabs(nx) <= 1 && std::fabs(ny) <= 1))
+        return -1;
+    // One unit of depth along the ray per unit of t.
+    const TVec3d dir = view_.turn_back({nx * tan_half_ * frame_.proj.aspect, ny * tan_half_, -1});
+    return cast(eye_, dir, frame_.proj.z_near, frame_.proj.z_far, false).element;
+}
+
+}  // namespace core
