@@ -6,6 +6,7 @@
 #include "gl_view.h"
 #include "picking.h"
 #include "projection.h"
+#include "visibility.h"
 #include "scene_builder.h"
 
 #include <benchmark/benchmark.h>
@@ -30,9 +31,14 @@ extern char** environ;
 
 namespace {
 
-// The view of the main window at its first size.
+// The view of the main window at its first size, on a client area 376 pixels high.
 const core::Viewport kView{0, 30, 446, 315};
 const core::Viewport kFrameView{0, 0, 446, 315};
+
+core::FrameView window_frame(const core::Camera& cam)
+{
+    return {kView, core::make_projection(kView, cam.shift_z), 376};
+}
 
 struct GlHost {
     QOffscreenSurface surface;
@@ -90,7 +96,8 @@ std::optional<QPoint> pixel_hitting(const Fixture& f, std::size_t index)
         const int X = static_cast<int>(sx + kView.vp_w / 2), Y = static_cast<int>(kView.vp_y + kView.vp_h / 2 - sy);
         if (X < 0 || X >= kView.vp_w || Y < 31 || Y > 345)
             continue;
-        if (core::find_point(f.scene, f.camera, kView, X, Y).found == static_cast<std::int32_t>(index))
+        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        if (core::find_point(f.scene, f.camera, kView, X, Y, sight).found == static_cast<std::int32_t>(index))
             return QPoint(X, Y);
     }
     return std::nullopt;
@@ -122,7 +129,8 @@ void BM_Click(benchmark::State& state)
     bool flip = false;
     auto click = [&] {
         const QPoint p = (flip = !flip) ? a : b;
-        core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr);
+        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr, sight);
         core::build_scene(sink, f.scene);
     };
     for (auto _ : state) click();
@@ -140,7 +148,10 @@ void BM_Pick(benchmark::State& state)
 {
     Fixture f(static_cast<std::size_t>(state.range(0)));
     const QPoint p = two_targets(f).first;
-    for (auto _ : state) benchmark::DoNotOptimize(core::find_point(f.scene, f.camera, kView, p.x(), p.y()));
+    for (auto _ : state) {
+        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        benchmark::DoNotOptimize(core::find_point(f.scene, f.camera, kView, p.x(), p.y(), sight));
+    }
 }
 BENCHMARK(BM_Pick)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -152,7 +163,8 @@ void BM_Attach(benchmark::State& state)
     add.kind = core::kind_cone, add.r1 = 5, add.r2 = 3, add.h = 10, add.red = 50;
     gl::GlSink sink;
     for (auto _ : state) {
-        core::set_active(f.scene, f.camera, kView, p.x(), p.y(), &add);
+        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        core::set_active(f.scene, f.camera, kView, p.x(), p.y(), &add, sight);
         core::build_scene(sink, f.scene);
         state.PauseTiming();
         sink.delete_list(f.scene.elements.back()->list);

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <vector>
 #include <cstdlib>
+#include <iterator>
 #include <numbers>
+#include <vector>
 
 namespace core {
 
@@ -16,25 +16,6 @@ namespace {
 
 // The largest radius: the reach of the whole search.
 constexpr std::int32_t kMaxRadius = std::end(kPickRadii)[-1];
-
-// Pixel offset of a view coordinate as the pick computes it; false when it has no 32-bit value.
-bool pick_coordinate(double c, double factor, double z, std::int32_t& out)
-{
-    const long double v = std::nearbyint(static_cast<long double>(c) * factor / std::fabs(z));
-    if (!(v >= -2147483648.0L && v <= 2147483647.0L))
-        return false;
-    out = static_cast<std::int32_t>(v);
-    return true;
-}
-
-}  // namespace
-
-double pick_factor(std::int32_t vp_h)
-{
-    return static_cast<double>(std::fabs(vp_h * kFocal));
-}
-
-namespace {
 
 // Bound on |polar form - matrix| for a point of the given size: a thousand times the rounding both
 // ways can accumulate.
@@ -79,13 +60,14 @@ bool settled_round(double estimate, double slack, std::int32_t& out)
 struct InReach {
     std::int32_t element;
     PSurfacePoint point;
-    double depth;
+    double depth;  // view z, greater is nearer the eye
+    double err;    // how far the exact depth may lie from depth; 0 once exact
     std::int32_t d2;
 };
 
-// Every surface point strictly within the largest radius of the mouse, in list order. Positions
-// and depths come from the matrix wherever its error cannot change the outcome, and from the exact
-// polar form wherever it could; every depth handed on is exact.
+// Every surface point strictly within the largest radius of the mouse, in list order. Pixels come
+// from the matrix wherever its error cannot change the rounding and from the exact polar form
+// wherever it could; depths stay estimates until an order among them matters.
 std::vector<InReach> points_in_reach(const Scene& scene, const Camera& cam, double factor, const Offset& m)
 {
     const ViewMatrix view(cam);
@@ -101,6 +83,7 @@ std::vector<InReach> points_in_reach(const Scene& scene, const Camera& cam, doub
             const double err = kRelativeSlack * (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) + shift_size);
             const double az = std::fabs(v.z);
 
+            InReach c{i, &p, v.z, err, 0};
             std::int32_t sx = 0, sy = 0;
             bool settled = false;
             if (az > 4 * err) {
@@ -112,17 +95,20 @@ std::vector<InReach> points_in_reach(const Scene& scene, const Camera& cam, doub
                     continue;
                 settled = settled_round(px, slack_x, sx) && settled_round(py, slack_y, sy);
             }
-            const TVec3d V = rotate_point(cam, q);
-            if (!settled && (!pick_coordinate(V.x, factor, V.z, sx) || !pick_coordinate(V.y, factor, V.z, sy)))
-                continue;
+            if (!settled) {
+                const TVec3d V = rotate_point(cam, q);
+                if (!pick_coordinate(V.x, factor, V.z, sx) || !pick_coordinate(V.y, factor, V.z, sy))
+                    continue;
+                c.depth = V.z, c.err = 0;
+            }
 
             const std::int64_t dx = std::int64_t{sx} - m.x, dy = std::int64_t{sy} - m.y;
             // Beyond the largest radius on either axis: no candidate, and no square to overflow.
             if (std::llabs(dx) > kMaxRadius || std::llabs(dy) > kMaxRadius)
                 continue;
-            const std::int32_t d2 = static_cast<std::int32_t>(dx * dx + dy * dy);
-            if (d2 < kMaxRadius * kMaxRadius)
-                found.push_back({i, &p, V.z, d2});
+            c.d2 = static_cast<std::int32_t>(dx * dx + dy * dy);
+            if (c.d2 < kMaxRadius * kMaxRadius)
+                found.push_back(c);
         }
     }
     return found;
@@ -136,32 +122,62 @@ int first_tier(std::int32_t d2)
     return t;
 }
 
+// Orders points nearest the eye first, the one met first among equal depths. Estimates sort the
+// points; wherever neighbours lie closer than the estimates' error, their exact depths decide.
+void sort_by_depth(std::vector<InReach>& points, const Camera& cam)
+{
+    // The points were gathered in list order: the element, then the point's place in its list.
+    auto met_first = [](const InReach& a, const InReach& b) {
+        return a.element != b.element ? a.element < b.element : a.point < b.point;
+    };
+    auto nearer = [&](const InReach& a, const InReach& b) {
+        return a.depth != b.depth ? a.depth > b.depth : met_first(a, b);
+    };
+    std::sort(points.begin(), points.end(), nearer);
+    double most_err = 0;
+    for (const InReach& c : points) most_err = std::max(most_err, c.err);
+    if (most_err == 0)
+        return;
+    for (std::size_t i = 0; i < points.size();) {
+        std::size_t j = i + 1;
+        while (j < points.size() && points[j - 1].depth - points[j].depth <= 2 * most_err) ++j;
+        if (j - i > 1) {
+            for (std::size_t k = i; k < j; ++k)
+                if (points[k].err != 0)
+                    points[k].depth = rotate_point(cam, points[k].point->pos).z, points[k].err = 0;
+            std::sort(points.begin() + i, points.begin() + j, nearer);
+        }
+        i = j;
+    }
+}
+
 // The element's point nearest the mouse, visible ones first; equal distances go to the nearer
-// depth, then to the point met first. Null when it has no point with a projection.
-PickResult nearest_point_of(const Scene& scene, std::int32_t element, const Camera& cam, double factor,
+// depth, then to the point met first. Null when none of its points has a projection.
+PickResult nearest_point_of(const Scene& scene, std::int32_t element, const Camera& cam, std::int32_t vp_h,
                             const Offset& m, const Sight& sight)
 {
-    PickResult best;
-    bool best_visible = false;
-    long double best_d2 = 0;
+    struct Seen {
+        long double d2;
+        double depth;
+        PSurfacePoint point;
+    };
+    std::vector<Seen> seen;
     for (const TSurfacePoint& p : scene.elements[element]->points) {
-        const TVec3d V = rotate_point(cam, p.pos);
-        std::int32_t sx = 0, sy = 0;
-        if (!pick_coordinate(V.x, factor, V.z, sx) || !pick_coordinate(V.y, factor, V.z, sy))
+        const PickProjection at = pick_projection(cam, vp_h, p.pos);
+        if (!at.fits)
             continue;
-        const long double dx = static_cast<long double>(sx) - m.x, dy = static_cast<long double>(sy) - m.y;
-        const long double d2 = dx * dx + dy * dy;
-        const bool seen = sight.visible(p.pos);
-        const bool better = !best.best || (seen && !best_visible) ||
-                            (seen == best_visible && (d2 < best_d2 || (d2 == best_d2 && V.z > best.depth)));
-        if (better) {
-            best = {element, &p, V.z};
-            best_visible = seen;
-            best_d2 = d2;
-        }
+        const long double dx = static_cast<long double>(at.offset.x) - m.x;
+        const long double dy = static_cast<long double>(at.offset.y) - m.y;
+        seen.push_back({dx * dx + dy * dy, at.view.z, &p});
     }
-    best.found = element;
-    return best;
+    if (seen.empty())
+        return {element, nullptr, 0};
+    std::stable_sort(seen.begin(), seen.end(),
+                     [](const Seen& a, const Seen& b) { return a.d2 != b.d2 ? a.d2 < b.d2 : a.depth > b.depth; });
+    const auto shown =
+        std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return sight.visible(s.point->pos); });
+    const Seen& best = shown != seen.end() ? *shown : seen.front();
+    return {element, best.point, best.depth};
 }
 
 }  // namespace
@@ -169,33 +185,31 @@ PickResult nearest_point_of(const Scene& scene, std::int32_t element, const Came
 PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
                       const Sight& sight)
 {
-    const double factor = pick_factor(vp.vp_h);
     const Offset m = mouse_offset(vp, X, Y);
-    std::vector<InReach> points = points_in_reach(scene, cam, factor, m);
+    std::vector<InReach> points = points_in_reach(scene, cam, pick_factor(vp.vp_h), m);
 
     // Where the mouse shows an element, only its points count.
     const std::int32_t under = sight.element_at(X, Y);
     if (under >= 0)
         std::erase_if(points, [under](const InReach& c) { return c.element != under; });
 
-    // Nearest the eye first, list order among equals: the first visible point a radius holds is its choice.
-    std::stable_sort(points.begin(), points.end(),
-                     [](const InReach& a, const InReach& b) { return a.depth > b.depth; });
+    // Radius by radius: the nearest visible point that one holds decides, and a smaller radius held
+    // none, visible or not.
     constexpr int kTiers = std::size(kPickRadii);
-    int decided = kTiers;  // the smallest radius with a choice so far
-    PickResult choice;
-    for (const InReach& c : points) {
-        const int tier = first_tier(c.d2);
-        if (tier >= decided || !sight.visible(c.point->pos))
-            continue;
-        decided = tier;
-        choice = {c.element, c.point, c.depth};
-        if (decided == 0)
-            break;
+    std::vector<InReach> tier[kTiers];
+    for (const InReach& c : points) tier[first_tier(c.d2)].push_back(c);
+    for (std::vector<InReach>& held : tier) {
+        sort_by_depth(held, cam);
+        for (const InReach& c : held) {
+            if (sight.visible(c.point->pos)) {
+                const double depth = c.err == 0 ? c.depth : rotate_point(cam, c.point->pos).z;
+                return {c.element, c.point, depth};
+            }
+        }
     }
-    if (choice.found < 0 && under >= 0)
-        return nearest_point_of(scene, under, cam, factor, m, sight);
-    return choice;
+    if (under >= 0)
+        return nearest_point_of(scene, under, cam, vp.vp_h, m, sight);
+    return {};
 }
 
 std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddRequest& add)

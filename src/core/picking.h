@@ -4,6 +4,7 @@
 
 #include "camera.h"
 #include "draw_sink.h"
+#include "projection.h"
 #include "scene.h"
 #include "visibility.h"
 
@@ -20,9 +21,6 @@ struct PickResult {
     PSurfacePoint best = nullptr;
     double depth = 0;  ///< view z of best; greater is nearer the eye
 };
-
-/// The pick's pixel factor |vp_h * kFocal|.
-double pick_factor(std::int32_t vp_h);
 
 /// Searches the surface points for the one nearest the eye among those strictly within the first
 /// radius that holds any; ties keep the first met (list order of elements, then of points).

@@ -58,6 +58,35 @@ ViewMatrix::ViewMatrix(const Camera& cam)
     sx = cam.shift_x, sy = cam.shift_y, sz = cam.shift_z;
 }
 
+double pick_factor(std::int32_t vp_h)
+{
+    return static_cast<double>(std::fabs(vp_h * kFocal));
+}
+
+bool pick_coordinate(double c, double factor, double z, std::int32_t& out)
+{
+    const long double v = std::nearbyint(static_cast<long double>(c) * factor / std::fabs(z));
+    if (!(v >= -2147483648.0L && v <= 2147483647.0L))
+        return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+PickProjection pick_projection(const Camera& cam, std::int32_t vp_h, TVec3d p)
+{
+    PickProjection r;
+    r.view = rotate_point(cam, p);
+    const double factor = pick_factor(vp_h);
+    r.fits = pick_coordinate(r.view.x, factor, r.view.z, r.offset.x) &&
+             pick_coordinate(r.view.y, factor, r.view.z, r.offset.y);
+    return r;
+}
+
+WindowPos window_position(const Viewport& vp, Offset o)
+{
+    return {std::int64_t{o.x} + vp.vp_w / 2, std::int64_t{vp.vp_y} + vp.vp_h / 2 - o.y};
+}
+
 Offset label_offset(TVec3d v, std::int32_t vp_h)
 {
     const double factor = std::fabs((kFocal / v.z) * vp_h);

@@ -60,6 +60,28 @@ struct Offset {
     friend bool operator==(const Offset&, const Offset&) = default;
 };
 
+/// The pick's pixel factor |vp_h * kFocal|.
+double pick_factor(std::int32_t vp_h);
+
+/// Where the pick sees a scene point: its view coordinates and its pixel offset, rounded as the pick
+/// rounds it (round(x factor / |z|), halves to even); fits is false when the offset has no 32-bit
+/// value (at depth 0, or far off).
+struct PickProjection {
+    TVec3d view;
+    Offset offset;
+    bool fits = false;
+};
+PickProjection pick_projection(const Camera& cam, std::int32_t vp_h, TVec3d p);
+
+/// One coordinate of a view point as the pick rounds it; false when it has no 32-bit value.
+bool pick_coordinate(double c, double factor, double z, std::int32_t& out);
+
+/// The window position (pixels from the top-left) whose mouse offset is o: mouse_offset undone.
+struct WindowPos {
+    std::int64_t X = 0, Y = 0;
+};
+WindowPos window_position(const Viewport& vp, Offset o);
+
 /// Offsets as the readouts compute them: factor |(kFocal / z) * vp_h|, then round(x * factor).
 /// A point at depth 0 or too far off to count in 32 bits saturates (a 0 / 0 reads as 0).
 Offset label_offset(TVec3d v, std::int32_t vp_h);

@@ -3,6 +3,7 @@
 // after radius.
 #include "picking.h"
 #include "projection.h"
+#include "plain_pick.h"
 #include "scene_builder.h"
 
 #include <gtest/gtest.h>
@@ -13,53 +14,6 @@
 using namespace core;
 
 namespace {
-
-// Every surface point projected once per camera and view, in the polar form: its depth and its
-// pixel offset (absent when that has no 32-bit value).
-struct Projected {
-    double depth;
-    bool fits;
-    std::int64_t sx, sy;
-};
-
-struct ViewedScene {
-    const Scene& scene;
-    std::vector<std::vector<Projected>> points;
-
-    ViewedScene(const Scene& s, const Camera& cam, const Viewport& vp) : scene(s)
-    {
-        const double factor = std::fabs(vp.vp_h * kFocal);
-        for (const auto& e : s.elements) {
-            auto& out = points.emplace_back();
-            for (const TSurfacePoint& p : e->points) {
-                const TVec3d V = rotate_point(cam, p.pos);
-                const long double sx = std::nearbyint(static_cast<long double>(V.x) * factor / std::fabs(V.z));
-                const long double sy = std::nearbyint(static_cast<long double>(V.y) * factor / std::fabs(V.z));
-                const bool fits = std::fabs(sx) <= 2147483647.0L && std::fabs(sy) <= 2147483647.0L;  // NaN fails
-                out.push_back({V.z, fits, fits ? std::int64_t(sx) : 0, fits ? std::int64_t(sy) : 0});
-            }
-        }
-    }
-};
-
-PickResult plain_pick(const ViewedScene& seen, const Viewport& vp, std::int32_t X, std::int32_t Y)
-{
-    const std::int64_t mx = X - vp.vp_w / 2, my = -Y + vp.vp_y + vp.vp_h / 2;
-    for (std::int64_t r : kPickRadii) {
-        PickResult best;
-        for (std::size_t i = 0; i < seen.scene.size(); ++i) {
-            for (std::size_t k = 0; k < seen.points[i].size(); ++k) {
-                const Projected& p = seen.points[i][k];
-                const long double dx = p.sx - mx, dy = p.sy - my;
-                if (p.fits && dx * dx + dy * dy < r * r && (best.found < 0 || p.depth > best.depth))
-                    best = {static_cast<std::int32_t>(i), &seen.scene.elements[i]->points[k], p.depth};
-            }
-        }
-        if (best.found >= 0)
-            return best;
-    }
-    return {};
-}
 
 Camera random_camera(std::mt19937& rng, float distance)
 {
@@ -83,7 +37,7 @@ TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
         for (int cam_no = 0; cam_no < 8; ++cam_no) {
             const Camera cam = random_camera(rng, distance);
             const Viewport& vp = views[rng() % std::size(views)];
-            const ViewedScene seen(scene, cam, vp);
+            const support::ProjectedScene seen(scene, cam, vp);
             for (int k = 0; k < 50; ++k, ++clicks) {
                 std::int32_t X, Y;
                 if (k % 2 == 0) {  // anywhere in and around the view
@@ -102,7 +56,7 @@ TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
                 SCOPED_TRACE(testing::Message()
                              << "round " << round << " camera " << cam_no << " click " << X << "," << Y);
                 const PickResult fast = find_point(scene, cam, vp, X, Y);
-                const PickResult plain = plain_pick(seen, vp, X, Y);
+                const PickResult plain = support::plain_pick(seen, vp, X, Y);
                 ASSERT_EQ(fast.found, plain.found);
                 ASSERT_EQ(fast.best, plain.best);
                 ASSERT_EQ(fast.depth, plain.depth);
