@@ -27,28 +27,29 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage = "Демонстрация " DEMO_VERSION
-                               " — освещённая трёхмерная сцена из полусфер и усечённых конусов: её можно\n"
-                               "вращать, сдвигать и приближать, выбирать и удалять элементы, пристраивать новые.\n"
-                               "\n"
-                               "Запуск: demo_gl [параметры]\n"
-                               "\n"
-                               "  -h, --help              эта справка\n"
-                               "      --version           версия программы\n"
-                               "\n"
-                               "Параметры Qt (с одним или двумя дефисами):\n"
-                               "  -platform ИМЯ           графическая платформа: xcb (X11) или wayland\n"
-                               "  -display ДИСПЛЕЙ        X-сервер вместо переменной DISPLAY\n"
-                               "  -style СТИЛЬ            стиль виджетов, например Fusion\n"
-                               "  -qwindowgeometry ГЕОМ   размер и место окна, например 800x600+0+0\n"
-                               "  -qwindowtitle, -qwindowicon, -platformtheme, -reverse, -stylesheet и другие\n"
-                               "\n"
-                               "Клавиши:\n"
-                               "  ← → ↑ ↓                 сдвиг вида\n"
-                               "  Delete / Insert         приблизить / отдалить\n"
-                               "  Home / Page Up          поворот вокруг оси X\n"
-                               "  End / Page Down         поворот вокруг вертикальной оси\n"
-                               "Левая кнопка мыши выбирает элемент, перетаскивание правой поворачивает вид.\n";
+constexpr const char* kUsage = "Демонстрация " DEMO_VERSION R"( — освещённая трёхмерная сцена из полусфер
+и усечённых конусов: вид можно вращать, сдвигать и приближать, элементы — выбирать,
+удалять и пристраивать новые.
+
+Запуск: demo_gl [параметры]
+
+  -h, --help              эта справка
+      --version           версия программы
+
+Параметры Qt (с одним или двумя дефисами):
+  -platform ИМЯ           графическая платформа: xcb (X11) или wayland
+  -display ДИСПЛЕЙ        X-сервер вместо переменной DISPLAY
+  -style СТИЛЬ            стиль виджетов, например Fusion
+  -qwindowgeometry ГЕОМ   размер и место окна, например 800x600+0+0
+  и другие: -qwindowtitle, -qwindowicon, -platformtheme, -stylesheet, -reverse
+
+Клавиши:
+  ← → ↑ ↓                 сдвиг вида
+  Delete / Insert         приблизить / отдалить
+  Home / Page Up          поворот вокруг оси X
+  End / Page Down         поворот вокруг вертикальной оси
+Левая кнопка мыши выбирает элемент, перетаскивание правой поворачивает вид.
+)";
 
 void say(const std::string& line)
 {
@@ -63,29 +64,17 @@ struct ToolkitOption {
     bool takes_value;
 };
 
+// clang-format off
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"platform", true},
-    {"platformpluginpath", true},
-    {"platformtheme", true},
-    {"plugin", true},
-    {"qwindowgeometry", true},
-    {"qwindowtitle", true},
-    {"qwindowicon", true},
-    {"geometry", true},
-    {"title", true},
-    {"icon", true},
-    {"session", true},
-    {"display", true},
-    {"name", true},
-    {"visual", true},
-    {"style", true},
-    {"stylesheet", true},
-    {"reverse", false},
-    {"widgetcount", false},
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowtitle", true}, {"qwindowicon", true}, {"session", true},
+    {"style", true}, {"stylesheet", true}, {"reverse", false}, {"widgetcount", false},
     {"testability", false},
-    {"nograb", false},
-    {"dograb", false},
+    // X11 only
+    {"display", true}, {"geometry", true}, {"title", true}, {"icon", true}, {"name", true},
+    {"visual", true}, {"nograb", false}, {"dograb", false},
 };
+// clang-format on
 
 struct CommandLine {
     enum class Action { Run, Help, Version, Error } action = Action::Run;
@@ -235,7 +224,7 @@ std::string platform_failure_line(const CommandLine& cl)
 }
 
 // The view draws through a QOpenGLWidget; a platform without OpenGL (offscreen, minimal, vnc)
-// gives no context that can be made current, and the widget would then crash the first frame.
+// gives no context that can be made current, and the toolkit then crashes composing the first frame.
 bool opengl_available()
 {
     QOffscreenSurface surface;
@@ -292,8 +281,8 @@ int main(int argc, char** argv)
     if (std::getenv("DEMO_QUIT_AFTER_FIRST_FRAME"))
         QObject::connect(window->DC, &ViewSurface::frame_drawn, &app, &QApplication::quit, Qt::QueuedConnection);
     window->show();
-    // Showing the view creates its context. Without one the first frame would paint nothing at best;
-    // on a platform whose windows cannot show OpenGL (offscreen next to an X server) it crashes.
+    // Showing the view creates its context. Some platforms pass the test above and still give the
+    // widget none (offscreen next to an X server); the window would then never show a picture.
     if (!window->DC->size().isEmpty() && !window->DC->isValid()) {
         say(no_opengl);
         delete window;
