@@ -1,9 +1,9 @@
 # Two commands for a fresh Debian machine: `make run` and `make test`. Both install what is missing.
-.PHONY: all deps build run test test-dev test-asan bench monkey screenshot format clean
+.PHONY: all deps build run test test-dev test-asan package bench monkey screenshot format clean
 
 DEB_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
                 libgl-dev libglu1-mesa-dev xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev \
-                fonts-dejavu-core
+                fonts-dejavu-core libxcb1-dev desktop-file-utils appstream dpkg-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 JOBS ?= $(shell nproc)
@@ -40,6 +40,12 @@ test-asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(XVFB) ctest --preset asan -j 1
+
+# The Debian package of the release build: build/release/demo-gl_<version>_<arch>.deb
+package: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target demo_gl
+	cd build/release && cpack
 
 bench: deps
 	cmake --preset release >/dev/null

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The Debian package of the built tree: its control fields, its files (unpacked with dpkg-deb,
+# not installed), and the unpacked program drawing its first frame.
+# Usage: package.sh BUILD_DIR VERSION APP_ID
+set -u
+. "$(dirname "$0")/installed_tree.sh"
+need_display package.sh
+build=$1 version=$2 id=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if ! "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/log" 2>&1; then
+    cat "$work/log"
+    fail "cpack fails"
+    exit 1
+fi
+deb=$work/out/demo-gl_${version}_$(dpkg --print-architecture).deb
+if [ ! -f "$deb" ]; then
+    ls "$work/out"
+    fail "no package $(basename "$deb")"
+    exit 1
+fi
+echo "      $(basename "$deb"): $(stat -c %s "$deb") bytes"
+
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+[ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "package section is not graphics"
+# dpkg-shlibdeps found the libraries the program links.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 libqt6openglwidgets6 libxcb1 qt6-qpa-plugins; do
+    grep -qw "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -vE '^\./(usr/)?$|^\./usr/' || true)
+if [ -n "$outside" ]; then fail "files outside /usr: $outside"; fi
+
+dpkg-deb -x "$deb" "$work/root"
+check_installed_tree "$work/root/usr" "$version" "$id"
+[ $failed = 0 ] && echo "ok    $(basename "$deb")"
+exit $failed
