@@ -159,6 +159,8 @@ private:
     friend class ViewSurface;
     void initialize_context();
     void build_layout();
+    /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
+    void show_add_state();
     bool destroyed_ = false;
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
