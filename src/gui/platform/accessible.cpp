@@ -169,15 +169,26 @@ QAccessibleInterface* factory(const QString& class_name, QObject* object)
     // for the most derived class, and leave the rest to Qt's own interfaces.
     if (class_name != QLatin1String(object->metaObject()->className()))
         return nullptr;
-    if (auto* source = widget->findChild<SwitchState*>(QString(), Qt::FindDirectChildrenOnly))
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+    for (QObject* child : widget->children()) {
+        auto* source = dynamic_cast<SwitchState*>(child);
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (source && button)
             return new SwitchAccessible(button, source);
+    }
     if (auto* label = qobject_cast<QLabel*>(widget); label && label->property(kReadoutProperty).toBool())
         return new ReadoutAccessible(label);
     const QVariant role = widget->property(kRoleProperty);
     if (role.isValid())
         return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
     return nullptr;
+}
+
+// Qt makes a widget's interface at the first change the widget reports, often in its constructor
+// (a caption, say); one made before the widget was marked would never learn of the mark.
+void renew_interface(QWidget* widget)
+{
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 }  // namespace
@@ -194,11 +205,13 @@ void install_accessibility()
 void set_accessible_role(QWidget* widget, QAccessible::Role role)
 {
     widget->setProperty(kRoleProperty, static_cast<int>(role));
+    renew_interface(widget);
 }
 
 void expose_as_switch(QAbstractButton* button, std::function<bool()> is_on)
 {
     new SwitchState(button, std::move(is_on));
+    renew_interface(button);
     // A click is what turns the switch; once its handlers have run, the state is news.
     QObject::connect(
         button, &QAbstractButton::clicked, button,
@@ -214,6 +227,7 @@ void expose_as_switch(QAbstractButton* button, std::function<bool()> is_on)
 void expose_as_readout(QLabel* label, const QString& name)
 {
     label->setProperty(kReadoutProperty, true);
+    renew_interface(label);
     label->setAccessibleName(name);
 }
 
