@@ -5,6 +5,7 @@
 #include "projection.h"
 #include "u_add.h"
 
+#include "platform/accessible.h"
 #include "platform/bit_button.h"
 #include "platform/form_font.h"
 #include "platform/key_preview.h"
@@ -36,19 +37,20 @@ struct StepButton {
     Glyph glyph;
     int left;
     std::int32_t mode;
+    const char* command;  // what a screen reader calls it
 };
 
 const StepButton kStepButtons[] = {
-    {&Tdemo_gl::sb_left, "sb_left", Glyph::ArrowLeft, 6, core::mode_left},
-    {&Tdemo_gl::sb_right, "sb_right", Glyph::ArrowRight, 38, core::mode_right},
-    {&Tdemo_gl::sb_up, "sb_up", Glyph::ArrowUp, 70, core::mode_up},
-    {&Tdemo_gl::sb_down, "sb_down", Glyph::ArrowDown, 102, core::mode_down},
-    {&Tdemo_gl::sb_to, "sb_to", Glyph::ZoomIn, 134, core::mode_to},
-    {&Tdemo_gl::sb_from, "sb_from", Glyph::ZoomOut, 166, core::mode_from},
-    {&Tdemo_gl::sb_arxp, "sb_arxp", Glyph::HandDown, 238, core::mode_arxp},
-    {&Tdemo_gl::sb_arxm, "sb_arxm", Glyph::HandUp, 270, core::mode_arxm},
-    {&Tdemo_gl::sb_aryp, "sb_aryp", Glyph::HandLeft, 302, core::mode_aryp},
-    {&Tdemo_gl::sb_arym, "sb_arym", Glyph::HandRight, 334, core::mode_arym},
+    {&Tdemo_gl::sb_left, "sb_left", Glyph::ArrowLeft, 6, core::mode_left, "Сдвиг влево"},
+    {&Tdemo_gl::sb_right, "sb_right", Glyph::ArrowRight, 38, core::mode_right, "Сдвиг вправо"},
+    {&Tdemo_gl::sb_up, "sb_up", Glyph::ArrowUp, 70, core::mode_up, "Сдвиг вверх"},
+    {&Tdemo_gl::sb_down, "sb_down", Glyph::ArrowDown, 102, core::mode_down, "Сдвиг вниз"},
+    {&Tdemo_gl::sb_to, "sb_to", Glyph::ZoomIn, 134, core::mode_to, "Приблизить"},
+    {&Tdemo_gl::sb_from, "sb_from", Glyph::ZoomOut, 166, core::mode_from, "Отдалить"},
+    {&Tdemo_gl::sb_arxp, "sb_arxp", Glyph::HandDown, 238, core::mode_arxp, "Поворот вокруг оси X в плюс"},
+    {&Tdemo_gl::sb_arxm, "sb_arxm", Glyph::HandUp, 270, core::mode_arxm, "Поворот вокруг оси X в минус"},
+    {&Tdemo_gl::sb_aryp, "sb_aryp", Glyph::HandLeft, 302, core::mode_aryp, "Поворот вокруг оси Y в плюс"},
+    {&Tdemo_gl::sb_arym, "sb_arym", Glyph::HandRight, 334, core::mode_arym, "Поворот вокруг оси Y в минус"},
 };
 
 // The readout labels of the right panel; each shows its own name until first written.
@@ -56,14 +58,19 @@ struct Readout {
     QLabel* Tdemo_gl::*field;
     const char* name;
     QRect geometry;
+    const char* shows;  // what a screen reader calls it; the number is its value
 };
 
 const Readout kReadouts[] = {
-    {&Tdemo_gl::l_z, "l_z", {12, 108, 13, 13}},   {&Tdemo_gl::l_x, "l_x", {52, 112, 13, 13}},
-    {&Tdemo_gl::l_y, "l_y", {84, 110, 13, 13}},   {&Tdemo_gl::l_x1, "l_x1", {16, 136, 19, 13}},
-    {&Tdemo_gl::l_y1, "l_y1", {78, 136, 19, 13}}, {&Tdemo_gl::l_x2, "l_x2", {16, 168, 19, 13}},
-    {&Tdemo_gl::l_y2, "l_y2", {80, 170, 19, 13}}, {&Tdemo_gl::l_x3, "l_x3", {16, 200, 19, 13}},
-    {&Tdemo_gl::l_y3, "l_y3", {80, 200, 19, 13}},
+    {&Tdemo_gl::l_z, "l_z", {12, 108, 13, 13}, "Расстояние"},
+    {&Tdemo_gl::l_x, "l_x", {52, 112, 13, 13}, "Смещение мыши от центра по X"},
+    {&Tdemo_gl::l_y, "l_y", {84, 110, 13, 13}, "Смещение мыши от центра по Y"},
+    {&Tdemo_gl::l_x1, "l_x1", {16, 136, 19, 13}, "Опорная точка 1, X"},
+    {&Tdemo_gl::l_y1, "l_y1", {78, 136, 19, 13}, "Опорная точка 1, Y"},
+    {&Tdemo_gl::l_x2, "l_x2", {16, 168, 19, 13}, "Угол поворота вокруг оси X"},
+    {&Tdemo_gl::l_y2, "l_y2", {80, 170, 19, 13}, "Угол поворота вокруг оси Y"},
+    {&Tdemo_gl::l_x3, "l_x3", {16, 200, 19, 13}, "Опорная точка 2, X"},
+    {&Tdemo_gl::l_y3, "l_y3", {80, 200, 19, 13}, "Опорная точка 2, Y"},
 };
 
 template <typename W>
@@ -156,6 +163,8 @@ Tdemo_gl::~Tdemo_gl()
 
 void Tdemo_gl::build_layout()
 {
+    // Every control is also named for screen readers; nothing of that shows on screen.
+    platform::install_accessibility();
     setObjectName(QStringLiteral("demo_gl"));
     setWindowTitle(QStringLiteral("Демонстрация"));
     setFont(platform::form_font());
@@ -164,10 +173,17 @@ void Tdemo_gl::build_layout()
     setMinimumSize(0, 0);
 
     DC = new ViewSurface(this);
+    platform::set_accessible_role(DC, QAccessible::Canvas);
+    DC->setAccessibleName(QStringLiteral("Вид сцены"));
+    DC->setAccessibleDescription(
+        QStringLiteral("Перетаскивание правой кнопкой мыши поворачивает вид, щелчок левой "
+                       "выбирает элемент, а после «Добавить» присоединяет новый."));
 
     Panel_status = named(new platform::Panel(this, platform::Align::Bottom), "Panel_status", {0, 346, 577, 30});
     panel_button = named(new platform::Panel(this, platform::Align::Right), "panel_button", {446, 31, 131, 315});
     Panel_rotate = named(new platform::Panel(this, platform::Align::Top), "Panel_rotate", {0, 0, 577, 31});
+    platform::set_accessible_role(Panel_status, QAccessible::StatusBar);
+    Panel_status->setAccessibleDescription(QStringLiteral("Строка состояния"));
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -175,6 +191,7 @@ void Tdemo_gl::build_layout()
     Timer_dop->setObjectName(QStringLiteral("Timer_dop"));
 
     Button1 = named(new QPushButton(QStringLiteral("Таймер вкл/выкл"), panel_button), "Button1", {4, 6, 119, 25});
+    platform::expose_as_switch(Button1, [this] { return Timer->enabled(); });
     bb_cansel = named(new platform::BitButton(panel_button, QStringLiteral("Закрыть"), Glyph::CloseCheck), "bb_cansel",
                       {26, 281, 81, 25});
     Label1 = named(new QLabel(panel_button), "Label1", {8, 44, 20, 13});
@@ -183,23 +200,34 @@ void Tdemo_gl::build_layout()
     Label2 = named(new QLabel(panel_button), "Label2", {8, 74, 25, 13});
     set_caption(Label2, QStringLiteral("Угол"));
     se_ugol = named(new platform::SpinEdit(panel_button, 1, 90, 1), "se_ugol", {62, 70, 59, 22});
+    Label1->setBuddy(se_shag);
+    Label2->setBuddy(se_ugol);
     for (const Readout& r : kReadouts) {
         QLabel* label = named(new QLabel(panel_button), r.name, r.geometry);
+        platform::expose_as_readout(label, QString::fromUtf8(r.shows));
         set_caption(label, QString::fromLatin1(r.name));
         this->*r.field = label;
     }
     Button2 = named(new QPushButton(QStringLiteral("Выровнять"), panel_button), "Button2", {26, 248, 79, 25});
+    Button2->setAccessibleDescription(QStringLiteral("Повороты и сдвиг в ноль, расстояние остаётся"));
+    bb_cansel->setAccessibleDescription(QStringLiteral("Закрывает программу"));
 
     for (const StepButton& b : kStepButtons) {
         auto* button = named(new platform::SpeedButton(Panel_rotate, b.glyph), b.name, {b.left, 2, 25, 25});
         this->*b.field = button;
+        button->setAccessibleName(QString::fromUtf8(b.command));
         const std::int32_t mode = b.mode;
         connect(button, &platform::SpeedButton::mouse_down, this, [this, mode] { step_button_down(mode); });
         connect(button, &platform::SpeedButton::mouse_up, this, [this] { step_button_up(); });
     }
     sb_del = named(new platform::SpeedButton(Panel_rotate, Glyph::Remove), "sb_del", {390, 4, 25, 25});
     sb_del->set_hint(QStringLiteral("Удалить текущий елемент"));
+    sb_del->setAccessibleName(QStringLiteral("Удалить выбранный элемент"));
     sb_add = named(new platform::SpeedButton(Panel_rotate, Glyph::Add), "sb_add", {424, 4, 25, 25});
+    sb_add->setAccessibleName(QStringLiteral("Добавить элемент"));
+    sb_add->setAccessibleDescription(
+        QStringLiteral("Открывает окно «Добавление элемента»; новый элемент "
+                       "присоединяется следующим щелчком по поверхности"));
 
     setTabOrder(Button1, bb_cansel);
     setTabOrder(bb_cansel, se_shag);
@@ -520,8 +548,11 @@ void Tdemo_gl::set_active(int X, int Y)
 {
     const core::AddRequest request = add_request();
     const core::Sight sight(elements, camera, frame_view());
-    core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
+    const core::PickOutcome outcome =
+        core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;
+    show_add_state();
+    Panel_status->show_message(add_result_text(outcome, request));
     build_scene();
     request_repaint();
 }
@@ -544,4 +575,14 @@ void Tdemo_gl::sb_addClick()
 {
     if (Form_add && Form_add->exec() == platform::modal_ok)
         add_pending = true;
+    show_add_state();
+}
+
+void Tdemo_gl::show_add_state()
+{
+    if (add_pending)
+        DC->setCursor(Qt::CrossCursor);
+    else
+        DC->unsetCursor();
+    Panel_status->set_text(add_pending ? add_waiting_text() : QString());
 }

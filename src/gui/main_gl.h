@@ -162,6 +162,8 @@ private:
     friend class ViewSurface;
     void initialize_context();
     void build_layout();
+    /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
+    void show_add_state();
     bool destroyed_ = false;
     double compiled_ratio_ = 1;  ///< the device pixel ratio list 1 was compiled for
     std::unique_ptr<platform::KeyPreview> key_preview_;

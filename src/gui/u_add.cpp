@@ -1,5 +1,6 @@
 #include "u_add.h"
 
+#include "platform/accessible.h"
 #include "platform/form_font.h"
 
 #include <QEvent>
@@ -51,6 +52,22 @@ platform::Slider* make_slider(QWidget* parent, const char* name, QRect bounds)
 
 }  // namespace
 
+QString add_waiting_text()
+{
+    return QStringLiteral("Щёлкните точку на поверхности элемента: новый элемент начнётся в ней.");
+}
+
+QString add_result_text(core::PickOutcome outcome, const core::AddRequest& request)
+{
+    if (outcome != core::PickOutcome::Refused)
+        return {};
+    if (request.h == 0)
+        return QStringLiteral("Элемент не добавлен: при высоте 0 у него не было бы поверхности.");
+    if (request.kind == core::kind_hemisphere && request.r1 == 0)
+        return QStringLiteral("Элемент не добавлен: у полусферы радиуса 0 не было бы поверхности.");
+    return QStringLiteral("Элемент не добавлен: в этой точке у поверхности нет направления, вдоль которого расти.");
+}
+
 int preview_colour(int r, int g, int b)
 {
     const int red = r * 255 / 100;
@@ -61,6 +78,7 @@ int preview_colour(int r, int g, int b)
 
 TForm_add::TForm_add(QWidget* parent) : QDialog(parent)
 {
+    platform::install_accessibility();
     setObjectName(QStringLiteral("Form_add"));
     setWindowTitle(QStringLiteral("Добавление элемента "));
     setFont(platform::form_font());
@@ -113,6 +131,18 @@ TForm_add::TForm_add(QWidget* parent) : QDialog(parent)
                                       platform::ButtonKind::Cancel);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(280, 10, 103, 25);
+
+    // For screen readers: each field and slider is named by its label, the kind buttons by the frame
+    // they sit on, the preview by what it shows.
+    Label1->setBuddy(se_d1);
+    Label2->setBuddy(se_d2);
+    Label3->setBuddy(se_h);
+    Label5->setBuddy(RS_r);
+    Label6->setBuddy(rs_g);
+    Label7->setBuddy(rs_b);
+    rb_sphera->setAccessibleDescription(RadioGroup->title());
+    rb_conus->setAccessibleDescription(RadioGroup->title());
+    Image->setAccessibleName(QStringLiteral("Образец цвета"));
 
     QWidget::setTabOrder(rb_sphera, rb_conus);
     QWidget::setTabOrder(rb_conus, se_d1);

@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "platform/bit_button.h"
+#include "platform/panel.h"
 #include "platform/speed_button.h"
 #include "platform/spin_edit.h"
 
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 
 #include <climits>
+#include <functional>
 #include <vector>
 
 using namespace gui_test;
@@ -37,10 +39,7 @@ protected:
     void click_view(QPoint pos) { QTest::mouseClick(w().DC, Qt::LeftButton, {}, pos); }
 
     /// Red pixels of the selection colour within a few pixels of pos in the current picture.
-    int red_near(QPoint pos)
-    {
-        return count_pixels(grab(), QRect(pos - QPoint(5, 5), QSize(11, 11)), is_red);
-    }
+    int red_near(QPoint pos) { return count_pixels(grab(), QRect(pos - QPoint(5, 5), QSize(11, 11)), is_red); }
 
     /// Where the front of element index lands in the window; fails the test when off the view.
     QPoint front_pixel(std::size_t index)
@@ -110,6 +109,38 @@ TEST_F(Interaction, KeyReachesTheFocusedControlAsWell)
     EXPECT_EQ(w().se_shag->read_value(), 2);
     // The window sees the key first, so the step is the value before the spin edit took it.
     EXPECT_EQ(w().camera.shift_y, y + 1);
+}
+
+TEST_F(Interaction, PageKeysInAFieldTurnTheViewAndLeaveTheFieldAlone)
+{
+    w().activateWindow();
+    (void)QTest::qWaitForWindowActive(&w());
+    w().se_ugol->set_value(5);
+
+    struct Case {
+        const char* name;
+        platform::SpinEdit* Tdemo_gl::*field;
+        Qt::Key key;
+        float core::Camera::*angle;
+    };
+    const Case cases[] = {
+        {"Page Up in Угол", &Tdemo_gl::se_ugol, Qt::Key_PageUp, &core::Camera::angle_x},
+        {"Page Down in Угол", &Tdemo_gl::se_ugol, Qt::Key_PageDown, &core::Camera::angle_y},
+        {"Page Up in Шаг", &Tdemo_gl::se_shag, Qt::Key_PageUp, &core::Camera::angle_x},
+        {"Page Down in Шаг", &Tdemo_gl::se_shag, Qt::Key_PageDown, &core::Camera::angle_y},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SpinEdit* field = w().*c.field;
+        field->setFocus();
+        ASSERT_EQ(w().focusWidget(), field);
+        const QString text = field->lineEdit()->text();
+        const float angle = w().camera.*c.angle;
+        for (int i = 0; i < 3; ++i) click_key(c.key);
+        // Each press turns by the same 5 degrees: the field did not take the key.
+        EXPECT_EQ(w().camera.*c.angle, angle - 15);
+        EXPECT_EQ(str(field->lineEdit()->text()), str(text));
+    }
 }
 
 TEST_F(Interaction, RightDragTurnsTheViewByHalfATurnPerViewWidth)
@@ -216,20 +247,17 @@ TEST_F(Interaction, LeftClickSelectsTheTowerAndDeleteRemovesIt)
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
     ASSERT_EQ(w().elements.size(), 12u);
     EXPECT_EQ(active_count(w()), 0);
-    for (const auto& e : w().elements.elements)
-        EXPECT_NE(e.get(), tower);
+    for (const auto& e : w().elements.elements) EXPECT_NE(e.get(), tower);
 
     // With nothing selected it does nothing, not even a repaint.
     std::vector<const core::TElement*> before;
-    for (const auto& e : w().elements.elements)
-        before.push_back(e.get());
+    for (const auto& e : w().elements.elements) before.push_back(e.get());
     QTest::qWait(30);
     const int frames = w().DC->frames();
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
     QTest::qWait(60);
     ASSERT_EQ(w().elements.size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(w().elements.elements[i].get(), before[i]);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(w().elements.elements[i].get(), before[i]);
     EXPECT_EQ(w().DC->frames(), frames);
 }
 
@@ -286,6 +314,79 @@ TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
     EXPECT_FALSE(e.points.empty());  // compiled with the scene, so it can be picked in turn
 }
 
+TEST_F(Interaction, AnAddWaitingForItsClickShowsACrossOverTheViewAndAPrompt)
+{
+    EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(str(w().Panel_status->shown_text()), "");
+
+    TForm_add& d = dialog();
+    d.rb_conus->setChecked(true);
+    d.se_d1->set_value(5);
+    d.se_d2->set_value(3);
+    d.se_h->set_value(10);
+    add_through_dialog(&TForm_add::BitBtn1);
+    ASSERT_TRUE(add_pending);
+    EXPECT_EQ(w().DC->cursor().shape(), Qt::CrossCursor);
+    const std::string prompt = str(w().Panel_status->shown_text());
+    EXPECT_NE(prompt.find("Щёлкните точку на поверхности"), std::string::npos) << prompt;
+
+    // Other actions, and leaving the dialog once more, keep the add waiting and saying so.
+    click_key(Qt::Key_Right);
+    QTest::mouseClick(w().Button2, Qt::LeftButton);
+    add_through_dialog(&TForm_add::BitBtn2);
+    EXPECT_EQ(str(w().Panel_status->shown_text()), prompt);
+    EXPECT_EQ(w().DC->cursor().shape(), Qt::CrossCursor);
+
+    click_view(on_screen(w(), front_point(w(), kTop).pos).pixel);
+    ASSERT_EQ(w().elements.size(), 14u);
+    EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(str(w().Panel_status->shown_text()), "");
+}
+
+TEST_F(Interaction, RefusedAttachSaysWhyUntilTheNextAction)
+{
+    struct Case {
+        const char* name;
+        bool cone;
+        int r1, h;
+        const char* reason;  // a part of the message
+        std::function<void()> next_action;
+    };
+    const Case cases[] = {
+        {"the dialog's own values, all 0", false, 0, 0, "высоте 0", [&] { click_key(Qt::Key_Left); }},
+        {"a hemisphere of radius 0", false, 0, 10, "радиуса 0",
+         [&] { QTest::mouseClick(w().Button2, Qt::LeftButton); }},
+        {"a cone of height 0", true, 5, 0, "высоте 0", [&] { click_view(QPoint(5, 40)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm_add& d = dialog();
+        (c.cone ? d.rb_conus : d.rb_sphera)->setChecked(true);
+        d.se_d1->set_value(c.r1);
+        d.se_d2->set_value(c.r1);
+        d.se_h->set_value(c.h);
+        add_through_dialog(&TForm_add::BitBtn1);
+        ASSERT_TRUE(add_pending);
+
+        click_view(on_screen(w(), front_point(w(), kTop).pos).pixel);
+        EXPECT_EQ(w().elements.size(), 13u);
+        EXPECT_FALSE(add_pending);
+        EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
+        const std::string message = str(w().Panel_status->shown_text());
+        EXPECT_NE(message.find("Элемент не добавлен"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(str(w().Panel_status->accessibleName()), message);
+
+        move_mouse(QPoint(200, 200));  // a move is no action
+        EXPECT_EQ(str(w().Panel_status->shown_text()), message);
+        c.next_action();
+        EXPECT_EQ(str(w().Panel_status->shown_text()), "");
+    }
+    // The window stays whole: the scene still draws and picks.
+    click_view(front_pixel(kTop));
+    EXPECT_EQ(active_count(w()), 1);
+}
+
 TEST_F(Interaction, LeavingTheAddDialogKeepsAPendingAddAsItWas)
 {
     for (bool pending : {true, false}) {
@@ -305,6 +406,9 @@ TEST_F(Interaction, MissWithAnAddPendingAddsNothingAndDropsTheAdd)
     click_view(QPoint(5, 40));
     EXPECT_EQ(w().elements.size(), 13u);
     EXPECT_FALSE(add_pending);
+    // Silently: the prompt and the cross go, and no message takes their place.
+    EXPECT_EQ(str(w().Panel_status->shown_text()), "");
+    EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
 
     // The next click selects as usual.
     click_view(front_pixel(kTower));

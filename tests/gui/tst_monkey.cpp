@@ -1,5 +1,6 @@
 // A seeded stream of user actions against the real main window: clicks, drags, keys, speed
-// buttons, timer ticks, the add dialog, spin-edit entries and window resizes. After every action
+// buttons, timer ticks, the add dialog, spin-edit entries (junk typed key by key, the focus moved
+// on, Page Up and Page Down with the focus in a field) and window resizes. After every action
 // the program must still be whole: a finite camera, finite surface points that match what the
 // elements draw, a scene that compiles into display list 1 without an OpenGL error, and a pick that
 // answers. The stream is generated up front from the seed, so a failing prefix replays on a fresh
@@ -14,6 +15,7 @@
 #include "checked.h"
 #include "compile.h"
 #include "platform/bit_button.h"
+#include "platform/panel.h"
 #include "platform/speed_button.h"
 #include "platform/spin_edit.h"
 
@@ -95,6 +97,8 @@ enum class Kind {
     SetUgol,
     Resize,
     Focus,
+    TypeField,    // junk typed key by key into the emptied se_shag or se_ugol, then maybe the focus moved on
+    PageInField,  // Page Up or Page Down with the focus in se_shag or se_ugol
 };
 
 enum class Answer { OkButton, CancelButton, Escape, Enter, CloseBox };
@@ -117,7 +121,9 @@ struct Action {
     std::uint32_t choice = 0;  // ClickPoint: which point
     // Add dialog.
     int d1 = 0, d2 = 0, h = 0;
-    std::string d1_text, d2_text, h_text;  // non-empty: typed as raw text instead
+    std::string d1_text, d2_text, h_text;  // non-empty: put in as raw text instead
+    bool typed = false;                    // Add: the three texts, even empty ones, typed key by key
+    int leave = 0;                         // TypeField: see kLeaveNames
     bool cone = false;
     int r = 0, g = 0, b = 0;
     Answer answer = Answer::OkButton;
@@ -136,6 +142,13 @@ platform::SpeedButton* Tdemo_gl::*const kSpeedFields[] = {
     &Tdemo_gl::sb_from, &Tdemo_gl::sb_arxp,  &Tdemo_gl::sb_arxm, &Tdemo_gl::sb_aryp, &Tdemo_gl::sb_arym};
 
 const char* const kFocusNames[] = {"nothing", "Button1", "se_shag", "se_ugol", "Button2"};
+const char* const kFieldNames[] = {"se_shag", "se_ugol"};
+const char* const kLeaveNames[] = {"the focus stays", "Tab", "Backtab", "Enter", "a click into the other field"};
+
+// Texts a user might type into a number field, sense and junk alike.
+const char* const kJunk[] = {"",   "abc", "3.5",  "-",  "+",          "--2",        "1e3",        "12,5", " 7 ",
+                             "٣",  "x9y", "+-.+", "0",  "-5",         "45",         "100",        "91",   "360",
+                             "-1", "007", "1000", "+4", "2147483647", "2147483648", "-2147483649"};
 
 struct KeyInfo {
     int key;
@@ -237,10 +250,13 @@ std::string describe(const Action& a)
         case Kind::SpeedRelease: o << kSpeedNames[a.index] << " released with " << button_name(a.button); break;
         case Kind::DelClick: o << "sb_del click"; break;
         case Kind::Add: {
-            auto val = [](int v, const std::string& t) { return t.empty() ? std::to_string(v) : quoted(t); };
-            o << "add dialog" << (a.via_button ? " (sb_add clicked)" : " (sb_addClick)") << ": "
-              << (a.cone ? "cone" : "hemisphere") << " d1=" << val(a.d1, a.d1_text) << " d2=" << val(a.d2, a.d2_text)
-              << " h=" << val(a.h, a.h_text) << " colour " << a.r << "/" << a.g << "/" << a.b << ", answered ";
+            auto val = [&a](int v, const std::string& t) {
+                return t.empty() && !a.typed ? std::to_string(v) : quoted(t);
+            };
+            o << "add dialog" << (a.via_button ? " (sb_add clicked)" : " (sb_addClick)")
+              << (a.typed ? ", values typed" : "") << ": " << (a.cone ? "cone" : "hemisphere")
+              << " d1=" << val(a.d1, a.d1_text) << " d2=" << val(a.d2, a.d2_text) << " h=" << val(a.h, a.h_text)
+              << " colour " << a.r << "/" << a.g << "/" << a.b << ", answered ";
             switch (a.answer) {
                 case Answer::OkButton: o << "Добавить"; break;
                 case Answer::CancelButton: o << "Выйти"; break;
@@ -262,6 +278,13 @@ std::string describe(const Action& a)
                 o << ", then back to " << a.back_w << "x" << a.back_h;
             break;
         case Kind::Focus: o << "focus " << kFocusNames[a.index]; break;
+        case Kind::TypeField:
+            o << "type " << quoted(a.text) << " into the emptied " << kFieldNames[a.index] << ", then "
+              << kLeaveNames[a.leave];
+            break;
+        case Kind::PageInField:
+            o << key_info(a.key).name << " x" << a.repeats << " with the focus in " << kFieldNames[a.index];
+            break;
     }
     return o.str();
 }
@@ -361,6 +384,11 @@ public:
                 value(a.d1, a.d1_text);
                 value(a.d2, a.d2_text);
                 value(a.h, a.h_text);
+                if (chance(4)) {
+                    a.typed = true;
+                    for (auto [v, t] : {std::pair{a.d1, &a.d1_text}, {a.d2, &a.d2_text}, {a.h, &a.h_text}})
+                        *t = chance(2) ? std::to_string(v) : junk();
+                }
                 a.cone = chance(2);
                 a.r = in(0, 100), a.g = in(0, 100), a.b = in(0, 100);
                 const int ans = in(0, 9);
@@ -408,6 +436,16 @@ public:
                 break;
             }
             case Kind::Focus: a.index = in(0, int(std::size(kFocusNames)) - 1); break;
+            case Kind::TypeField:
+                a.index = in(0, 1);
+                a.text = junk();
+                a.leave = in(0, int(std::size(kLeaveNames)) - 1);
+                break;
+            case Kind::PageInField:
+                a.index = in(0, 1);
+                a.key = chance(2) ? Qt::Key_PageUp : Qt::Key_PageDown;
+                a.repeats = in(1, 3);
+                break;
             default: break;
         }
         place(a.pick_x, a.pick_y);
@@ -418,6 +456,7 @@ private:
     std::uint64_t raw() { return rng_(); }
     int in(int lo, int hi) { return lo + static_cast<int>(raw() % static_cast<std::uint64_t>(hi - lo + 1)); }
     bool chance(int n) { return in(0, n - 1) == 0; }
+    std::string junk() { return kJunk[in(0, int(std::size(kJunk)) - 1)]; }
 
     int mouse_button()
     {
@@ -474,7 +513,7 @@ private:
             {Kind::KeyRelease, 7}, {Kind::KeyClick, 5},   {Kind::SpeedPress, 5}, {Kind::SpeedRelease, 5},
             {Kind::DelClick, 3},   {Kind::Add, 8},        {Kind::TickDop, 8},    {Kind::TickAnim, 4},
             {Kind::Button1, 2},    {Kind::Button2, 2},    {Kind::SetShag, 2},    {Kind::SetUgol, 2},
-            {Kind::Resize, 4},     {Kind::Focus, 2},
+            {Kind::Resize, 4},     {Kind::Focus, 2},      {Kind::TypeField, 4},  {Kind::PageInField, 3},
         };
         int total = 0;
         for (const Weighted& w : table) total += w.weight;
@@ -706,6 +745,7 @@ struct RunResult {
     bool aborted = false;  // the window could not be opened
     // What the stream reached, to see that it exercises the program.
     int attached = 0, deleted = 0, selected = 0, empty_view = 0, frames = 0;
+    int refusals = 0;  // attaches refused, with the reason in the status line
     std::size_t most_elements = 0;
 };
 
@@ -735,6 +775,9 @@ public:
         }
         window_->DC->doneCurrent();
         Application::set_reporter([this](const QString& text) { reports_.push_back(text); });
+        // Focus moves reach the fields only in the active window.
+        window_->activateWindow();
+        (void)QTest::qWaitForWindowActive(window_.data(), 1000);
     }
 
     ~Session()
@@ -757,6 +800,7 @@ public:
             set_now(seed_, i, describe(actions[i]), replay_);
             const std::size_t before = window_ ? w().elements.size() : 0;
             const bool selected_before = window_ && selection(w());
+            const bool pending_before = add_pending;
             r.resolved.push_back(apply(actions[i]));
             settle();
             check(actions[i]);
@@ -769,6 +813,7 @@ public:
                 r.empty_view += w().vp.empty() ? 1 : 0;
                 r.most_elements = std::max(r.most_elements, after);
                 r.frames = w().DC->frames();
+                r.refusals += pending_before && !add_pending && is_refusal(w().Panel_status->shown_text()) ? 1 : 0;
                 if (trace_)
                     std::cerr << "monkey #" << i << " " << r.resolved.back() << " -> " << state(w()) << "\n";
             }
@@ -956,6 +1001,20 @@ private:
                 if (a.back_w >= 0)
                     resize_to(a.back_w, a.back_h);
                 break;
+            case Kind::TypeField: type_into_field(a); break;
+            case Kind::PageInField: {
+                platform::SpinEdit* field = a.index == 0 ? w().se_shag : w().se_ugol;
+                focus_field(field);
+                const QString before = field->lineEdit()->text();
+                for (int i = 0; i < a.repeats; ++i) {
+                    send_key(QEvent::KeyPress, a.key, false);
+                    send_key(QEvent::KeyRelease, a.key, false);
+                }
+                if (field->lineEdit()->text() != before)
+                    problem(std::string(key_info(a.key).name) + " changed " + kFieldNames[a.index] + " from " +
+                            quoted(str(before)) + " to " + quoted(str(field->lineEdit()->text())));
+                break;
+            }
             case Kind::Focus:
                 switch (a.index) {
                     case 0:
@@ -971,6 +1030,72 @@ private:
         }
         return text;
     }
+
+    void focus_field(platform::SpinEdit* field)
+    {
+        if (!w().isActiveWindow())
+            w().activateWindow();
+        field->setFocus(Qt::OtherFocusReason);
+    }
+
+    // Keys as a keyboard gives them, each with its text, to target.
+    void type_keys(QWidget* target, const QString& text)
+    {
+        for (const QChar c : text) {
+            const int key = c == u'\b' ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
+    }
+
+    void empty_and_type(platform::SpinEdit* field, const std::string& text)
+    {
+        field->lineEdit()->selectAll();
+        type_keys(field, QStringLiteral("\b") + QString::fromStdString(text));
+    }
+
+    void type_into_field(const Action& a)
+    {
+        platform::SpinEdit* field = a.index == 0 ? w().se_shag : w().se_ugol;
+        platform::SpinEdit* other = a.index == 0 ? w().se_ugol : w().se_shag;
+        focus_field(field);
+        empty_and_type(field, a.text);
+        // What typing leaves: digits, signs and decimal separators only.
+        const QString typed = field->lineEdit()->text();
+        for (const QChar c : typed)
+            if (!(c.isDigit() || QStringLiteral("+-.,").contains(c) || field->locale().decimalPoint().contains(c))) {
+                problem(std::string(kFieldNames[a.index]) + " took " + quoted(str(typed)));
+                break;
+            }
+        const bool had_focus = field->hasFocus();
+        switch (a.leave) {
+            case 1: type_keys(field, QStringLiteral("\t")); break;
+            case 2: {
+                QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+                QApplication::sendEvent(field, &backtab);
+                break;
+            }
+            case 3: type_keys(field, QStringLiteral("\r")); break;
+            case 4: other->setFocus(Qt::MouseFocusReason); break;
+            default: break;
+        }
+        // Leaving corrects only a number outside a bounded range, to the nearest bound.
+        if (!had_focus || field->hasFocus())
+            return;
+        const QString left = field->lineEdit()->text();
+        bool number = false;
+        const int v = typed.trimmed().toInt(&number);
+        const bool corrected = field->bounded() && number && (v < field->min_value() || v > field->max_value());
+        const QString expected =
+            corrected ? QString::number(v < field->min_value() ? field->min_value() : field->max_value()) : typed;
+        if (left != expected)
+            problem(std::string("leaving ") + kFieldNames[a.index] + " turned " + quoted(str(typed)) + " into " +
+                    quoted(str(left)) + ", not " + quoted(str(expected)));
+    }
+
+    static bool is_refusal(const QString& shown) { return shown.startsWith(QStringLiteral("Элемент не добавлен")); }
 
     void resize_to(int width, int height)
     {
@@ -999,8 +1124,10 @@ private:
                 return;
             }
             (a.cone ? d.rb_conus : d.rb_sphera)->setChecked(true);
-            auto enter = [](platform::SpinEdit* e, int v, const std::string& text) {
-                if (text.empty())
+            auto enter = [&](platform::SpinEdit* e, int v, const std::string& text) {
+                if (a.typed)
+                    empty_and_type(e, text);
+                else if (text.empty())
                     e->set_value(v);
                 else
                     e->lineEdit()->setText(QString::fromStdString(text));
@@ -1100,6 +1227,17 @@ private:
         }
         if (active > 1)
             problem(std::to_string(active) + " elements selected at once");
+
+        // The add's state as the user sees it: a cross and the prompt exactly while an add waits,
+        // else nothing or the reason of a refusal.
+        const QString shown = win.Panel_status->shown_text();
+        const bool cross = win.DC->cursor().shape() == Qt::CrossCursor;
+        if (add_pending && (shown != add_waiting_text() || !cross))
+            problem("an add waits, but the status line says " + quoted(str(shown)) +
+                    (cross ? "" : " and the cursor is no cross"));
+        if (!add_pending && (cross || !(shown.isEmpty() || is_refusal(shown))))
+            problem("no add waits, but the status line says " + quoted(str(shown)) +
+                    (cross ? " and the cursor is a cross" : ""));
 
         CheckingSink sink;
         core::build_scene_flat(sink, copy);
@@ -1244,7 +1382,7 @@ TEST(Monkey, RandomUseLeavesTheProgramWhole)
               << result.overflows_handled << " integer overflows reported and handled; " << result.attached
               << " elements attached, " << result.deleted << " deleted, " << result.selected << " selections, up to "
               << result.most_elements << " elements, " << result.empty_view << " actions with an empty view, "
-              << result.frames << " frames drawn" << std::endl;
+              << result.frames << " frames drawn, " << result.refusals << " attaches refused" << std::endl;
 
     EXPECT_EQ(result.failed, 0);
     if (result.failed == 0)

@@ -57,8 +57,8 @@ TEST(SpinEdit, ReadsTheWholeNumberInItsTextElseTheMinimum)
         {"unbounded with minimum 5 falls back to 5", 5, 5, "x", 5},
         {"unbounded with minimum 5 takes smaller", 5, 5, "-3", -3},
         {"bounded within", 1, 90, "45", 45},
-        {"bounded clamps high", 1, 90, "120", 90},
-        {"bounded clamps low", 1, 90, "0", 1},
+        {"bounded reads above the range as it stands", 1, 90, "120", 120},
+        {"bounded reads below the range as it stands", 1, 90, "0", 0},
         {"bounded letters read as minimum", 1, 90, "abc", 1},
     };
     for (const Case& c : cases) {
@@ -67,6 +67,122 @@ TEST(SpinEdit, ReadsTheWholeNumberInItsTextElseTheMinimum)
         // Text typed but not yet taken over: value() still says 3.
         edit.lineEdit()->setText(c.text);
         EXPECT_EQ(edit.read_value(), c.expected);
+    }
+}
+
+namespace {
+
+// How the focus leaves a field after typing, if it does.
+enum class Leave { Stays, Tab, Click, Enter };
+
+const char* leave_name(Leave l)
+{
+    switch (l) {
+        case Leave::Stays: return "focus stays";
+        case Leave::Tab: return "Tab";
+        case Leave::Click: return "click elsewhere";
+        case Leave::Enter: return "Enter";
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(SpinEdit, TypedTextStaysAsTypedAndOnlyAnOutOfRangeNumberIsCorrectedOnLeaving)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* ugol = new SpinEdit(&form, 1, 90, 7);  // as "Угол"
+    auto* shag = new SpinEdit(&form, 0, 0, 7);   // as "Шаг": unbounded
+    auto* other = new QLineEdit(&form);
+    for (QWidget* w : {static_cast<QWidget*>(ugol), static_cast<QWidget*>(shag), static_cast<QWidget*>(other)})
+        layout->addWidget(w);
+    form.show();
+    form.activateWindow();  // Xvfb has no window manager to do it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    struct Case {
+        SpinEdit* edit;
+        const char* typed;  // keys typed into the emptied field
+        Leave leave;
+        const char* text;  // the text afterwards
+        int value;
+    };
+    const Case cases[] = {
+        {ugol, "45", Leave::Tab, "45", 45},
+        {ugol, "100", Leave::Stays, "100", 100},
+        {ugol, "100", Leave::Enter, "100", 100},
+        {ugol, "100", Leave::Tab, "90", 90},
+        {ugol, "100", Leave::Click, "90", 90},
+        {ugol, "0", Leave::Tab, "1", 1},
+        {ugol, "-5", Leave::Click, "1", 1},
+        {ugol, "", Leave::Stays, "", 1},
+        {ugol, "", Leave::Tab, "", 1},
+        {ugol, "", Leave::Click, "", 1},
+        {ugol, "", Leave::Enter, "", 1},
+        {ugol, "3.5", Leave::Tab, "3.5", 1},
+        {ugol, "abc", Leave::Tab, "", 1},  // letters are not taken
+        {ugol, "1e3", Leave::Tab, "13", 13},
+        {ugol, "99999999999", Leave::Tab, "99999999999", 1},  // no int: the minimum, within the range
+        {shag, "", Leave::Tab, "", 0},
+        {shag, "-7", Leave::Click, "-7", -7},
+        {shag, "+4", Leave::Tab, "+4", 4},
+        {shag, "3.5", Leave::Tab, "3.5", 0},
+        {shag, "--2", Leave::Enter, "--2", 0},
+        {shag, "100", Leave::Tab, "100", 100},  // unbounded: nothing to correct
+        {shag, "2000000000", Leave::Tab, "2000000000", 2000000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edit == ugol ? "bounded 1..90" : "unbounded") + ", typed \"" + c.typed + "\", " +
+                     leave_name(c.leave));
+        c.edit->set_value(7);
+        c.edit->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(c.edit->hasFocus());
+        c.edit->lineEdit()->selectAll();
+        QTest::keyClick(c.edit, Qt::Key_Backspace);
+        QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+        switch (c.leave) {
+            case Leave::Stays: break;
+            case Leave::Tab: QTest::keyClick(c.edit, Qt::Key_Tab); break;
+            case Leave::Click: QTest::mouseClick(other, Qt::LeftButton); break;
+            case Leave::Enter: QTest::keyClick(c.edit, Qt::Key_Return); break;
+        }
+        EXPECT_EQ(c.edit->hasFocus(), c.leave == Leave::Stays || c.leave == Leave::Enter);
+        EXPECT_EQ(str(c.edit->lineEdit()->text()), c.text);
+        EXPECT_EQ(c.edit->read_value(), c.value);
+    }
+}
+
+TEST(SpinEdit, UpAndDownStepFromTheTextPageKeysPassOn)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* edit = new SpinEdit(&form, 1, 90, 5);
+    layout->addWidget(edit);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    edit->setFocus();
+
+    struct Case {
+        const char* text;
+        Qt::Key key;
+        const char* after;
+        bool passed_on;  // the key reaches the window
+    };
+    const Case cases[] = {
+        {"5", Qt::Key_Up, "6", false},    {"5", Qt::Key_Down, "4", false},    {"90", Qt::Key_Up, "90", false},
+        {"1", Qt::Key_Down, "1", false},  {"100", Qt::Key_Down, "90", false},  // a step lands within the range
+        {"", Qt::Key_Up, "2", false},  // from the minimum an empty text reads as
+        {"5", Qt::Key_PageUp, "5", true}, {"5", Qt::Key_PageDown, "5", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\" key " + std::to_string(c.key));
+        edit->lineEdit()->setText(QString::fromLatin1(c.text));
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+        EXPECT_EQ(str(edit->lineEdit()->text()), c.after);
+        EXPECT_EQ(!press.isAccepted(), c.passed_on);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "panel.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -38,6 +40,57 @@ void Panel::mouseDoubleClickEvent(QMouseEvent* event)
 void Panel::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
+}
+
+void Panel::set_text(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    shown_changed();
+}
+
+void Panel::show_message(const QString& message)
+{
+    if (message == message_)
+        return;
+    // The filter watches for the press that ends the message; it is there only while one shows.
+    if (message_.isEmpty())
+        qApp->installEventFilter(this);
+    else if (message.isEmpty())
+        qApp->removeEventFilter(this);
+    message_ = message;
+    shown_changed();
+}
+
+void Panel::shown_changed()
+{
+    setAccessibleName(shown_text());
+    update();
+}
+
+bool Panel::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == window())
+            show_message({});
+    }
+    return false;
+}
+
+void Panel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    const QString shown = shown_text();
+    if (shown.isEmpty())
+        return;
+    QPainter p(this);
+    const QRect box = contentsRect().adjusted(6, 0, -6, 0);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               fontMetrics().elidedText(shown, Qt::ElideRight, box.width()));
 }
 
 PanelRects panel_rects(QSize client, int top_height, int bottom_height, int right_width)

@@ -19,6 +19,15 @@ public:
     Align align() const { return align_; }
     void set_align(Align align) { align_ = align; }
 
+    /// A line of text drawn on the panel, left-aligned and centred vertically, cut to fit; it
+    /// stays until replaced. Empty draws nothing.
+    void set_text(const QString& text);
+    /// Shows message in place of the text until the next key or mouse press in the panel's window.
+    void show_message(const QString& message);
+    /// What the panel shows now: the message while there is one, else the text. It is also the
+    /// panel's accessible name.
+    QString shown_text() const { return message_.isEmpty() ? text_ : message_; }
+
 signals:
     /// After every size change, once the new size is in place.
     void resized();
@@ -29,9 +38,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void shown_changed();
+
     Align align_;
+    QString text_;
+    QString message_;
 };
 
 /// Where aligned panels go in a client area of the given size.

@@ -34,6 +34,13 @@ QString SpeedButton::hint() const
     return accessibleDescription();
 }
 
+void SpeedButton::press_once()
+{
+    emit mouse_down(Qt::LeftButton);
+    emit mouse_up(Qt::LeftButton);
+    emit clicked();
+}
+
 QSize SpeedButton::sizeHint() const
 {
     return {25, 25};

@@ -25,6 +25,10 @@ public:
     void set_hint(const QString& text);
     QString hint() const;
 
+    /// What one left click on the button does, without a mouse: mouse_down, mouse_up, clicked.
+    /// Assistive technology presses the button through it.
+    void press_once();
+
     QSize sizeHint() const override;
 
 signals:

@@ -1,0 +1,234 @@
+#include "accessible.h"
+
+#include "speed_button.h"
+
+#include <QAbstractButton>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QPointer>
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+const char kRoleProperty[] = "platform_accessible_role";
+const char kReadoutProperty[] = "platform_readout";
+
+// Held by a switch button as its child: where the switch's state comes from.
+class SwitchState : public QObject {
+public:
+    SwitchState(QObject* button, std::function<bool()> is_on) : QObject(button), is_on(std::move(is_on)) {}
+    std::function<bool()> is_on;
+};
+
+QString strip_ampersands(QString text)
+{
+    // "&&" is a literal ampersand, a single one marks the mnemonic.
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(u'&');
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+// A speed button reacts to raw mouse presses and releases, so its press action plays one left
+// click through them: one step for a step command, the click for the others.
+class SpeedButtonAccessible : public QAccessibleWidget {
+public:
+    explicit SpeedButtonAccessible(SpeedButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (!widget()->isEnabled())
+            return;
+        // Later, from the event loop: a click may open a modal dialog, and the caller (a screen
+        // reader over the accessibility bus) must get its answer first.
+        QPointer<SpeedButton> b = button();
+        QMetaObject::invokeMethod(
+            b,
+            [b] {
+                if (b)
+                    b->press_once();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    SpeedButton* button() const { return static_cast<SpeedButton*>(widget()); }
+};
+
+class SwitchAccessible : public QAccessibleWidget {
+public:
+    SwitchAccessible(QAbstractButton* button, const SwitchState* source)
+        : QAccessibleWidget(button, QAccessible::CheckBox), source_(source)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return strip_ampersands(button()->text());
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = source_ && source_->is_on && source_->is_on();
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name == toggleAction()) {
+            if (widget()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    QPointer<const SwitchState> source_;
+};
+
+class ReadoutAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ReadoutAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return label()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The number shown; none until the program first writes one.
+    QVariant currentValue() const override
+    {
+        bool ok = false;
+        const qlonglong v = label()->text().toLongLong(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    void setCurrentValue(const QVariant&) override {}  // shown, not set
+    QVariant maximumValue() const override { return {}; }
+    QVariant minimumValue() const override { return {}; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    QLabel* label() const { return static_cast<QLabel*>(widget()); }
+};
+
+QAccessibleInterface* factory(const QString& class_name, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (auto* button = qobject_cast<SpeedButton*>(widget))
+        return new SpeedButtonAccessible(button);
+    // The marks below are the object's own, whatever its class: look for them once, when Qt asks
+    // for the most derived class, and leave the rest to Qt's own interfaces.
+    if (class_name != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    for (QObject* child : widget->children()) {
+        auto* source = dynamic_cast<SwitchState*>(child);
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (source && button)
+            return new SwitchAccessible(button, source);
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget); label && label->property(kReadoutProperty).toBool())
+        return new ReadoutAccessible(label);
+    const QVariant role = widget->property(kRoleProperty);
+    if (role.isValid())
+        return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+    return nullptr;
+}
+
+// Qt makes a widget's interface at the first change the widget reports, often in its constructor
+// (a caption, say); one made before the widget was marked would never learn of the mark.
+void renew_interface(QWidget* widget)
+{
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+}  // namespace
+
+void install_accessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void set_accessible_role(QWidget* widget, QAccessible::Role role)
+{
+    widget->setProperty(kRoleProperty, static_cast<int>(role));
+    renew_interface(widget);
+}
+
+void expose_as_switch(QAbstractButton* button, std::function<bool()> is_on)
+{
+    new SwitchState(button, std::move(is_on));
+    renew_interface(button);
+    // A click is what turns the switch; once its handlers have run, the state is news.
+    QObject::connect(
+        button, &QAbstractButton::clicked, button,
+        [button] {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(button, changed);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
+}
+
+void expose_as_readout(QLabel* label, const QString& name)
+{
+    label->setProperty(kReadoutProperty, true);
+    renew_interface(label);
+    label->setAccessibleName(name);
+}
+
+}  // namespace platform

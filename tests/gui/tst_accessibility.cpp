@@ -1,0 +1,275 @@
+// What a screen reader finds in the windows: a Russian name and a fitting role for every control,
+// readouts with their numbers, the animation button as a switch with its state, and press actions
+// that do what a click does. Nothing of it may change what the windows look like.
+#include "gui_fixture.h"
+
+#include "platform/panel.h"
+#include "platform/speed_button.h"
+#include "platform/spin_edit.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <functional>
+#include <vector>
+
+using namespace gui_test;
+
+namespace {
+
+class Accessibility : public DemoWindowTest {};
+
+QAccessibleInterface* iface(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+std::string name_of(QObject* object)
+{
+    QAccessibleInterface* i = iface(object);
+    return i ? str(i->text(QAccessible::Name)) : "<no interface>";
+}
+
+bool has_cyrillic(const QString& s)
+{
+    for (const QChar c : s)
+        if (c.script() == QChar::Script_Cyrillic)
+            return true;
+    return false;
+}
+
+// Every interface below root, depth first.
+void walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterface*)>& visit)
+{
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child)
+            continue;
+        visit(child);
+        walk(child, visit);
+    }
+}
+
+// A control a user acts on or reads; panels and the like may stay unnamed.
+bool is_control(QAccessible::Role role)
+{
+    switch (role) {
+        case QAccessible::Button:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::SpinBox:
+        case QAccessible::Slider:
+        case QAccessible::StaticText:
+        case QAccessible::Canvas:
+        case QAccessible::Graphic: return true;
+        default: return false;
+    }
+}
+
+void expect_every_control_named_in_russian(QWidget* window)
+{
+    int controls = 0;
+    walk(iface(window), [&](QAccessibleInterface* i) {
+        if (!is_control(i->role()))
+            return;
+        ++controls;
+        const QString name = i->text(QAccessible::Name);
+        QString what = i->object() ? i->object()->objectName() : QString();
+        EXPECT_TRUE(has_cyrillic(name)) << str(what) << " is named \"" << str(name) << "\"";
+    });
+    EXPECT_GT(controls, 0);
+}
+
+}  // namespace
+
+TEST_F(Accessibility, EveryControlOfTheMainWindowHasARussianNameAndItsRole)
+{
+    struct Row {
+        QObject* object;
+        QAccessible::Role role;
+        const char* name;
+    };
+    const Row rows[] = {
+        {w().sb_left, QAccessible::Button, "Сдвиг влево"},
+        {w().sb_right, QAccessible::Button, "Сдвиг вправо"},
+        {w().sb_up, QAccessible::Button, "Сдвиг вверх"},
+        {w().sb_down, QAccessible::Button, "Сдвиг вниз"},
+        {w().sb_to, QAccessible::Button, "Приблизить"},
+        {w().sb_from, QAccessible::Button, "Отдалить"},
+        {w().sb_arxp, QAccessible::Button, "Поворот вокруг оси X в плюс"},
+        {w().sb_arxm, QAccessible::Button, "Поворот вокруг оси X в минус"},
+        {w().sb_aryp, QAccessible::Button, "Поворот вокруг оси Y в плюс"},
+        {w().sb_arym, QAccessible::Button, "Поворот вокруг оси Y в минус"},
+        {w().sb_del, QAccessible::Button, "Удалить выбранный элемент"},
+        {w().sb_add, QAccessible::Button, "Добавить элемент"},
+        {w().Button1, QAccessible::CheckBox, "Таймер вкл/выкл"},
+        {w().Button2, QAccessible::Button, "Выровнять"},
+        {w().bb_cansel, QAccessible::Button, "Закрыть"},
+        {w().se_shag, QAccessible::SpinBox, "Шаг"},
+        {w().se_ugol, QAccessible::SpinBox, "Угол"},
+        {w().l_z, QAccessible::StaticText, "Расстояние"},
+        {w().l_x, QAccessible::StaticText, "Смещение мыши от центра по X"},
+        {w().l_y, QAccessible::StaticText, "Смещение мыши от центра по Y"},
+        {w().l_x1, QAccessible::StaticText, "Опорная точка 1, X"},
+        {w().l_y1, QAccessible::StaticText, "Опорная точка 1, Y"},
+        {w().l_x2, QAccessible::StaticText, "Угол поворота вокруг оси X"},
+        {w().l_y2, QAccessible::StaticText, "Угол поворота вокруг оси Y"},
+        {w().l_x3, QAccessible::StaticText, "Опорная точка 2, X"},
+        {w().l_y3, QAccessible::StaticText, "Опорная точка 2, Y"},
+        {w().DC, QAccessible::Canvas, "Вид сцены"},
+        {w().Panel_status, QAccessible::StatusBar, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(str(row.object->objectName()));
+        QAccessibleInterface* i = iface(row.object);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->role(), row.role);
+        EXPECT_EQ(str(i->text(QAccessible::Name)), row.name);
+    }
+    // The view says what the mouse does there.
+    EXPECT_TRUE(has_cyrillic(iface(w().DC)->text(QAccessible::Description)));
+    EXPECT_NE(str(iface(w().DC)->text(QAccessible::Description)).find("правой"), std::string::npos);
+    // And nothing a user acts on or reads is left without a name.
+    expect_every_control_named_in_russian(&w());
+}
+
+TEST_F(Accessibility, ReadoutsAndFieldsGiveTheirNumbersAsValues)
+{
+    quiet();
+    QTest::keyClick(key_target(w()), Qt::Key_Delete);  // a zoom step fills l_z and the projected readouts
+    for (QLabel* label : {w().l_z, w().l_x1, w().l_y1, w().l_x2, w().l_y2, w().l_x3, w().l_y3}) {
+        SCOPED_TRACE(str(label->objectName()));
+        QAccessibleInterface* i = iface(label);
+        ASSERT_NE(i->valueInterface(), nullptr);
+        bool ok = false;
+        const qlonglong shown = label->text().toLongLong(&ok);
+        ASSERT_TRUE(ok) << str(label->text());
+        EXPECT_EQ(i->valueInterface()->currentValue().toLongLong(), shown);
+        EXPECT_EQ(str(i->text(QAccessible::Value)), str(label->text()));
+        // The name stays what the readout shows, whatever the number.
+        EXPECT_NE(str(i->text(QAccessible::Name)), str(label->text()));
+    }
+
+    // A field's value is what its text reads as, and setting it through the interface shows it.
+    w().se_shag->lineEdit()->setText(QStringLiteral("-12"));
+    EXPECT_EQ(iface(w().se_shag)->valueInterface()->currentValue().toInt(), -12);
+    w().se_ugol->lineEdit()->setText(QString());
+    EXPECT_EQ(iface(w().se_ugol)->valueInterface()->currentValue().toInt(), 1);
+    iface(w().se_ugol)->valueInterface()->setCurrentValue(30);
+    EXPECT_EQ(str(w().se_ugol->lineEdit()->text()), "30");
+}
+
+TEST_F(Accessibility, PressActionOfAStepButtonAppliesOneStepAsAClickDoes)
+{
+    quiet();
+    struct Case {
+        platform::SpeedButton* Tdemo_gl::*button;
+        float core::Camera::*field;
+        float step;  // with Шаг and Угол at 1
+    };
+    const Case cases[] = {
+        {&Tdemo_gl::sb_left, &core::Camera::shift_x, -1}, {&Tdemo_gl::sb_right, &core::Camera::shift_x, 1},
+        {&Tdemo_gl::sb_up, &core::Camera::shift_y, 1},    {&Tdemo_gl::sb_down, &core::Camera::shift_y, -1},
+        {&Tdemo_gl::sb_to, &core::Camera::shift_z, 1},    {&Tdemo_gl::sb_from, &core::Camera::shift_z, -1},
+        {&Tdemo_gl::sb_arxp, &core::Camera::angle_x, 1},  {&Tdemo_gl::sb_arxm, &core::Camera::angle_x, -1},
+        {&Tdemo_gl::sb_aryp, &core::Camera::angle_y, 1},  {&Tdemo_gl::sb_arym, &core::Camera::angle_y, -1},
+    };
+    for (const Case& c : cases) {
+        platform::SpeedButton* button = w().*c.button;
+        SCOPED_TRACE(str(button->objectName()));
+        QAccessibleActionInterface* actions = iface(button)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        const core::Camera before = w().camera;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_TRUE(wait_until([&] { return w().camera.*c.field != before.*c.field; }, 1000));
+        QTest::qWait(450);  // two periods of the repeat timer: one step, and no repeat after it
+        EXPECT_EQ(w().camera.*c.field, before.*c.field + c.step);
+        EXPECT_FALSE(w().Timer_dop->enabled());
+        EXPECT_FALSE(button->isDown());
+    }
+
+    // The delete button's press deletes the selected element, as its click does.
+    QTest::mouseClick(w().DC, Qt::LeftButton, {}, on_screen(w(), front_point(w(), 7).pos).pixel);
+    ASSERT_EQ(active_count(w()), 1);
+    iface(w().sb_del)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(wait_until([&] { return w().elements.size() == 12u; }, 1000));
+}
+
+TEST_F(Accessibility, AnimationButtonIsASwitchWithItsStateAndUnchangedLook)
+{
+    quiet();
+    QAccessibleInterface* i = iface(w().Button1);
+    const QImage look = w().Button1->grab().toImage();
+    ASSERT_TRUE(i->state().checkable);
+    EXPECT_FALSE(i->state().checked);
+
+    // On by a click of the mouse: the state follows the animation.
+    QTest::mouseClick(w().Button1, Qt::LeftButton);
+    ASSERT_TRUE(w().Timer->enabled());
+    EXPECT_TRUE(i->state().checked);
+    w().Button1->clearFocus();
+    QTest::qWait(30);
+    EXPECT_EQ(w().Button1->grab().toImage(), look) << "the button looks different while the animation runs";
+
+    // Off by the switch's own action.
+    ASSERT_TRUE(i->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    i->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(w().Timer->enabled());
+    EXPECT_FALSE(i->state().checked);
+}
+
+TEST_F(Accessibility, StatusLineReadsWhatItShows)
+{
+    TForm_add& d = dialog();
+    d.se_h->set_value(0);
+    add_through_dialog(&TForm_add::BitBtn1);
+    QAccessibleInterface* i = iface(w().Panel_status);
+    EXPECT_EQ(str(i->text(QAccessible::Name)), str(w().Panel_status->shown_text()));
+    EXPECT_TRUE(has_cyrillic(i->text(QAccessible::Name)));
+    EXPECT_EQ(str(i->text(QAccessible::Description)), "Строка состояния");
+}
+
+TEST(AccessibilityOfTheAddDialog, FieldsAndSlidersAreNamedByTheirLabelsAndSlidersGiveTheirValues)
+{
+    TForm_add dialog;
+    struct Row {
+        QObject* object;
+        QAccessible::Role role;
+        const char* name;
+    };
+    const Row rows[] = {
+        {dialog.rb_sphera, QAccessible::RadioButton, "Полусфера"},
+        {dialog.rb_conus, QAccessible::RadioButton, "Усеченный конус"},
+        {dialog.se_d1, QAccessible::SpinBox, "Радиус"},
+        {dialog.se_d2, QAccessible::SpinBox, "2-й радиус"},
+        {dialog.se_h, QAccessible::SpinBox, "Высота"},
+        {dialog.RS_r, QAccessible::Slider, "Красный"},
+        {dialog.rs_g, QAccessible::Slider, "Зеленый"},
+        {dialog.rs_b, QAccessible::Slider, "Синий"},
+        {dialog.BitBtn1, QAccessible::Button, "Добавить"},
+        {dialog.BitBtn2, QAccessible::Button, "Выйти"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(str(row.object->objectName()));
+        EXPECT_EQ(iface(row.object)->role(), row.role);
+        EXPECT_EQ(name_of(row.object), row.name);
+    }
+    // The kind buttons say what they choose.
+    EXPECT_EQ(str(iface(dialog.rb_conus)->text(QAccessible::Description)), "Тип элемента");
+    EXPECT_EQ(name_of(dialog.Image), "Образец цвета");
+
+    dialog.rs_g->setValue(40);
+    EXPECT_EQ(iface(dialog.rs_g)->valueInterface()->currentValue().toInt(), 40);
+    dialog.se_h->lineEdit()->setText(QStringLiteral("abc"));
+    EXPECT_EQ(iface(dialog.se_h)->valueInterface()->currentValue().toInt(), 0);
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    expect_every_control_named_in_russian(&dialog);
+}
