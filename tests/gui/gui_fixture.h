@@ -4,11 +4,11 @@
 
 #include "gl_view.h"
 #include "main_gl.h"
-#include "projection.h"
-#include "visibility.h"
 #include "picking.h"
 #include "platform/timer.h"
+#include "projection.h"
 #include "u_add.h"
+#include "visibility.h"
 
 #include <QApplication>
 #include <QImage>
@@ -66,8 +66,7 @@ inline int count_pixels(const QImage& img, QRect rect, const std::function<bool(
     int n = 0;
     const QRect r = rect & img.rect();
     for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += pred(img.pixel(x, y)) ? 1 : 0;
+        for (int x = r.left(); x <= r.right(); ++x) n += pred(img.pixel(x, y)) ? 1 : 0;
     return n;
 }
 
@@ -116,8 +115,7 @@ inline core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
 inline int active_count(const Tdemo_gl& w)
 {
     int n = 0;
-    for (const auto& e : w.elements.elements)
-        n += e->active ? 1 : 0;
+    for (const auto& e : w.elements.elements) n += e->active ? 1 : 0;
     return n;
 }
 
@@ -180,8 +178,16 @@ protected:
         w().sb_addClick();
     }
 
-    /// The picture as the user sees it now.
-    QImage grab() { return w().DC->grabFramebuffer(); }
+    /// The picture as the user sees it now, in the window's logical pixels whatever the pixel ratio.
+    QImage grab()
+    {
+        const QImage device = grab_device();
+        if (device.size() == w().DC->size())
+            return device;
+        return device.scaled(w().DC->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    /// The picture in the device's pixels.
+    QImage grab_device() { return w().DC->grabFramebuffer(); }
 
     QPointer<Tdemo_gl> window_;
     QPointer<TForm_add> dialog_;
