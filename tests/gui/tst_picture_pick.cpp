@@ -37,10 +37,12 @@ protected:
         ASSERT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
     }
 
+    /// Clicks and waits for the frame the click asks for.
     void click_at(QPoint p)
     {
+        const int frames = w().DC->frames();
         QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p);
-        QTest::qWait(1);
+        ASSERT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
     }
 };
 
