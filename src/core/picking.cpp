@@ -67,15 +67,17 @@ struct InReach {
 
 // Every surface point strictly within the largest radius of the mouse, in list order. Pixels come
 // from the matrix wherever its error cannot change the rounding and from the exact polar form
-// wherever it could; depths stay estimates until an order among them matters.
-std::vector<InReach> points_in_reach(const Scene& scene, const Camera& cam, double factor, const Offset& m)
+// wherever it could; depths stay estimates until an order among them matters. With only >= 0,
+// the points of that element alone.
+std::vector<InReach> points_in_reach(const Scene& scene, const Camera& cam, double factor, const Offset& m,
+                                     std::int32_t only)
 {
     const ViewMatrix view(cam);
     const double shift_size = std::fabs(view.sx) + std::fabs(view.sy) + std::fabs(view.sz);
     constexpr double kReach = kMaxRadius + 1.5;
     std::vector<InReach> found;
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(scene.elements.size()); ++i) {
-        if (!sphere_may_reach(view, shift_size, *scene.elements[i], factor, m))
+        if ((only >= 0 && i != only) || !sphere_may_reach(view, shift_size, *scene.elements[i], factor, m))
             continue;
         for (const TSurfacePoint& p : scene.elements[i]->points) {
             const TVec3d& q = p.pos;
@@ -186,12 +188,9 @@ PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp,
                       const Sight& sight)
 {
     const Offset m = mouse_offset(vp, X, Y);
-    std::vector<InReach> points = points_in_reach(scene, cam, pick_factor(vp.vp_h), m);
-
     // Where the mouse shows an element, only its points count.
     const std::int32_t under = sight.element_at(X, Y);
-    if (under >= 0)
-        std::erase_if(points, [under](const InReach& c) { return c.element != under; });
+    const std::vector<InReach> points = points_in_reach(scene, cam, pick_factor(vp.vp_h), m, under);
 
     // Radius by radius: the nearest visible point that one holds decides, and a smaller radius held
     // none, visible or not.
