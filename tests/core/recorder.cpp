@@ -21,20 +21,20 @@ Call make(Op op, double a0 = 0, double a1 = 0, double a2 = 0, double a3 = 0)
 const char* name(Op op)
 {
     switch (op) {
-    case Op::Begin: return "begin";
-    case Op::End: return "end";
-    case Op::Vertex: return "vertex";
-    case Op::Normal: return "normal";
-    case Op::Color: return "color";
-    case Op::PushMatrix: return "push";
-    case Op::PopMatrix: return "pop";
-    case Op::LoadIdentity: return "identity";
-    case Op::Translate: return "translate";
-    case Op::Rotate: return "rotate";
-    case Op::Scale: return "scale";
-    case Op::LineStipple: return "stipple";
-    case Op::EnableLineStipple: return "stipple_on";
-    case Op::CallList: return "call_list";
+        case Op::Begin: return "begin";
+        case Op::End: return "end";
+        case Op::Vertex: return "vertex";
+        case Op::Normal: return "normal";
+        case Op::Color: return "color";
+        case Op::PushMatrix: return "push";
+        case Op::PopMatrix: return "pop";
+        case Op::LoadIdentity: return "identity";
+        case Op::Translate: return "translate";
+        case Op::Rotate: return "rotate";
+        case Op::Scale: return "scale";
+        case Op::LineStipple: return "stipple";
+        case Op::EnableLineStipple: return "stipple_on";
+        case Op::CallList: return "call_list";
     }
     return "?";
 }
@@ -42,11 +42,15 @@ const char* name(Op op)
 int arity(Op op)
 {
     switch (op) {
-    case Op::Vertex: case Op::Normal: case Op::Color: case Op::Translate: case Op::Scale: return 3;
-    case Op::Rotate: return 4;
-    case Op::LineStipple: return 2;
-    case Op::EnableLineStipple: return 1;
-    default: return 0;
+        case Op::Vertex:
+        case Op::Normal:
+        case Op::Color:
+        case Op::Translate:
+        case Op::Scale: return 3;
+        case Op::Rotate: return 4;
+        case Op::LineStipple: return 2;
+        case Op::EnableLineStipple: return 1;
+        default: return 0;
     }
 }
 
@@ -61,8 +65,7 @@ std::string to_string(const Call& c)
         os << (c.prim == core::Primitive::Lines ? " lines" : c.prim == core::Primitive::Quads ? " quads" : " polygon");
     if (c.op == Op::CallList)
         os << ' ' << c.list;
-    for (int i = 0; i < arity(c.op); ++i)
-        os << ' ' << c.a[i];
+    for (int i = 0; i < arity(c.op); ++i) os << ' ' << c.a[i];
     return os.str();
 }
 
@@ -77,10 +80,22 @@ Call begin(core::Primitive p)
     c.prim = p;
     return c;
 }
-Call end() { return make(Op::End); }
-Call vertex(double x, double y, double z) { return make(Op::Vertex, x, y, z); }
-Call normal(float x, float y, float z) { return make(Op::Normal, x, y, z); }
-Call color(float r, float g, float b) { return make(Op::Color, r, g, b); }
+Call end()
+{
+    return make(Op::End);
+}
+Call vertex(double x, double y, double z)
+{
+    return make(Op::Vertex, x, y, z);
+}
+Call normal(float x, float y, float z)
+{
+    return make(Op::Normal, x, y, z);
+}
+Call color(float r, float g, float b)
+{
+    return make(Op::Color, r, g, b);
+}
 Call call_list(unsigned list)
 {
     Call c = make(Op::CallList);
@@ -122,8 +137,7 @@ std::vector<Prim> primitives(const Stream& s)
 std::size_t count(const Stream& s, Op op)
 {
     std::size_t n = 0;
-    for (const Call& c : s)
-        n += c.op == op;
+    for (const Call& c : s) n += c.op == op;
     return n;
 }
 
@@ -195,20 +209,62 @@ void RecordingSink::put(const Call& c)
         immediate.push_back(c);
 }
 
-void RecordingSink::begin(core::Primitive mode) { put(rec::begin(mode)); }
-void RecordingSink::end() { put(rec::end()); }
-void RecordingSink::vertex(double x, double y, double z) { put(rec::vertex(x, y, z)); }
-void RecordingSink::normal(float x, float y, float z) { put(rec::normal(x, y, z)); }
-void RecordingSink::color(float r, float g, float b) { put(rec::color(r, g, b)); }
-void RecordingSink::push_matrix() { put(make(Op::PushMatrix)); }
-void RecordingSink::pop_matrix() { put(make(Op::PopMatrix)); }
-void RecordingSink::load_identity() { put(make(Op::LoadIdentity)); }
-void RecordingSink::translate(float x, float y, float z) { put(make(Op::Translate, x, y, z)); }
-void RecordingSink::rotate(float angle, float x, float y, float z) { put(make(Op::Rotate, angle, x, y, z)); }
-void RecordingSink::scale(double x, double y, double z) { put(make(Op::Scale, x, y, z)); }
-void RecordingSink::line_stipple(int factor, unsigned short pattern) { put(make(Op::LineStipple, factor, pattern)); }
-void RecordingSink::enable_line_stipple(bool on) { put(make(Op::EnableLineStipple, on ? 1 : 0)); }
-void RecordingSink::call_list(unsigned list) { put(rec::call_list(list)); }
+void RecordingSink::begin(core::Primitive mode)
+{
+    put(rec::begin(mode));
+}
+void RecordingSink::end()
+{
+    put(rec::end());
+}
+void RecordingSink::vertex(double x, double y, double z)
+{
+    put(rec::vertex(x, y, z));
+}
+void RecordingSink::normal(float x, float y, float z)
+{
+    put(rec::normal(x, y, z));
+}
+void RecordingSink::color(float r, float g, float b)
+{
+    put(rec::color(r, g, b));
+}
+void RecordingSink::push_matrix()
+{
+    put(make(Op::PushMatrix));
+}
+void RecordingSink::pop_matrix()
+{
+    put(make(Op::PopMatrix));
+}
+void RecordingSink::load_identity()
+{
+    put(make(Op::LoadIdentity));
+}
+void RecordingSink::translate(float x, float y, float z)
+{
+    put(make(Op::Translate, x, y, z));
+}
+void RecordingSink::rotate(float angle, float x, float y, float z)
+{
+    put(make(Op::Rotate, angle, x, y, z));
+}
+void RecordingSink::scale(double x, double y, double z)
+{
+    put(make(Op::Scale, x, y, z));
+}
+void RecordingSink::line_stipple(int factor, unsigned short pattern)
+{
+    put(make(Op::LineStipple, factor, pattern));
+}
+void RecordingSink::enable_line_stipple(bool on)
+{
+    put(make(Op::EnableLineStipple, on ? 1 : 0));
+}
+void RecordingSink::call_list(unsigned list)
+{
+    put(rec::call_list(list));
+}
 
 unsigned RecordingSink::gen_list()
 {

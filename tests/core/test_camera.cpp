@@ -105,8 +105,8 @@ TEST(CameraSteps, LinearStepsMoveOneShiftEachAndNegativeStepsReverse)
             const Camera before = cam;
             apply_step(cam, c.mode, step);
             EXPECT_EQ(cam.*c.field, before.*c.field + c.delta * step);
-            for (float Camera::*other : {&Camera::shift_x, &Camera::shift_y, &Camera::shift_z, &Camera::angle_x,
-                                         &Camera::angle_y})
+            for (float Camera::*other :
+                 {&Camera::shift_x, &Camera::shift_y, &Camera::shift_z, &Camera::angle_x, &Camera::angle_y})
                 if (other != c.field) {
                     EXPECT_EQ(cam.*other, before.*other);
                 }
@@ -132,8 +132,7 @@ TEST(CameraSteps, KeysMapToTheirCommands)
         {45, mode_from}, {36, mode_arxp},  {33, mode_arxm}, {35, mode_aryp}, {34, mode_arym},
         {16, mode_none}, {0, mode_none},   {65, mode_none},
     };
-    for (auto [vk, mode] : keys)
-        EXPECT_EQ(key_move_mode(vk), mode) << vk;
+    for (auto [vk, mode] : keys) EXPECT_EQ(key_move_mode(vk), mode) << vk;
 }
 
 TEST(Animation, AddsFiveAndTenAndResetsToZeroAtFullTurn)

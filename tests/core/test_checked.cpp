@@ -39,9 +39,17 @@ TEST(RoundSaturated, RoundsHalvesToEvenAndSaturates)
         std::int32_t out;
     };
     const Case cases[] = {
-        {2.5L, 2}, {3.5L, 4}, {-2.5L, -2}, {0.49L, 0}, {-0.5L, 0}, {30.5L, 30},
-        {1e12L, kMax}, {-1e12L, kMin}, {std::numeric_limits<long double>::infinity(), kMax},
-        {-std::numeric_limits<long double>::infinity(), kMin}, {std::numeric_limits<long double>::quiet_NaN(), 0},
+        {2.5L, 2},
+        {3.5L, 4},
+        {-2.5L, -2},
+        {0.49L, 0},
+        {-0.5L, 0},
+        {30.5L, 30},
+        {1e12L, kMax},
+        {-1e12L, kMin},
+        {std::numeric_limits<long double>::infinity(), kMax},
+        {-std::numeric_limits<long double>::infinity(), kMin},
+        {std::numeric_limits<long double>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.in));

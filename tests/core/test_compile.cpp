@@ -36,14 +36,30 @@ rec::Stream default_axes()
     using rec::vertex;
     const auto lines = rec::begin(Primitive::Lines);
     return {
-        op(Op::LineStipple, 3, 3), op(Op::EnableLineStipple, 1), lines,
-        rec::color(1, 0, 0), vertex(-15, -26.5, -46), vertex(-153, -26.5, -46),
-        rec::color(0, 1, 0), vertex(-15, -26.5, -46), vertex(-15, -164.5, -46),
-        rec::color(1, 1, 0), vertex(-15, -26.5, -46), vertex(-15, -26.5, -184),
-        rec::end(), op(Op::EnableLineStipple, 0), lines,
-        rec::color(1, 0, 0), vertex(-15, -26.5, -46), vertex(123, -26.5, -46),
-        rec::color(0, 1, 0), vertex(-15, -26.5, -46), vertex(-15, 111.5, -46),
-        rec::color(1, 1, 0), vertex(-15, -26.5, -46), vertex(-15, -26.5, 92),
+        op(Op::LineStipple, 3, 3),
+        op(Op::EnableLineStipple, 1),
+        lines,
+        rec::color(1, 0, 0),
+        vertex(-15, -26.5, -46),
+        vertex(-153, -26.5, -46),
+        rec::color(0, 1, 0),
+        vertex(-15, -26.5, -46),
+        vertex(-15, -164.5, -46),
+        rec::color(1, 1, 0),
+        vertex(-15, -26.5, -46),
+        vertex(-15, -26.5, -184),
+        rec::end(),
+        op(Op::EnableLineStipple, 0),
+        lines,
+        rec::color(1, 0, 0),
+        vertex(-15, -26.5, -46),
+        vertex(123, -26.5, -46),
+        rec::color(0, 1, 0),
+        vertex(-15, -26.5, -46),
+        vertex(-15, 111.5, -46),
+        rec::color(1, 1, 0),
+        vertex(-15, -26.5, -46),
+        vertex(-15, -26.5, 92),
         rec::end(),
     };
 }
@@ -58,14 +74,10 @@ TEST(AxisRotation, TurnsLocalZOntoTheAxisVector)
         double angle, length;
     };
     const Case cases[] = {
-        {{0, 0, 15}, {-1, 0, 0}, 0, 15},
-        {{0, 0, -10}, {-1, 0, 0}, 180, 10},
-        {{0, 27, 0}, {-1, 0, 0}, 90, 27},
-        {{27, 0, 0}, {0, 1, 0}, 90, 27},
-        {{0, -20, 0}, {1, 0, 0}, 90, 20},
-        {{-4, 0, 3}, {0, -1, 0}, std::acos(0.6) * 180 / std::numbers::pi, 5},
-        {{3, -4, 12}, {1, 0.75, 0}, tilt, 13},
-        {{-3, 4, -12}, {-1, -0.75, 0}, 180 - tilt, 13},
+        {{0, 0, 15}, {-1, 0, 0}, 0, 15},       {{0, 0, -10}, {-1, 0, 0}, 180, 10},
+        {{0, 27, 0}, {-1, 0, 0}, 90, 27},      {{27, 0, 0}, {0, 1, 0}, 90, 27},
+        {{0, -20, 0}, {1, 0, 0}, 90, 20},      {{-4, 0, 3}, {0, -1, 0}, std::acos(0.6) * 180 / std::numbers::pi, 5},
+        {{3, -4, 12}, {1, 0.75, 0}, tilt, 13}, {{-3, 4, -12}, {-1, -0.75, 0}, 180 - tilt, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.v.x << "," << c.v.y << "," << c.v.z);
@@ -103,8 +115,7 @@ TEST_F(DefaultSceneCompiled, EveryElementRecordsItsPoints)
     build_scene(gl, scene);
     EXPECT_EQ(scene.elements[0]->points.size(), 632u);
     EXPECT_EQ(scene.elements[12]->points.size(), 632u);
-    for (std::size_t i = 1; i < 12; ++i)
-        EXPECT_EQ(scene.elements[i]->points.size(), 938u) << i;
+    for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(scene.elements[i]->points.size(), 938u) << i;
 }
 
 TEST_F(DefaultSceneCompiled, AfterDeletingEverythingOnlyTheAxesRemainInPlace)
@@ -126,8 +137,7 @@ TEST_F(DefaultSceneCompiled, CachedAndFlatCompilationDrawTheSame)
     build_scene(gl, scene);
     const rec::Stream cached = gl.flatten(kSceneList);
     std::vector<std::vector<TSurfacePoint>> points;
-    for (const auto& e : scene.elements)
-        points.push_back(e->points);
+    for (const auto& e : scene.elements) points.push_back(e->points);
 
     rec::RecordingSink flat_gl;
     build_scene_flat(flat_gl, scene);
@@ -205,8 +215,7 @@ TEST_F(DefaultSceneCompiled, ReleasingListsDeletesEachElementList)
     build_scene(gl, scene);
     release_lists(gl, scene);
     EXPECT_EQ(gl.deleted.size(), 13u);
-    for (const auto& e : scene.elements)
-        EXPECT_EQ(e->list, 0u);
+    for (const auto& e : scene.elements) EXPECT_EQ(e->list, 0u);
     build_scene(gl, scene);  // a later compilation makes fresh lists
     EXPECT_NO_THROW(gl.flatten(kSceneList));
 }
@@ -258,9 +267,15 @@ TEST(DrawElement, SegmentIsALineOfItsColourAlongItsAxisWithoutPoints)
     e->points.push_back({});
     draw_element(gl, *e, draw_colour(*e));
     const rec::Stream expected = {
-        op(Op::PushMatrix), op(Op::Translate, 1, 1, 1), op(Op::Rotate, 0, -1, 0, 0),
-        colour_call(draw_colour(*e)), rec::begin(Primitive::Lines), rec::vertex(0, 0, 0), rec::vertex(0, 0, 5),
-        rec::end(), op(Op::PopMatrix),
+        op(Op::PushMatrix),
+        op(Op::Translate, 1, 1, 1),
+        op(Op::Rotate, 0, -1, 0, 0),
+        colour_call(draw_colour(*e)),
+        rec::begin(Primitive::Lines),
+        rec::vertex(0, 0, 0),
+        rec::vertex(0, 0, 5),
+        rec::end(),
+        op(Op::PopMatrix),
     };
     EXPECT_EQ(gl.immediate, expected);
     EXPECT_TRUE(e->points.empty());
@@ -282,17 +297,16 @@ TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     auto make_scene = [&] {
         Scene scene;
-        scene.add(element(kind_cone, {0, 0, 0}, {0, 0, 10}, 3, 3));             // 0: ordinary
-        scene.add(element(kind_cone, {1, 2, 3}, {1, 2, 3}, 3, 3));              // 1: length 0
-        scene.add(element(kind_hemisphere, {nan, 0, 0}, {0, 0, 4}, 3, 0));      // 2: start not finite
-        scene.add(element(kind_cone, {0, 0, 0}, {0, inf, 0}, 3, 3));           // 3: end at infinity
-        scene.add(element(kind_hemisphere, {0, 0, 0}, {0, 0, 4}, 0, 0));       // 4: radius 0
-        scene.add(element(kind_cone, {0, 0, 0}, {5, 0, 0}, 3, 0));             // 5: pointed top
-        scene.add(element(kind_hemisphere, {2, 2, 2}, {2, 2, 2}, 3, 0));       // 6: length 0
-        scene.add(element(kind_segment, {2, 2, 2}, {2, 2, 2}, 0, 0));          // 7: length 0
-        scene.add(element(kind_hemisphere, {0, 0, 0}, {0, -4, 0}, 3, 0));      // 8: ordinary
-        for (auto& e : scene.elements)
-            e->points.resize(2);  // left over from an earlier compilation
+        scene.add(element(kind_cone, {0, 0, 0}, {0, 0, 10}, 3, 3));         // 0: ordinary
+        scene.add(element(kind_cone, {1, 2, 3}, {1, 2, 3}, 3, 3));          // 1: length 0
+        scene.add(element(kind_hemisphere, {nan, 0, 0}, {0, 0, 4}, 3, 0));  // 2: start not finite
+        scene.add(element(kind_cone, {0, 0, 0}, {0, inf, 0}, 3, 3));        // 3: end at infinity
+        scene.add(element(kind_hemisphere, {0, 0, 0}, {0, 0, 4}, 0, 0));    // 4: radius 0
+        scene.add(element(kind_cone, {0, 0, 0}, {5, 0, 0}, 3, 0));          // 5: pointed top
+        scene.add(element(kind_hemisphere, {2, 2, 2}, {2, 2, 2}, 3, 0));    // 6: length 0
+        scene.add(element(kind_segment, {2, 2, 2}, {2, 2, 2}, 0, 0));       // 7: length 0
+        scene.add(element(kind_hemisphere, {0, 0, 0}, {0, -4, 0}, 3, 0));   // 8: ordinary
+        for (auto& e : scene.elements) e->points.resize(2);                 // left over from an earlier compilation
         return scene;
     };
     const std::size_t expected_points[] = {938, 0, 0, 0, 0, 938, 0, 0, 632};

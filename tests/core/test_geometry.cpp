@@ -58,8 +58,7 @@ TEST(Geometry, SubtractIsComponentwise)
 TEST(Geometry, TransformWithTheIdentityKeepsAllFourComponents)
 {
     TMatrix4f id;
-    for (int i = 0; i < 4; ++i)
-        id(i, i) = 1;
+    for (int i = 0; i < 4; ++i) id(i, i) = 1;
     const TVec4f v{1.5f, -2.25f, 3e7f, 0.5f};
     const TVec4f r = vec_transform(v, id);
     EXPECT_EQ(r.x, v.x);
@@ -82,8 +81,7 @@ TEST(Geometry, RotationMatrixAtAngleZeroIsTheIdentity)
 {
     const TMatrix4f m = rotation_matrix({0.6f, 0, 0.8f}, 0);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(m(r, c), r == c ? 1.0f : 0.0f, 1e-7f) << r << "," << c;
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(m(r, c), r == c ? 1.0f : 0.0f, 1e-7f) << r << "," << c;
 }
 
 TEST(Geometry, RotationMatrixTurnsRowVectorsRightHanded)
@@ -122,6 +120,5 @@ TEST(Geometry, RotationMatrixFollowsTheTable)
         {0, 0, 0, 1},
     };
     for (int r = 0; r < 4; ++r)
-        for (int col = 0; col < 4; ++col)
-            EXPECT_NEAR(m(r, col), expected[r][col], 1e-6) << r << "," << col;
+        for (int col = 0; col < 4; ++col) EXPECT_NEAR(m(r, col), expected[r][col], 1e-6) << r << "," << col;
 }

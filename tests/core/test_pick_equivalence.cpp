@@ -2,8 +2,8 @@
 // must choose exactly what the plain search chooses: every point projected in polar form, radius
 // after radius.
 #include "picking.h"
-#include "projection.h"
 #include "plain_pick.h"
+#include "projection.h"
 #include "scene_builder.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +12,6 @@
 #include <random>
 
 using namespace core;
-
-namespace {
-
-Camera random_camera(std::mt19937& rng, float distance)
-{
-    std::uniform_real_distribution<float> angle(-360, 360), pan(-60, 60), depth(1.3f * distance, 0.1f * -distance);
-    Camera c{angle(rng), angle(rng), pan(rng), pan(rng), depth(rng)};
-    if (rng() % 4 == 0)  // whole degrees, as the step commands leave them
-        c.angle_x = std::round(c.angle_x), c.angle_y = std::round(c.angle_y);
-    return c;
-}
-
-}  // namespace
 
 TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
 {
@@ -35,7 +22,7 @@ TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
         Scene scene;
         const float distance = support::grown_scene(scene, 13 + rng() % 120, rng());
         for (int cam_no = 0; cam_no < 8; ++cam_no) {
-            const Camera cam = random_camera(rng, distance);
+            const Camera cam = support::random_camera(rng, distance);
             const Viewport& vp = views[rng() % std::size(views)];
             const support::ProjectedScene seen(scene, cam, vp);
             for (int k = 0; k < 50; ++k, ++clicks) {

@@ -16,7 +16,10 @@ const Viewport kView{0, 30, 446, 315};  // view centre at column 223, row 187
 const Camera kCam{0, 0, 0, 0, -100};    // no turn: view = scene - (0, 0, 100)
 const std::int32_t kCentreX = 223, kCentreY = 187;
 
-double pixels_per_unit(double depth) { return 315 * 1.85682 / std::fabs(depth); }
+double pixels_per_unit(double depth)
+{
+    return 315 * 1.85682 / std::fabs(depth);
+}
 
 // A scene point that the camera shows at pixel offset (sx, sy) from the centre, at view depth z.
 TSurfacePoint seen_at(std::int32_t sx, std::int32_t sy, double z)
@@ -40,9 +43,15 @@ TElement& element_with(Scene& scene, std::vector<TSurfacePoint> points)
     return scene.add(std::move(e));
 }
 
-PickResult pick_centre(const Scene& scene) { return find_point(scene, kCam, kView, kCentreX, kCentreY); }
+PickResult pick_centre(const Scene& scene)
+{
+    return find_point(scene, kCam, kView, kCentreX, kCentreY);
+}
 
-double dot(TVec3d a, TVec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot(TVec3d a, TVec3d b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 }  // namespace
 
@@ -53,8 +62,8 @@ TEST(Picking, PointsCountOnlyStrictlyWithinSixteenPixels)
         bool found;
     };
     const Case cases[] = {
-        {0, 0, true},    {15, 0, true},  {16, 0, false}, {0, -15, true}, {-16, 0, false},
-        {11, 11, true},  {12, 11, false}, {-11, -11, true}, {17, 0, false}, {0, 40, false},
+        {0, 0, true},   {15, 0, true},   {16, 0, false},   {0, -15, true}, {-16, 0, false},
+        {11, 11, true}, {12, 11, false}, {-11, -11, true}, {17, 0, false}, {0, 40, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
@@ -155,8 +164,7 @@ TEST(Picking, HitSelectsOnlyTheOwnerAndAMissClearsTheSelection)
     EXPECT_TRUE(scene.elements[1]->active);
 
     EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY + 100, nullptr), PickOutcome::Missed);
-    for (const auto& e : scene.elements)
-        EXPECT_FALSE(e->active);
+    for (const auto& e : scene.elements) EXPECT_FALSE(e->active);
 }
 
 TEST(Picking, MissWithAnAddPendingAddsNothing)
@@ -181,9 +189,13 @@ TEST(Picking, AttachOfAnElementWithNoSurfaceIsRefusedAndStillClearsTheSelection)
         {"height 0", {kind_cone, 2, 2, 0, 50, 50, 50}, {0, 0, 1}, PickOutcome::Refused},
         {"hemisphere of radius 0", {kind_hemisphere, 0, 5, 10, 50, 50, 50}, {0, 0, 1}, PickOutcome::Refused},
         {"point without a normal", {kind_cone, 2, 2, 10, 50, 50, 50}, {0, 0, 0}, PickOutcome::Refused},
-        {"cone of radius 0 is a line, still attached", {kind_cone, 0, 0, 10, 50, 50, 50}, {0, 0, 1},
+        {"cone of radius 0 is a line, still attached",
+         {kind_cone, 0, 0, 10, 50, 50, 50},
+         {0, 0, 1},
          PickOutcome::Attached},
-        {"negative height and radii as they come", {kind_hemisphere, -3, -1, -7, 0, 0, 0}, {0, 0, 1},
+        {"negative height and radii as they come",
+         {kind_hemisphere, -3, -1, -7, 0, 0, 0},
+         {0, 0, 1},
          PickOutcome::Attached},
     };
     for (const Case& c : cases) {
@@ -246,8 +258,7 @@ TEST(Attaching, ClickOnATopCapContinuesTheConeAlongItsAxis)
     EXPECT_NEAR(added.p_end.y, -8, 1e-4);
     EXPECT_NEAR(added.p_end.z, 24, 1e-4);
     EXPECT_EQ(added.kind, kind_cone);
-    for (const auto& e : scene.elements)
-        EXPECT_FALSE(e->active);
+    for (const auto& e : scene.elements) EXPECT_FALSE(e->active);
 
     build_scene(gl, scene);
     EXPECT_EQ(added.points.size(), 938u);
@@ -266,8 +277,7 @@ TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
     const TElement& cylinder = *scene.elements[0];
     const TElement& added = *scene.elements[1];
     std::size_t k = 0;
-    while (k < cylinder.points.size() && !(cylinder.points[k].base == added.p_start))
-        ++k;
+    while (k < cylinder.points.size() && !(cylinder.points[k].base == added.p_start)) ++k;
     ASSERT_LT(k, 324u) << "starts at a side facet's point";
     const TSurfacePoint& facet = cylinder.points[k];
     EXPECT_EQ(facet.pos, facet.base);
@@ -283,8 +293,7 @@ TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
 TEST(Deleting, RemovesTheLastSelectedElementAndItsList)
 {
     Scene scene;
-    for (double x : {0.0, 10.0, 20.0, 30.0})
-        scene.add(support::element(kind_cone, {x, 0, 0}, {x, 0, 5}, 1, 1));
+    for (double x : {0.0, 10.0, 20.0, 30.0}) scene.add(support::element(kind_cone, {x, 0, 0}, {x, 0, 5}, 1, 1));
     rec::RecordingSink gl;
     build_scene(gl, scene);
     const TElement* first = scene.elements[0].get();

@@ -11,9 +11,18 @@ using namespace core;
 
 namespace {
 
-TVec3d add(TVec3d a, TVec3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-double dot(TVec3d a, TVec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(TVec3d a) { return std::sqrt(dot(a, a)); }
+TVec3d add(TVec3d a, TVec3d b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+double dot(TVec3d a, TVec3d b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double length(TVec3d a)
+{
+    return std::sqrt(dot(a, a));
+}
 
 // Right-handed turn of p by degrees about axis (Rodrigues), in double: an independent reference.
 TVec3d turned(TVec3d p, TVec3d axis, double degrees)
@@ -58,7 +67,7 @@ TEST(Placement, TurnsAboutTheAxisRightHanded)
 TEST(Placement, LocalZAxisLandsOnTheElementAxis)
 {
     const TVec3d start{1, -2, 3};
-    const TVec3d axes[] = {{0, 0, 15}, {0, 0, -10}, {0, 27, 0}, {27, 0, 0}, {0, -20, 0},
+    const TVec3d axes[] = {{0, 0, 15},  {0, 0, -10},  {0, 27, 0},  {27, 0, 0}, {0, -20, 0},
                            {3, -4, 12}, {-3, 4, -12}, {-5, -1, 2}, {7, 7, -1}, {-2, 0, 0}};
     for (const TVec3d& v : axes) {
         SCOPED_TRACE(testing::Message() << v.x << "," << v.y << "," << v.z);

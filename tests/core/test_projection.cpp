@@ -29,15 +29,16 @@ TVec3d reference_view(const Camera& c, TVec3d p)
 TEST(RotatePoint, MatchesTheTurnsAboutXThenYThenTheShift)
 {
     const Camera cameras[] = {
-        {0, 0, 0, 0, 0}, {30, 30, 0, 0, -341.65488f}, {-120, 250, 5, -6, -100}, {90, -90, 1, 2, 3}, {180, 45, 0, 0, -50},
+        {0, 0, 0, 0, 0},    {30, 30, 0, 0, -341.65488f}, {-120, 250, 5, -6, -100},
+        {90, -90, 1, 2, 3}, {180, 45, 0, 0, -50},
     };
     const TVec3d points[] = {
         {1, 2, 3}, {0, 0, -10}, {-5, 0, 0}, {0, -7, 0}, {4, 0, 0}, {0, 0, 0}, {-3, -4, -5}, {0, 6, 8}, {2, 0, -9},
     };
     for (const Camera& c : cameras)
         for (const TVec3d& p : points) {
-            SCOPED_TRACE(testing::Message() << "camera " << c.angle_x << "/" << c.angle_y << " point " << p.x << ","
-                                            << p.y << "," << p.z);
+            SCOPED_TRACE(testing::Message()
+                         << "camera " << c.angle_x << "/" << c.angle_y << " point " << p.x << "," << p.y << "," << p.z);
             const TVec3d got = rotate_point(c, p), want = reference_view(c, p);
             EXPECT_NEAR(got.x, want.x, 1e-12);
             EXPECT_NEAR(got.y, want.y, 1e-12);
@@ -75,7 +76,7 @@ TEST(LabelOffset, ScalesBothAxesByTheViewHeight)
     EXPECT_EQ(label_offset({1, 1, -10}, 315), (Offset{58, 58}));
     EXPECT_EQ(label_offset({2, -1, -10}, 315), (Offset{117, -58}));
     EXPECT_EQ(label_offset({1, 1, -10}, 100), (Offset{19, 19}));
-    EXPECT_EQ(label_offset({1, 1, 10}, 100), (Offset{19, 19}));   // |z|
+    EXPECT_EQ(label_offset({1, 1, 10}, 100), (Offset{19, 19}));    // |z|
     EXPECT_EQ(label_offset({1, 1, -10}, -100), (Offset{19, 19}));  // |vp_h|
 }
 

@@ -16,13 +16,34 @@ namespace {
 constexpr int n = kGrid;
 constexpr double kDeg = std::numbers::pi / 180;
 
-TVec3d add(TVec3d a, TVec3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-TVec3d sub(TVec3d a, TVec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-TVec3d mid(TVec3d a, TVec3d b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}; }
-TVec3d zscaled(TVec3d a, double s) { return {a.x, a.y, a.z * s}; }
-TVec3d cross(TVec3d a, TVec3d b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double dot(TVec3d a, TVec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(TVec3d a) { return std::sqrt(dot(a, a)); }
+TVec3d add(TVec3d a, TVec3d b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+TVec3d sub(TVec3d a, TVec3d b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+TVec3d mid(TVec3d a, TVec3d b)
+{
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+}
+TVec3d zscaled(TVec3d a, double s)
+{
+    return {a.x, a.y, a.z * s};
+}
+TVec3d cross(TVec3d a, TVec3d b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(TVec3d a, TVec3d b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double length(TVec3d a)
+{
+    return std::sqrt(dot(a, a));
+}
 
 void expect_near(TVec3d a, TVec3d b, double tol)
 {
@@ -34,7 +55,10 @@ void expect_near(TVec3d a, TVec3d b, double tol)
 const Colour kColour{Real48::from(0.2L), Real48::from(0.1L), Real48::from(0.4L)};
 
 // Placement with no turn: scene = start + (x, y, s z).
-Placement upright(TVec3d start) { return make_placement(start, {-1, 0, 0}, 0); }
+Placement upright(TVec3d start)
+{
+    return make_placement(start, {-1, 0, 0}, 0);
+}
 
 struct Drawn {
     rec::RecordingSink gl;
@@ -153,12 +177,10 @@ TEST(Tessellation, ConeRecordsSideThenBaseCapThenTopCapAlongItsAxis)
     const TVec3d S{1, 2, 3}, v{3, -4, 12}, dir{3.0 / 13, -4.0 / 13, 12.0 / 13};
     const AxisRotation rot = axis_rotation(v);
     Drawn d;
-    draw_cone(d.gl, d.points, n, n, true, 5, 3, rot.length, true, kColour,
-              make_placement(S, rot.axis, rot.angle));
+    draw_cone(d.gl, d.points, n, n, true, 5, 3, rot.length, true, kColour, make_placement(S, rot.axis, rot.angle));
     ASSERT_EQ(d.points.size(), 938u);
 
-    for (int k = 0; k < 324; ++k)
-        EXPECT_EQ(d.points[k].base, d.points[k].pos) << k;
+    for (int k = 0; k < 324; ++k) EXPECT_EQ(d.points[k].base, d.points[k].pos) << k;
 
     const TSurfacePoint& base = d.points[324];
     EXPECT_EQ(base.pos, S);
@@ -281,8 +303,7 @@ TEST(Tessellation, ConeStreamIsSideThenBaseCapThenLiftedTopCap)
     for (std::size_t q = 324; q < prims.size(); ++q) {
         SCOPED_TRACE(q);
         EXPECT_EQ(prims[q].body[0], rec::normal(0, 0, 1));  // every cap quad, the base cap included
-        for (const TVec3d& v : prims[q].vertices())
-            EXPECT_EQ(v.z, 0);
+        for (const TVec3d& v : prims[q].vertices()) EXPECT_EQ(v.z, 0);
     }
     // Innermost cap quads start and end at the centre.
     const auto inner = prims[324 + 3].vertices();
@@ -316,7 +337,7 @@ TEST(Tessellation, DomeNormalsFollowTheScaledSurfaceEvenAtThePole)
             ASSERT_TRUE(rec::finite(p.normal));
             EXPECT_NEAR(length(p.normal), 1, 1e-12);
             EXPECT_GT(dot(p.normal, p.pos), 0);  // outward
-            if (i < n - 1) {  // the last row's upper edge has collapsed to the pole
+            if (i < n - 1) {                     // the last row's upper edge has collapsed to the pole
                 const TVec3d e1 = sub(P(i + 1, j), P(i, j)), e2 = sub(P(i + 1, j), P(i + 1, j + 1));
                 EXPECT_NEAR(dot(p.normal, e1) / length(e1), 0, 1e-5);
                 EXPECT_NEAR(dot(p.normal, e2) / length(e2), 0, 1e-5);

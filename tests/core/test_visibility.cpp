@@ -42,12 +42,6 @@ double distance(TVec3d a, TVec3d b)
     return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-Camera random_camera(std::mt19937& rng, float distance)
-{
-    std::uniform_real_distribution<float> angle(-360, 360), pan(-60, 60), depth(1.3f * distance, 0.1f * -distance);
-    return {angle(rng), angle(rng), pan(rng), pan(rng), depth(rng)};
-}
-
 }  // namespace
 
 TEST(Visibility, EveryDrawnVertexLiesWithinTheElementsBoundAndItsRunsSphere)
@@ -244,7 +238,7 @@ TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhe
         Scene scene;
         const float distance = support::grown_scene(scene, 13 + rng() % 100, rng());
         for (int cam_no = 0; cam_no < 6; ++cam_no) {
-            const Camera cam = random_camera(rng, distance);
+            const Camera cam = support::random_camera(rng, distance);
             const Viewport& vp = views[rng() % std::size(views)];
             const FrameView frame{vp, make_projection(vp, cam.shift_z), vp.vp_y + vp.vp_h + 31};
             const Sight sight(scene, cam, frame);

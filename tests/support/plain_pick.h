@@ -40,8 +40,7 @@ struct ProjectedScene {
 };
 
 /// The plain pick at window position (X, Y).
-inline core::PickResult plain_pick(const ProjectedScene& seen, const core::Viewport& vp, std::int32_t X,
-                                   std::int32_t Y)
+inline core::PickResult plain_pick(const ProjectedScene& seen, const core::Viewport& vp, std::int32_t X, std::int32_t Y)
 {
     const std::int64_t mx = std::int64_t{X} - vp.vp_w / 2, my = -std::int64_t{Y} + vp.vp_y + vp.vp_h / 2;
     for (std::int64_t r : core::kPickRadii) {

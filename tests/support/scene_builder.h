@@ -2,11 +2,13 @@
 // them, by attaching elements at surface points of the default scene and of what was added.
 #pragma once
 
+#include "camera.h"
 #include "compile.h"
 #include "draw_sink.h"
 #include "picking.h"
 #include "scene.h"
 
+#include <cmath>
 #include <random>
 
 namespace support {
@@ -84,6 +86,18 @@ inline float grown_scene(core::Scene& scene, std::size_t n, std::uint32_t seed)
         core::draw_element(sink, e, core::draw_colour(e));
     }
     return shift_z;
+}
+
+/// A camera anywhere around a scene viewed from about distance (negative): any turn, some pan, from
+/// beyond the scene to inside it and behind its points; now and then in whole degrees, as the step
+/// commands leave them.
+inline core::Camera random_camera(std::mt19937& rng, float distance)
+{
+    std::uniform_real_distribution<float> angle(-360, 360), pan(-60, 60), depth(1.3f * distance, 0.1f * -distance);
+    core::Camera c{angle(rng), angle(rng), pan(rng), pan(rng), depth(rng)};
+    if (rng() % 4 == 0)
+        c.angle_x = std::round(c.angle_x), c.angle_y = std::round(c.angle_y);
+    return c;
 }
 
 }  // namespace support
