@@ -17,7 +17,6 @@ public:
     explicit Panel(QWidget* parent, Align align = Align::None);
 
     Align align() const { return align_; }
-    void set_align(Align align) { align_ = align; }
 
     /// A line of text drawn on the panel, left-aligned and centred vertically, cut to fit; it
     /// stays until replaced. Empty draws nothing.
