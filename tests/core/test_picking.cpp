@@ -48,11 +48,6 @@ PickResult pick_centre(const Scene& scene)
     return find_point(scene, kCam, kView, kCentreX, kCentreY);
 }
 
-double dot(TVec3d a, TVec3d b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 }  // namespace
 
 TEST(Picking, PointsCountOnlyStrictlyWithinSixteenPixels)
@@ -281,8 +276,7 @@ TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
     ASSERT_LT(k, 324u) << "starts at a side facet's point";
     const TSurfacePoint& facet = cylinder.points[k];
     EXPECT_EQ(facet.pos, facet.base);
-    const TVec3d growth{(added.p_end.x - added.p_start.x) / 7, (added.p_end.y - added.p_start.y) / 7,
-                        (added.p_end.z - added.p_start.z) / 7};
+    const TVec3d growth = (added.p_end - added.p_start) / 7;
     EXPECT_NEAR(growth.x, facet.normal.x, 1e-12);
     EXPECT_NEAR(growth.y, facet.normal.y, 1e-12);
     EXPECT_NEAR(growth.z, facet.normal.z, 1e-12);
