@@ -31,12 +31,6 @@ void compile(Scene& scene)
     build_scene(sink, scene);
 }
 
-// The window position where the pick sees scene point p.
-WindowPos pixel_of(const Camera& cam, const Viewport& vp, TVec3d p)
-{
-    return window_position(vp, pick_projection(cam, vp.vp_h, p).offset);
-}
-
 }  // namespace
 
 TEST(Visibility, EveryDrawnVertexLiesWithinTheElementsBoundAndItsRunsSphere)
@@ -247,7 +241,7 @@ TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhe
                     const auto& e = scene.elements[rng() % scene.size()];
                     if (e->points.empty())
                         continue;
-                    const WindowPos w = pixel_of(cam, vp, e->points[rng() % e->points.size()].pos);
+                    const WindowPos w = support::window_pixel(cam, vp, e->points[rng() % e->points.size()].pos);
                     X = std::clamp<std::int64_t>(w.X + int(rng() % 9) - 4, -5000, 5000);
                     Y = std::clamp<std::int64_t>(w.Y + int(rng() % 9) - 4, -5000, 5000);
                 }
