@@ -196,8 +196,7 @@ TEST(Tessellation, HemisphereStreamIsScaledPolygonThenOneQuadPerFacetThenCap)
     ASSERT_GE(s.size(), 4u);
     EXPECT_EQ(s[0].op, Op::Scale);
     EXPECT_EQ(s[0].a[2], h / r);
-    EXPECT_EQ(s[1], rec::color(static_cast<float>(kColour.red.value()), static_cast<float>(kColour.green.value()),
-                               static_cast<float>(kColour.blue.value())));
+    EXPECT_EQ(s[1], rec::colour(kColour));
     EXPECT_EQ(s[2].op, Op::Normal);  // the polygon's normal comes before its begin
     EXPECT_GT(s[2].a[2], 0);
 
@@ -256,7 +255,7 @@ TEST(Tessellation, ConeStreamIsSideThenBaseCapThenLiftedTopCap)
     Drawn d;
     draw_cone(d.gl, d.points, n, n, true, 5, 3, h, true, kColour, upright({}));
     const rec::Stream& s = d.gl.immediate;
-    EXPECT_EQ(s.front().op, Op::Color);
+    EXPECT_EQ(s.front().op, Op::Colour);
     EXPECT_EQ(rec::count(s, Op::Scale), 0u);
     const auto prims = rec::primitives(s);
     ASSERT_EQ(prims.size(), 972u);
@@ -323,7 +322,6 @@ TEST(Tessellation, DomeNormalsFollowTheScaledSurfaceEvenAtThePole)
     const TVec3d sphere_n = cross(sphere_point(5, 0, n, n, r) - sphere_point(4, 0, n, n, r),
                                   sphere_point(5, 0, n, n, r) - sphere_point(5, 1, n, n, r));
     EXPECT_LT(d.points[1 + 4 * n].normal.z, sphere_n.z / length(sphere_n) - 0.1);
-    EXPECT_TRUE(rec::all_finite(d.gl.immediate));
 }
 
 TEST(Tessellation, ConeWithPointedTopKeepsFiniteOutwardNormals)
@@ -332,7 +330,6 @@ TEST(Tessellation, ConeWithPointedTopKeepsFiniteOutwardNormals)
     draw_cone(d.gl, d.points, n, n, true, 6, 0, 9, true, kColour, upright({}));
     ASSERT_EQ(d.points.size(), 938u);
     EXPECT_TRUE(rec::all_finite(d.points));
-    EXPECT_TRUE(rec::all_finite(d.gl.immediate));
     for (int k = 0; k < 324; ++k) {
         SCOPED_TRACE(k);
         const TSurfacePoint& p = d.points[k];
@@ -372,8 +369,8 @@ TEST(Tessellation, DegenerateConesStayFinite)
         SCOPED_TRACE(c.name);
         Drawn d;
         draw_cone(d.gl, d.points, n, n, true, c.r_base, c.r_top, c.h, true, kColour, upright({1, 1, 1}));
+        // The recorder itself fails the test on a non-finite argument in the stream.
         EXPECT_EQ(d.points.size(), 938u);
         EXPECT_TRUE(rec::all_finite(d.points));
-        EXPECT_TRUE(rec::all_finite(d.gl.immediate));
     }
 }
