@@ -199,7 +199,7 @@ int RecordingSink::element_compilations() const
 RecordingSink::~RecordingSink()
 {
     if (in_begin_ || current_ != 0 || depth_ != 0)
-        fail("the stream ends open" + where());
+        fail(std::string("the stream ends open") + (in_begin_ ? ", inside begin/end" : "") + where());
     if (failures_ > kMaxFailures)
         ADD_FAILURE() << "draw stream: " << failures_ - kMaxFailures << " more problems not shown";
 }
@@ -213,8 +213,6 @@ void RecordingSink::fail(const std::string& what)
 std::string RecordingSink::where() const
 {
     std::ostringstream os;
-    if (in_begin_)
-        os << ", inside begin/end";
     if (current_ != 0)
         os << ", in list " << current_ << " at call " << lists.at(current_).size();
     else
