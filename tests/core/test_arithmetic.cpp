@@ -39,10 +39,11 @@ TVec3d view_in(const Camera& c, TVec3d p)
             static_cast<double>(m2 * std::cos(t2 * rad) + c.shift_z)};
 }
 
+// The factor is the same either way (kFocal is an extended constant); only the product differs.
 template <typename R>
 Offset label_in(TVec3d v, std::int32_t vp_h)
 {
-    const double factor = std::fabs((R(kFocal) / v.z) * vp_h);
+    const double factor = std::fabs((kFocal / v.z) * vp_h);
     return {static_cast<std::int32_t>(std::nearbyint(R(v.x) * factor)),
             static_cast<std::int32_t>(std::nearbyint(R(v.y) * factor))};
 }
@@ -123,14 +124,15 @@ TEST(ExtendedPrecision, LabelOffsetRoundsTheExtendedProduct)
         std::int32_t vp_h;
     };
     const Row rows[] = {
-        {{0.46, -3 * 0.46, -341.65488}, 600},
-        {{0.46, -3 * 0.46, -341.65488}, 1000},
-        {{2.3, -3 * 2.3, -341.65488}, 600},
+        {{0.46, 1.38, -341.65488}, 1000},
+        {{1.38, -5.06, -341.65488}, 600},
+        {{5.06, -9.66, -341.65488}, 1000},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.v.x << "," << r.v.y << "," << r.v.z << " height " << r.vp_h);
-        const Offset want = label_in<long double>(r.v, r.vp_h);
-        EXPECT_NE(label_in<double>(r.v, r.vp_h), want) << "the row does not tell double arithmetic apart";
+        const Offset want = label_in<long double>(r.v, r.vp_h), plain = label_in<double>(r.v, r.vp_h);
+        EXPECT_NE(plain.x, want.x) << "the row does not tell double arithmetic apart";
+        EXPECT_NE(plain.y, want.y) << "the row does not tell double arithmetic apart";
         const Offset got = label_offset(r.v, r.vp_h);
         EXPECT_EQ(got.x, want.x);
         EXPECT_EQ(got.y, want.y);
