@@ -1,8 +1,59 @@
-// Single-precision vector and matrix helpers used to place surface points and normals.
-// Standard C++ only. Angles here are radians; arithmetic runs in double, results are rounded to float.
+// The vector types of the program and their arithmetic: TVec3d, the double-precision point or vector
+// of scene and view coordinates, and the single-precision vectors and rotation matrix that place
+// surface points and normals. Standard C++ only. Angles here are radians; the single-precision
+// helpers compute in double and round only their results to float.
 #pragma once
 
+#include <cmath>
+
 namespace core {
+
+/// Point or vector in scene or view coordinates. Its operators compute each component in double.
+struct TVec3d {
+    double x = 0, y = 0, z = 0;
+    friend bool operator==(const TVec3d&, const TVec3d&) = default;
+};
+
+constexpr TVec3d operator+(TVec3d a, TVec3d b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+constexpr TVec3d operator-(TVec3d a, TVec3d b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+constexpr TVec3d operator-(TVec3d a)
+{
+    return {-a.x, -a.y, -a.z};
+}
+constexpr TVec3d operator*(double k, TVec3d a)
+{
+    return {k * a.x, k * a.y, k * a.z};
+}
+constexpr TVec3d operator*(TVec3d a, double k)
+{
+    return {a.x * k, a.y * k, a.z * k};
+}
+/// Each component divided by k (not multiplied by 1 / k, which rounds differently).
+constexpr TVec3d operator/(TVec3d a, double k)
+{
+    return {a.x / k, a.y / k, a.z / k};
+}
+/// a.x b.x + a.y b.y + a.z b.z, summed in this order.
+constexpr double dot(TVec3d a, TVec3d b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+/// Right-handed cross product a x b.
+constexpr TVec3d cross(TVec3d a, TVec3d b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+/// Euclidean length, sqrt(dot(a, a)).
+inline double length(TVec3d a)
+{
+    return std::sqrt(dot(a, a));
+}
 
 struct TVec3f {
     float x = 0, y = 0, z = 0;
@@ -18,6 +69,17 @@ struct TMatrix4f {
     float operator()(int r, int c) const { return m[4 * r + c]; }
     float& operator()(int r, int c) { return m[4 * r + c]; }
 };
+
+/// v rounded to single precision, component by component.
+constexpr TVec3f narrow(TVec3d v)
+{
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+/// v widened to double precision; exact.
+constexpr TVec3d widen(TVec3f v)
+{
+    return {v.x, v.y, v.z};
+}
 
 /// a - b.
 TVec3f vec_subtract(TVec3f a, TVec3f b);

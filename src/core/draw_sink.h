@@ -14,6 +14,7 @@ public:
     virtual void end() = 0;
     virtual void vertex(double x, double y, double z) = 0;
     virtual void normal(float x, float y, float z) = 0;
+    /// Sets the current colour. Spelt as glColor is; everywhere else our names spell colour.
     virtual void color(float r, float g, float b) = 0;
 
     virtual void push_matrix() = 0;

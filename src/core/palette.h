@@ -8,7 +8,7 @@
 namespace core {
 
 struct PixelFormatInfo {
-    int color_bits = 24;
+    int color_bits = 24;  ///< spelt as the pixel format's colour-bits field is
     int red_bits = 8, red_shift = 16;
     int green_bits = 8, green_shift = 8;
     int blue_bits = 8, blue_shift = 0;

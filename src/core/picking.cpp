@@ -28,9 +28,8 @@ bool sphere_may_reach(const ViewMatrix& m, double shift_size, const TElement& e,
     if (e.bound_radius < 0)
         return true;  // no bound known: look at every point
     const TVec3d& c = e.bound_centre;
-    const double cx = m.xx * c.x + m.xy * c.y + m.xz * c.z + m.sx;
-    const double cy = m.yy * c.y + m.yz * c.z + m.sy;
-    const double cz = m.zx * c.x + m.zy * c.y + m.zz * c.z + m.sz;
+    const TVec3d v = m.apply(c);
+    const double cx = v.x, cy = v.y, cz = v.z;
     const double r =
         e.bound_radius * (1 + 1e-9) +
         3 * kRelativeSlack * (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + e.bound_radius + shift_size);
@@ -215,6 +214,8 @@ std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddReques
 {
     auto e = std::make_unique<TElement>();
     e->p_start = at.base;
+    // Not at.base + h * at.normal: each component is h x normal + start in extended precision,
+    // rounded to double once.
     const long double h = add.h;
     e->p_end = {static_cast<double>(h * at.normal.x + at.base.x), static_cast<double>(h * at.normal.y + at.base.y),
                 static_cast<double>(h * at.normal.z + at.base.z)};

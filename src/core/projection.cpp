@@ -9,16 +9,19 @@ namespace core {
 
 namespace {
 
-constexpr double kDeg = 180 / std::numbers::pi;  // radians to degrees
-constexpr double kRad = std::numbers::pi / 180;  // degrees to radians
+using extended = long double;
 
-// Angle of (a, b) measured from the a axis toward b, in degrees; (0, 0) gives -90.
+constexpr extended kDeg = 180 / std::numbers::pi_v<extended>;  // radians to degrees
+constexpr extended kRad = std::numbers::pi_v<extended> / 180;  // degrees to radians
+
+// Angle of (a, b) measured from the a axis toward b, in degrees; (0, 0) gives -90. Each step is
+// evaluated in extended precision and held as a double.
 double polar_angle(double a, double b)
 {
     if (a != 0) {
-        double t = std::atan(b / a) * kDeg;
+        double t = static_cast<double>(std::atan(extended{b} / a) * kDeg);
         if (a < 0)
-            t += 180;
+            t = static_cast<double>(extended{t} + 180);
         return t;
     }
     return b > 0 ? 90 : -90;
@@ -28,13 +31,16 @@ double polar_angle(double a, double b)
 
 TVec3d rotate_point(const Camera& cam, TVec3d P)
 {
-    const double m1 = std::sqrt(P.y * P.y + P.z * P.z);
-    const double t1 = polar_angle(P.y, P.z) + cam.angle_x;
+    // Every right-hand side runs in extended precision; every named result is held as a double.
+    const double m1 = std::sqrt(extended{P.y} * P.y + extended{P.z} * P.z);
+    const double t1 = extended{polar_angle(P.y, P.z)} + cam.angle_x;
     const double z1 = m1 * std::sin(t1 * kRad);
     const double y1 = m1 * std::cos(t1 * kRad);
-    const double m2 = std::sqrt(P.x * P.x + z1 * z1);
-    const double t2 = polar_angle(z1, P.x) + cam.angle_y;
-    return {m2 * std::sin(t2 * kRad) + cam.shift_x, y1 + cam.shift_y, m2 * std::cos(t2 * kRad) + cam.shift_z};
+    const double m2 = std::sqrt(extended{P.x} * P.x + extended{z1} * z1);
+    const double t2 = extended{polar_angle(z1, P.x)} + cam.angle_y;
+    return {static_cast<double>(m2 * std::sin(t2 * kRad) + cam.shift_x),
+            static_cast<double>(extended{y1} + cam.shift_y),
+            static_cast<double>(m2 * std::cos(t2 * kRad) + cam.shift_z)};
 }
 
 Projection make_projection(const Viewport& vp, float shift_z)
@@ -50,8 +56,10 @@ Projection make_projection(const Viewport& vp, float shift_z)
 
 ViewMatrix::ViewMatrix(const Camera& cam)
 {
-    const double sa = std::sin(cam.angle_x * kRad), ca = std::cos(cam.angle_x * kRad);
-    const double sb = std::sin(cam.angle_y * kRad), cb = std::cos(cam.angle_y * kRad);
+    // An estimate in double: the pick checks it against the polar form wherever its error could matter.
+    constexpr double rad = std::numbers::pi / 180;
+    const double sa = std::sin(cam.angle_x * rad), ca = std::cos(cam.angle_x * rad);
+    const double sb = std::sin(cam.angle_y * rad), cb = std::cos(cam.angle_y * rad);
     xx = cb, xy = sa * sb, xz = ca * sb;
     yy = ca, yz = -sa;
     zx = -sb, zy = sa * cb, zz = ca * cb;
@@ -90,13 +98,13 @@ WindowPos window_position(const Viewport& vp, Offset o)
 Offset label_offset(TVec3d v, std::int32_t vp_h)
 {
     const double factor = std::fabs((kFocal / v.z) * vp_h);
-    return {round_saturated(v.x * factor), round_saturated(v.y * factor)};
+    return {round_saturated(extended{v.x} * factor), round_saturated(extended{v.y} * factor)};
 }
 
 Readouts set_label(const Camera& cam, const Bounds& b, std::int32_t vp_h)
 {
     Readouts r;
-    const TVec3d ref1{30 - (b.max_x - b.min_x) * 0.5, 50 - (b.max_y - b.min_y) * 0.5, 40 - (b.max_z - b.min_z) * 0.5};
+    const TVec3d ref1 = TVec3d{30, 50, 40} - TVec3d{b.hx(), b.hy(), b.hz()};
     r.ref1 = label_offset(rotate_point(cam, ref1), vp_h);
     r.ax = round_saturated(cam.angle_x);
     r.ay = round_saturated(cam.angle_y);

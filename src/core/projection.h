@@ -52,7 +52,8 @@ struct ViewMatrix {
 };
 
 /// P in view coordinates under cam: turned about X by angle_x, about Y by angle_y, then shifted.
-/// The eye is at the origin looking along -z.
+/// The eye is at the origin looking along -z. Each step of the polar form runs in extended precision
+/// and is held as a double.
 TVec3d rotate_point(const Camera& cam, TVec3d P);
 
 struct Offset {
@@ -82,7 +83,8 @@ struct WindowPos {
 };
 WindowPos window_position(const Viewport& vp, Offset o);
 
-/// Offsets as the readouts compute them: factor |(kFocal / z) * vp_h|, then round(x * factor).
+/// Offsets as the readouts compute them: factor |(kFocal / z) * vp_h| held as a double, then
+/// round(x * factor) of the extended product.
 /// A point at depth 0 or too far off to count in 32 bits saturates (a 0 / 0 reads as 0).
 Offset label_offset(TVec3d v, std::int32_t vp_h);
 

@@ -2,6 +2,7 @@
 // Standard C++ only; knows neither Qt nor OpenGL.
 #pragma once
 
+#include "Geometry.h"
 #include "real48.h"
 
 #include <cstdint>
@@ -11,12 +12,6 @@
 namespace core {
 
 struct ElementMesh;
-
-/// Point or vector in scene or view coordinates.
-struct TVec3d {
-    double x = 0, y = 0, z = 0;
-    friend bool operator==(const TVec3d&, const TVec3d&) = default;
-};
 
 /// One pick and attach point, in scene coordinates.
 struct TSurfacePoint {

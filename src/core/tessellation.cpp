@@ -7,11 +7,15 @@ namespace core {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+// The grid points compute in extended precision and hold only their angles and results as doubles.
+using extended = long double;
 
+constexpr extended kPi = std::numbers::pi_v<extended>;
+
+// Sector angle of column j, 2 pi (j + 1/2) / n_j, held as a double.
 double sector_angle(std::int32_t j, std::int32_t n_j)
 {
-    return 2 * kPi * (j + 0.5) / n_j;
+    return static_cast<double>(2 * kPi * (j + 0.5L) / n_j);
 }
 
 void vertex(DrawSink& gl, const TVec3d& p)
@@ -53,27 +57,31 @@ void draw_grid(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_
 
 TVec3d sphere_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r)
 {
-    const double phi = (static_cast<double>(i) / n_i) * (kPi / 2);
-    const double theta = sector_angle(j, n_j);
-    return {r * std::cos(phi) * std::cos(theta), r * std::cos(phi) * std::sin(theta), r * std::sin(phi)};
+    const double phi = static_cast<double>((static_cast<extended>(i) / n_i) * (kPi / 2));
+    const extended theta = sector_angle(j, n_j);
+    const extended r_cos_phi = extended{r} * std::cos(extended{phi});
+    return {static_cast<double>(r_cos_phi * std::cos(theta)), static_cast<double>(r_cos_phi * std::sin(theta)),
+            static_cast<double>(extended{r} * std::sin(extended{phi}))};
 }
 
 TVec3d cone_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r_base, double r_top,
                   double h)
 {
-    const double z = i * h / n_i;
-    // A flat cone has no slope to divide by; its rings then step evenly from r_base to r_top.
-    const double t = h != 0 ? z / h : static_cast<double>(i) / n_i;
-    const double rho = r_base + (r_top - r_base) * t;
-    const double theta = sector_angle(j, n_j);
-    return {rho * std::cos(theta), rho * std::sin(theta), z};
+    const extended z = static_cast<extended>(i) * h / n_i;
+    // The ring radius in this order: r_base + ((r_top - r_base) z) / h. A flat cone has no slope to
+    // divide by; its rings then step evenly from r_base to r_top.
+    const extended rho = h != 0 ? r_base + (extended{r_top} - r_base) * z / h
+                                : r_base + (extended{r_top} - r_base) * (static_cast<extended>(i) / n_i);
+    const extended theta = sector_angle(j, n_j);
+    return {static_cast<double>(rho * std::cos(theta)), static_cast<double>(rho * std::sin(theta)),
+            static_cast<double>(z)};
 }
 
 TVec3d disk_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r)
 {
-    const double rho = i * r / n_i;
-    const double theta = sector_angle(j, n_j);
-    return {rho * std::cos(theta), rho * std::sin(theta), 0};
+    const extended rho = static_cast<extended>(i) * r / n_i;
+    const extended theta = sector_angle(j, n_j);
+    return {static_cast<double>(rho * std::cos(theta)), static_cast<double>(rho * std::sin(theta)), 0};
 }
 
 void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,

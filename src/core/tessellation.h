@@ -15,9 +15,13 @@ namespace core {
 /// Grid rows and sectors every element is drawn with.
 constexpr std::int32_t kGrid = 18;
 
+// The grid points compute in extended precision from angles held as doubles; only their results
+// are rounded to double.
+
 /// Dome vertex (i, j) of a sphere of radius r: latitude i/n_i of a right angle, sector angle 2 pi (j + 1/2) / n_j.
 TVec3d sphere_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r);
-/// Side vertex (i, j) of a cone from radius r_base at z = 0 to r_top at z = h.
+/// Side vertex (i, j) of a cone from radius r_base at z = 0 to r_top at z = h: ring radius
+/// r_base + ((r_top - r_base) z) / h in this order, z = i h / n_i.
 TVec3d cone_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r_base, double r_top,
                   double h);
 /// Disc vertex (i, j): ring i of n_i from the centre to radius r, at z = 0.

@@ -112,22 +112,6 @@ private:
     std::vector<TVec3f> corners_;
 };
 
-TVec3d widen(const TVec3f& v)
-{
-    return {v.x, v.y, v.z};
-}
-TVec3d sub(const TVec3d& a, const TVec3d& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double dot(const TVec3d& a, const TVec3d& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-TVec3d cross(const TVec3d& a, const TVec3d& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 double largest_coordinate(const TVec3d& v)
 {
     return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
@@ -147,11 +131,11 @@ void gather_runs(ElementMesh& mesh)
                 hi = {std::max<double>(hi.x, v.x), std::max<double>(hi.y, v.y), std::max<double>(hi.z, v.z)};
             }
         }
-        const TVec3d centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+        const TVec3d centre = (lo + hi) / 2;
         double r2 = 0;
         for (std::uint32_t q = first; q < first + count; ++q)
             for (const TVec3f& v : mesh.quads[q].v) {
-                const TVec3d d = sub(widen(v), centre);
+                const TVec3d d = widen(v) - centre;
                 r2 = std::max(r2, dot(d, d));
             }
         mesh.runs.push_back({centre, std::sqrt(r2) * (1 + 1e-9) + 1e-9, first, count});
@@ -169,10 +153,10 @@ ElementKey geometry_of(const TElement& e)
 bool segment_meets_sphere(const TVec3d& origin, const TVec3d& dir, double t_lo, double t_hi, const TVec3d& centre,
                           double radius)
 {
-    const TVec3d oc = sub(centre, origin);
+    const TVec3d oc = centre - origin;
     const double dd = dot(dir, dir);
     const double t = dd > 0 ? std::clamp(dot(oc, dir) / dd, t_lo, t_hi) : t_lo;
-    const TVec3d gap{oc.x - t * dir.x, oc.y - t * dir.y, oc.z - t * dir.z};
+    const TVec3d gap = oc - t * dir;
     return dot(gap, gap) <= radius * radius;
 }
 
@@ -181,13 +165,13 @@ bool segment_meets_sphere(const TVec3d& origin, const TVec3d& dir, double t_lo, 
 bool crosses_triangle(const TVec3d& origin, const TVec3d& dir, const TVec3d& a, const TVec3d& b, const TVec3d& c,
                       double& t)
 {
-    const TVec3d e1 = sub(b, a), e2 = sub(c, a);
+    const TVec3d e1 = b - a, e2 = c - a;
     const TVec3d p = cross(dir, e2);
     const double det = dot(e1, p);
     if (det == 0 || !std::isfinite(det))
         return false;
     const double inv = 1 / det;
-    const TVec3d s = sub(origin, a);
+    const TVec3d s = origin - a;
     const double u = dot(s, p) * inv;
     if (!(u >= 0 && u <= 1))
         return false;
@@ -205,13 +189,13 @@ bool surface_bound(const TElement& e, TVec3d& centre, double& radius)
 {
     if (e.kind != kind_cone && e.kind != kind_hemisphere)
         return false;
-    const TVec3d v = sub(e.p_end, e.p_start);
-    const double length = std::sqrt(dot(v, v));
+    const TVec3d v = e.p_end - e.p_start;
+    const double length = core::length(v);
     // Cone and caps lie within the cylinder of the larger radius along the axis; a dome within its own.
     const double across = e.kind == kind_cone ? std::max(std::fabs(e.r1), std::fabs(e.r2)) : std::fabs(e.r1);
     if (!(length > 0) || !std::isfinite(length) || !std::isfinite(across) || (e.kind == kind_hemisphere && across == 0))
         return false;
-    centre = {e.p_start.x + v.x / 2, e.p_start.y + v.y / 2, e.p_start.z + v.z / 2};
+    centre = e.p_start + v / 2;
     // Room for the single-precision placement of every vertex.
     const double r = std::hypot(length / 2, across);
     radius = r * (1 + 1e-5) + 1e-5 * (largest_coordinate(e.p_start) + largest_coordinate(e.p_end)) + 1e-6;
@@ -290,8 +274,8 @@ bool Sight::visible(const TVec3d& p) const
     if (!(std::fabs(v.y) <= half_h && std::fabs(v.x) <= half_w))
         return false;  // outside the viewport
 
-    const TVec3d dir = sub(p, eye_);
-    const double length = std::sqrt(dot(dir, dir));
+    const TVec3d dir = p - eye_;
+    const double length = core::length(dir);
     if (!(length > 0) || !std::isfinite(length))
         return false;
     // Only what lies nearer than p by more than the rounding of single-precision placement hides it;

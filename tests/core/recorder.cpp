@@ -2,6 +2,8 @@
 
 #include "compile.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -10,13 +12,8 @@ namespace rec {
 
 namespace {
 
-Call make(Op op, double a0 = 0, double a1 = 0, double a2 = 0, double a3 = 0)
-{
-    Call c;
-    c.op = op;
-    c.a[0] = a0, c.a[1] = a1, c.a[2] = a2, c.a[3] = a3;
-    return c;
-}
+// Problems one sink reports one by one; the rest are counted.
+constexpr int kMaxFailures = 8;
 
 const char* name(Op op)
 {
@@ -25,7 +22,7 @@ const char* name(Op op)
         case Op::End: return "end";
         case Op::Vertex: return "vertex";
         case Op::Normal: return "normal";
-        case Op::Color: return "color";
+        case Op::Colour: return "colour";
         case Op::PushMatrix: return "push";
         case Op::PopMatrix: return "pop";
         case Op::LoadIdentity: return "identity";
@@ -44,7 +41,7 @@ int arity(Op op)
     switch (op) {
         case Op::Vertex:
         case Op::Normal:
-        case Op::Color:
+        case Op::Colour:
         case Op::Translate:
         case Op::Scale: return 3;
         case Op::Rotate: return 4;
@@ -74,31 +71,38 @@ void PrintTo(const Call& c, std::ostream* os)
     *os << to_string(c);
 }
 
+Call call(Op op, double a0, double a1, double a2, double a3)
+{
+    Call c;
+    c.op = op;
+    c.a[0] = a0, c.a[1] = a1, c.a[2] = a2, c.a[3] = a3;
+    return c;
+}
 Call begin(core::Primitive p)
 {
-    Call c = make(Op::Begin);
+    Call c = call(Op::Begin);
     c.prim = p;
     return c;
 }
 Call end()
 {
-    return make(Op::End);
+    return call(Op::End);
 }
 Call vertex(double x, double y, double z)
 {
-    return make(Op::Vertex, x, y, z);
+    return call(Op::Vertex, x, y, z);
 }
 Call normal(float x, float y, float z)
 {
-    return make(Op::Normal, x, y, z);
+    return call(Op::Normal, x, y, z);
 }
-Call color(float r, float g, float b)
+Call colour(float r, float g, float b)
 {
-    return make(Op::Color, r, g, b);
+    return call(Op::Colour, r, g, b);
 }
 Call call_list(unsigned list)
 {
-    Call c = make(Op::CallList);
+    Call c = call(Op::CallList);
     c.list = list;
     return c;
 }
@@ -150,15 +154,6 @@ Stream only(const Stream& s, Op op)
     return out;
 }
 
-bool all_finite(const Stream& s)
-{
-    for (const Call& c : s)
-        for (double v : c.a)
-            if (!std::isfinite(v))
-                return false;
-    return true;
-}
-
 bool finite(const core::TVec3d& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -201,8 +196,75 @@ int RecordingSink::element_compilations() const
     return n;
 }
 
+RecordingSink::~RecordingSink()
+{
+    if (in_begin_ || current_ != 0 || depth_ != 0)
+        fail(std::string("the stream ends open") + (in_begin_ ? ", inside begin/end" : "") + where());
+    if (failures_ > kMaxFailures)
+        ADD_FAILURE() << "draw stream: " << failures_ - kMaxFailures << " more problems not shown";
+}
+
+void RecordingSink::fail(const std::string& what)
+{
+    if (++failures_ <= kMaxFailures)
+        ADD_FAILURE() << "draw stream: " << what;
+}
+
+std::string RecordingSink::where() const
+{
+    std::ostringstream os;
+    if (current_ != 0)
+        os << ", in list " << current_ << " at call " << lists.at(current_).size();
+    else
+        os << ", immediate at call " << immediate.size();
+    if (depth_ != 0)
+        os << ", matrix depth " << depth_;
+    return os.str();
+}
+
+void RecordingSink::outside_begin(const char* what)
+{
+    if (in_begin_)
+        fail(std::string(what) + " inside begin/end" + where());
+}
+
 void RecordingSink::put(const Call& c)
 {
+    for (int i = 0; i < arity(c.op); ++i)
+        if (!std::isfinite(c.a[i])) {
+            fail("non-finite argument: " + to_string(c) + where());
+            break;
+        }
+    switch (c.op) {
+        case Op::Begin:
+            if (in_begin_)
+                fail("begin inside begin/end" + where());
+            in_begin_ = true;
+            break;
+        case Op::End:
+            if (!in_begin_)
+                fail("end without begin" + where());
+            in_begin_ = false;
+            break;
+        case Op::Vertex:
+            if (!in_begin_)
+                fail("vertex outside begin/end" + where());
+            break;
+        case Op::Normal:
+        case Op::Colour: break;
+        case Op::PopMatrix:
+            outside_begin("pop");
+            if (depth_ == 0)
+                fail("pop without push" + where());
+            else
+                --depth_;
+            break;
+        case Op::PushMatrix:
+            outside_begin("push");
+            ++depth_;
+            break;
+        default: outside_begin(name(c.op)); break;
+    }
     if (current_ != 0)
         lists[current_].push_back(c);
     else
@@ -227,39 +289,39 @@ void RecordingSink::normal(float x, float y, float z)
 }
 void RecordingSink::color(float r, float g, float b)
 {
-    put(rec::color(r, g, b));
+    put(rec::colour(r, g, b));
 }
 void RecordingSink::push_matrix()
 {
-    put(make(Op::PushMatrix));
+    put(call(Op::PushMatrix));
 }
 void RecordingSink::pop_matrix()
 {
-    put(make(Op::PopMatrix));
+    put(call(Op::PopMatrix));
 }
 void RecordingSink::load_identity()
 {
-    put(make(Op::LoadIdentity));
+    put(call(Op::LoadIdentity));
 }
 void RecordingSink::translate(float x, float y, float z)
 {
-    put(make(Op::Translate, x, y, z));
+    put(call(Op::Translate, x, y, z));
 }
 void RecordingSink::rotate(float angle, float x, float y, float z)
 {
-    put(make(Op::Rotate, angle, x, y, z));
+    put(call(Op::Rotate, angle, x, y, z));
 }
 void RecordingSink::scale(double x, double y, double z)
 {
-    put(make(Op::Scale, x, y, z));
+    put(call(Op::Scale, x, y, z));
 }
 void RecordingSink::line_stipple(int factor, unsigned short pattern)
 {
-    put(make(Op::LineStipple, factor, pattern));
+    put(call(Op::LineStipple, factor, pattern));
 }
 void RecordingSink::enable_line_stipple(bool on)
 {
-    put(make(Op::EnableLineStipple, on ? 1 : 0));
+    put(call(Op::EnableLineStipple, on ? 1 : 0));
 }
 void RecordingSink::call_list(unsigned list)
 {
@@ -268,30 +330,46 @@ void RecordingSink::call_list(unsigned list)
 
 unsigned RecordingSink::gen_list()
 {
+    outside_begin("gen_list");
     generated.push_back(next_name_);
     return next_name_++;
 }
 
 void RecordingSink::delete_list(unsigned list)
 {
+    outside_begin("delete_list");
     deleted.push_back(list);
     lists.erase(list);
 }
 
 void RecordingSink::new_list(unsigned list)
 {
-    if (current_ != 0 || list == 0)
-        ++errors;
+    outside_begin("new_list");
+    if (list == 0) {
+        fail("new_list 0" + where());  // OpenGL opens no list for it
+        return;
+    }
+    if (current_ != 0)
+        fail("new_list " + std::to_string(list) + " inside a list" + where());
+    else
+        immediate_depth_ = depth_;
     current_ = list;
+    depth_ = 0;
     lists[list].clear();  // each compilation replaces the list
     ++compilations[list];
 }
 
 void RecordingSink::end_list()
 {
-    if (current_ == 0)
-        ++errors;
+    outside_begin("end_list");
+    if (current_ == 0) {
+        fail("end_list without new_list" + where());
+        return;
+    }
+    if (depth_ != 0)
+        fail("the list ends with matrices pushed" + where());
     current_ = 0;
+    depth_ = immediate_depth_;
 }
 
 }  // namespace rec

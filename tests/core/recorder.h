@@ -1,5 +1,9 @@
 // A DrawSink that records the draw stream of every display list instead of drawing, so tests can
-// read what the core compiles. Standard C++ only.
+// read what the core compiles. It checks the stream as it comes: a begin/end pair left open or
+// nested, a vertex outside one, matrix and list operations inside one, unbalanced push/pop within
+// a list or in immediate mode, nested or stray list brackets, and non-finite arguments fail the
+// running test (ADD_FAILURE), as does a stream still open when the sink goes away.
+// Standard C++ and GoogleTest only.
 #pragma once
 
 #include "draw_sink.h"
@@ -14,9 +18,20 @@
 namespace rec {
 
 enum class Op {
-    Begin, End, Vertex, Normal, Color,
-    PushMatrix, PopMatrix, LoadIdentity, Translate, Rotate, Scale,
-    LineStipple, EnableLineStipple, CallList,
+    Begin,
+    End,
+    Vertex,
+    Normal,
+    Colour,
+    PushMatrix,
+    PopMatrix,
+    LoadIdentity,
+    Translate,
+    Rotate,
+    Scale,
+    LineStipple,
+    EnableLineStipple,
+    CallList
 };
 
 /// One recorded call; a holds its numeric arguments in call order (unused ones stay 0).
@@ -34,11 +49,21 @@ std::string to_string(const Call& c);
 void PrintTo(const Call& c, std::ostream* os);
 
 // Builders for expected streams.
+/// Any call by its numeric arguments.
+Call call(Op op, double a0 = 0, double a1 = 0, double a2 = 0, double a3 = 0);
 Call begin(core::Primitive p);
 Call end();
 Call vertex(double x, double y, double z);
 Call normal(float x, float y, float z);
-Call color(float r, float g, float b);
+Call colour(float r, float g, float b);
+/// The colour call an element colour becomes: each component narrowed to single precision.
+/// Inline here, apart from the definition of colour(float, float, float): GCC 12 at -O2 drops a
+/// double-to-float-to-double round trip that it sees whole (in its SLP vectorizer).
+inline Call colour(const core::Colour& c)
+{
+    return colour(static_cast<float>(c.red.value()), static_cast<float>(c.green.value()),
+                  static_cast<float>(c.blue.value()));
+}
 Call call_list(unsigned list);
 
 /// A begin/end pair and the calls between them.
@@ -53,8 +78,6 @@ std::vector<Prim> primitives(const Stream& s);
 std::size_t count(const Stream& s, Op op);
 /// The calls of one kind, in order.
 Stream only(const Stream& s, Op op);
-/// Every numeric argument of every call is finite.
-bool all_finite(const Stream& s);
 
 bool finite(const core::TVec3d& v);
 /// Every pos, normal and base of the points is finite.
@@ -62,6 +85,13 @@ bool all_finite(const std::vector<core::TSurfacePoint>& points);
 
 class RecordingSink : public core::DrawSink {
 public:
+    RecordingSink() = default;
+    RecordingSink(const RecordingSink&) = delete;
+    RecordingSink& operator=(const RecordingSink&) = delete;
+    /// Fails the running test when the stream is left open: inside begin/end, inside a list, or
+    /// with matrices pushed and not popped.
+    ~RecordingSink() override;
+
     /// Calls made while no list is being recorded.
     Stream immediate;
     /// Contents of each list as last compiled.
@@ -69,8 +99,6 @@ public:
     /// How many times each list has been compiled.
     std::map<unsigned, int> compilations;
     std::vector<unsigned> generated, deleted;
-    /// Misuse seen: a list opened inside another, closed when none was open.
-    int errors = 0;
 
     bool recording() const { return current_ != 0; }
     /// The list's calls with every call_list replaced by the called list's calls; throws
@@ -99,10 +127,20 @@ public:
     void call_list(unsigned list) override;
 
 private:
+    // Records c where the calls go now, after checking it against the state of the stream.
     void put(const Call& c);
+    // Checks a call that has no place in the stream (list names and brackets).
+    void outside_begin(const char* what);
+    void fail(const std::string& what);
+    std::string where() const;
     void flatten_into(unsigned list, Stream& out, int depth) const;
+
     unsigned current_ = 0;
     unsigned next_name_ = 2;
+    bool in_begin_ = false;
+    int depth_ = 0;            // matrices pushed in the stream being recorded
+    int immediate_depth_ = 0;  // kept while a list is recorded
+    int failures_ = 0;
 };
 
 }  // namespace rec

@@ -143,12 +143,38 @@ TEST(Animation, AddsFiveAndTenAndResetsToZeroAtFullTurn)
     EXPECT_EQ(cam.angle_y, 355);
     animation_tick(cam);
     EXPECT_EQ(cam.angle_x, 5);
-    EXPECT_EQ(cam.angle_y, 0);  // exactly 360 resets too
+    EXPECT_EQ(cam.angle_y, 0);  // 365 resets too
 
     Camera negative = at(-400, -20);
     animation_tick(negative);
     EXPECT_EQ(negative.angle_x, -395);  // negative angles are not corrected
     EXPECT_EQ(negative.angle_y, -10);
+}
+
+TEST(Animation, ResetsEachAngleOnReachingExactly360)
+{
+    struct Case {
+        const char* name;
+        float angle_x, angle_y;
+        float expected_x, expected_y;
+    };
+    const Case cases[] = {
+        {"angle_x reaches 360", 355, 0, 0, 10},
+        {"angle_y reaches 360", 0, 350, 5, 0},
+        {"both reach 360", 355, 350, 0, 0},
+        {"both pass 360: 0, not the remainder", 357.5f, 355, 0, 0},
+        {"just short of 360 keeps the sum", 354.75f, 349.75f, 359.75f, 359.75f},
+        {"negative angles grow through 0 uncorrected", -5, -370, 0, -360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera cam{c.angle_x, c.angle_y, 1, 2, -3};
+        animation_tick(cam);
+        EXPECT_EQ(cam.angle_x, c.expected_x);
+        EXPECT_EQ(cam.angle_y, c.expected_y);
+        EXPECT_EQ(cam.shift_x, 1);
+        EXPECT_EQ(cam.shift_z, -3);
+    }
 }
 
 TEST(Levelling, ZeroesAnglesAndPanButKeepsTheDistance)

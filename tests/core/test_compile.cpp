@@ -16,48 +16,34 @@ using support::element;
 
 namespace {
 
-rec::Call op(Op o, double a0 = 0, double a1 = 0, double a2 = 0, double a3 = 0)
-{
-    rec::Call c;
-    c.op = o;
-    c.a[0] = a0, c.a[1] = a1, c.a[2] = a2, c.a[3] = a3;
-    return c;
-}
-
-rec::Call colour_call(const Colour& c)
-{
-    return rec::color(static_cast<float>(c.red.value()), static_cast<float>(c.green.value()),
-                      static_cast<float>(c.blue.value()));
-}
-
 // The axes of the default scene: O = (-15, -26.5, -46), length 3 d = 138.
 rec::Stream default_axes()
 {
     using rec::vertex;
     const auto lines = rec::begin(Primitive::Lines);
     return {
-        op(Op::LineStipple, 3, 3),
-        op(Op::EnableLineStipple, 1),
+        rec::call(Op::LineStipple, 3, 3),
+        rec::call(Op::EnableLineStipple, 1),
         lines,
-        rec::color(1, 0, 0),
+        rec::colour(1, 0, 0),
         vertex(-15, -26.5, -46),
         vertex(-153, -26.5, -46),
-        rec::color(0, 1, 0),
+        rec::colour(0, 1, 0),
         vertex(-15, -26.5, -46),
         vertex(-15, -164.5, -46),
-        rec::color(1, 1, 0),
+        rec::colour(1, 1, 0),
         vertex(-15, -26.5, -46),
         vertex(-15, -26.5, -184),
         rec::end(),
-        op(Op::EnableLineStipple, 0),
+        rec::call(Op::EnableLineStipple, 0),
         lines,
-        rec::color(1, 0, 0),
+        rec::colour(1, 0, 0),
         vertex(-15, -26.5, -46),
         vertex(123, -26.5, -46),
-        rec::color(0, 1, 0),
+        rec::colour(0, 1, 0),
         vertex(-15, -26.5, -46),
         vertex(-15, 111.5, -46),
-        rec::color(1, 1, 0),
+        rec::colour(1, 1, 0),
         vertex(-15, -26.5, -46),
         vertex(-15, -26.5, 92),
         rec::end(),
@@ -99,7 +85,6 @@ TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEach
 {
     build_scene(gl, scene);
     EXPECT_FALSE(gl.recording());
-    EXPECT_EQ(gl.errors, 0);
     const rec::Stream& list1 = gl.lists.at(kSceneList);
     const rec::Stream axes = default_axes();
     ASSERT_EQ(list1.size(), axes.size() + 13);
@@ -227,14 +212,14 @@ TEST(DrawElement, PlacesTheElementInsideAMatrixPushAndPop)
     draw_element(gl, *e, draw_colour(*e));
     const rec::Stream& s = gl.immediate;
     ASSERT_GE(s.size(), 4u);
-    EXPECT_EQ(s[0], op(Op::PushMatrix));
-    EXPECT_EQ(s[1], op(Op::Translate, 1, 2, 3));
+    EXPECT_EQ(s[0], rec::call(Op::PushMatrix));
+    EXPECT_EQ(s[1], rec::call(Op::Translate, 1, 2, 3));
     EXPECT_EQ(s[2].op, Op::Rotate);
     EXPECT_FLOAT_EQ(static_cast<float>(s[2].a[0]), static_cast<float>(std::acos(12.0 / 13) * 180 / std::numbers::pi));
     EXPECT_EQ(s[2].a[1], 1);
     EXPECT_EQ(s[2].a[2], 0.75);
     EXPECT_EQ(s[2].a[3], 0);
-    EXPECT_EQ(s.back(), op(Op::PopMatrix));
+    EXPECT_EQ(s.back(), rec::call(Op::PopMatrix));
     EXPECT_EQ(rec::count(s, Op::Translate), 3u);  // the placement and the top cap's lift and drop
 }
 
@@ -249,9 +234,9 @@ TEST(DrawElement, SelectedElementsAreDrawnInTheSelectionColour)
         scene.add(element(kind_segment, {0, 0, 0}, {1, 0, 0}, 0, 0, own)).active = active;
         rec::RecordingSink gl;
         build_scene_flat(gl, scene);
-        const rec::Stream colours = rec::only(gl.lists.at(kSceneList), Op::Color);
+        const rec::Stream colours = rec::only(gl.lists.at(kSceneList), Op::Colour);
         ASSERT_EQ(colours.size(), 6u + 3);
-        const rec::Call expected = active ? rec::color(0.8f, 0, 0) : rec::color(0.2f, 0.1f, 0.4f);
+        const rec::Call expected = active ? rec::colour(0.8f, 0, 0) : rec::colour(0.2f, 0.1f, 0.4f);
         for (std::size_t i = 6; i < colours.size(); ++i) {
             EXPECT_FLOAT_EQ(static_cast<float>(colours[i].a[0]), static_cast<float>(expected.a[0]));
             EXPECT_FLOAT_EQ(static_cast<float>(colours[i].a[1]), static_cast<float>(expected.a[1]));
@@ -267,15 +252,15 @@ TEST(DrawElement, SegmentIsALineOfItsColourAlongItsAxisWithoutPoints)
     e->points.push_back({});
     draw_element(gl, *e, draw_colour(*e));
     const rec::Stream expected = {
-        op(Op::PushMatrix),
-        op(Op::Translate, 1, 1, 1),
-        op(Op::Rotate, 0, -1, 0, 0),
-        colour_call(draw_colour(*e)),
+        rec::call(Op::PushMatrix),
+        rec::call(Op::Translate, 1, 1, 1),
+        rec::call(Op::Rotate, 0, -1, 0, 0),
+        rec::colour(draw_colour(*e)),
         rec::begin(Primitive::Lines),
         rec::vertex(0, 0, 0),
         rec::vertex(0, 0, 5),
         rec::end(),
-        op(Op::PopMatrix),
+        rec::call(Op::PopMatrix),
     };
     EXPECT_EQ(gl.immediate, expected);
     EXPECT_TRUE(e->points.empty());
@@ -288,7 +273,7 @@ TEST(DrawElement, UnknownKindDrawsNothingAndEmptiesItsPoints)
     e->points.resize(3);
     draw_element(gl, *e, draw_colour(*e));
     EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u);
-    EXPECT_EQ(rec::count(gl.immediate, Op::Color), 0u);
+    EXPECT_EQ(rec::count(gl.immediate, Op::Colour), 0u);
     EXPECT_TRUE(e->points.empty());
 }
 
@@ -317,9 +302,8 @@ TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
         rec::RecordingSink gl;
         flat ? build_scene_flat(gl, scene) : build_scene(gl, scene);
         EXPECT_FALSE(gl.recording()) << "list 1 is closed";
-        EXPECT_EQ(gl.errors, 0);
+        // The recorder itself fails the test on a non-finite argument or an open bracket.
         const rec::Stream list1 = gl.flatten(kSceneList);
-        EXPECT_TRUE(rec::all_finite(list1));
         EXPECT_EQ(rec::count(list1, Op::PushMatrix), rec::count(list1, Op::PopMatrix));
         EXPECT_EQ(rec::count(list1, Op::PushMatrix), 4u) << "elements 0, 4, 5 and 8 are placed";
         for (std::size_t i = 0; i < scene.size(); ++i) {

@@ -34,11 +34,9 @@ TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
                     const auto& e = scene.elements[rng() % scene.size()];
                     if (e->points.empty())
                         continue;
-                    const TVec3d v = rotate_point(cam, e->points[rng() % e->points.size()].pos);
-                    const Offset o = label_offset(v, vp.vp_h);
-                    X = std::clamp<std::int64_t>(std::int64_t{o.x} + vp.vp_w / 2 + int(rng() % 7) - 3, -5000, 5000);
-                    Y = std::clamp<std::int64_t>(std::int64_t{vp.vp_y} + vp.vp_h / 2 - o.y + int(rng() % 7) - 3, -5000,
-                                                 5000);
+                    const WindowPos w = support::window_pixel(cam, vp, e->points[rng() % e->points.size()].pos);
+                    X = std::clamp<std::int64_t>(w.X + int(rng() % 7) - 3, -5000, 5000);
+                    Y = std::clamp<std::int64_t>(w.Y + int(rng() % 7) - 3, -5000, 5000);
                 }
                 SCOPED_TRACE(testing::Message()
                              << "round " << round << " camera " << cam_no << " click " << X << "," << Y);

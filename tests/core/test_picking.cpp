@@ -1,5 +1,6 @@
 #include "compile.h"
 #include "picking.h"
+#include "plain_pick.h"
 #include "projection.h"
 #include "recorder.h"
 #include "scene_builder.h"
@@ -16,19 +17,17 @@ const Viewport kView{0, 30, 446, 315};  // view centre at column 223, row 187
 const Camera kCam{0, 0, 0, 0, -100};    // no turn: view = scene - (0, 0, 100)
 const std::int32_t kCentreX = 223, kCentreY = 187;
 
-double pixels_per_unit(double depth)
-{
-    return 315 * 1.85682 / std::fabs(depth);
-}
-
 // A scene point that the camera shows at pixel offset (sx, sy) from the centre, at view depth z.
 TSurfacePoint seen_at(std::int32_t sx, std::int32_t sy, double z)
 {
-    const double k = pixels_per_unit(z);
+    const double pixels_per_unit = pick_factor(kView.vp_h) / std::fabs(z);
     TSurfacePoint p;
-    p.pos = {sx / k, sy / k, z + 100};
+    p.pos = {sx / pixels_per_unit, sy / pixels_per_unit, z + 100};
     p.base = p.pos;
     p.normal = {0, 0, 1};
+    const PickProjection seen = pick_projection(kCam, kView.vp_h, p.pos);
+    EXPECT_EQ(seen.offset, (Offset{sx, sy})) << "the pick sees the point where it was placed";
+    EXPECT_NEAR(seen.view.z, z, 1e-9);
     return p;
 }
 
@@ -46,11 +45,6 @@ TElement& element_with(Scene& scene, std::vector<TSurfacePoint> points)
 PickResult pick_centre(const Scene& scene)
 {
     return find_point(scene, kCam, kView, kCentreX, kCentreY);
-}
-
-double dot(TVec3d a, TVec3d b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
 }  // namespace
@@ -281,8 +275,7 @@ TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
     ASSERT_LT(k, 324u) << "starts at a side facet's point";
     const TSurfacePoint& facet = cylinder.points[k];
     EXPECT_EQ(facet.pos, facet.base);
-    const TVec3d growth{(added.p_end.x - added.p_start.x) / 7, (added.p_end.y - added.p_start.y) / 7,
-                        (added.p_end.z - added.p_start.z) / 7};
+    const TVec3d growth = (added.p_end - added.p_start) / 7;
     EXPECT_NEAR(growth.x, facet.normal.x, 1e-12);
     EXPECT_NEAR(growth.y, facet.normal.y, 1e-12);
     EXPECT_NEAR(growth.z, facet.normal.z, 1e-12);
@@ -354,50 +347,6 @@ TEST(Picking, TurnedCameraPicksWhatItShows)
     EXPECT_EQ(find_point(scene, back, kView, kCentreX, kCentreY).found, 1);
 }
 
-namespace {
-
-// The pick by its plain definition: every radius in turn, every point projected exactly.
-struct Projected {
-    std::int32_t element;
-    PSurfacePoint point;
-    std::int64_t sx, sy;
-    double depth;
-};
-
-std::vector<Projected> project_all(const Scene& scene, const Camera& cam, const Viewport& vp)
-{
-    const double factor = pick_factor(vp.vp_h);
-    std::vector<Projected> out;
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(scene.size()); ++i)
-        for (const TSurfacePoint& p : scene.elements[i]->points) {
-            const TVec3d V = rotate_point(cam, p.pos);
-            const long double x = std::nearbyint(static_cast<long double>(V.x) * factor / std::fabs(V.z));
-            const long double y = std::nearbyint(static_cast<long double>(V.y) * factor / std::fabs(V.z));
-            const long double lim = 2147483647.0L;
-            if (!(std::fabs(x) <= lim && std::fabs(y) <= lim))
-                continue;
-            out.push_back({i, &p, static_cast<std::int64_t>(x), static_cast<std::int64_t>(y), V.z});
-        }
-    return out;
-}
-
-PickResult reference_pick(const std::vector<Projected>& all, Offset mouse)
-{
-    for (std::int64_t r : {2, 4, 8, 16}) {
-        PickResult best;
-        for (const Projected& p : all) {
-            const std::int64_t dx = p.sx - mouse.x, dy = p.sy - mouse.y;
-            if (dx * dx + dy * dy < r * r && (best.found < 0 || p.depth > best.depth))
-                best = {p.element, p.point, p.depth};
-        }
-        if (best.found >= 0)
-            return best;
-    }
-    return {};
-}
-
-}  // namespace
-
 TEST(Picking, AgreesWithTheRadiusByRadiusSearchAcrossTheView)
 {
     Scene scene;
@@ -412,11 +361,11 @@ TEST(Picking, AgreesWithTheRadiusByRadiusSearchAcrossTheView)
     };
     for (const Camera& cam : cameras) {
         SCOPED_TRACE(testing::Message() << "camera " << cam.angle_x << "/" << cam.angle_y << "/" << cam.shift_z);
-        const auto all = project_all(scene, cam, kView);
+        const support::ProjectedScene seen(scene, cam, kView);
         int hits = 0, mismatches = 0;
         for (std::int32_t X = 0; X <= kView.vp_w && mismatches < 5; X += 9)
             for (std::int32_t Y = kView.vp_y; Y <= kView.vp_y + kView.vp_h && mismatches < 5; Y += 9) {
-                const PickResult want = reference_pick(all, mouse_offset(kView, X, Y));
+                const PickResult want = support::plain_pick(seen, kView, X, Y);
                 const PickResult got = find_point(scene, cam, kView, X, Y);
                 hits += want.found >= 0;
                 if (got.found != want.found || got.best != want.best) {

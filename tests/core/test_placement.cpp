@@ -11,28 +11,12 @@ using namespace core;
 
 namespace {
 
-TVec3d add(TVec3d a, TVec3d b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-double dot(TVec3d a, TVec3d b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-double length(TVec3d a)
-{
-    return std::sqrt(dot(a, a));
-}
-
 // Right-handed turn of p by degrees about axis (Rodrigues), in double: an independent reference.
 TVec3d turned(TVec3d p, TVec3d axis, double degrees)
 {
-    const double len = length(axis);
-    const TVec3d k{axis.x / len, axis.y / len, axis.z / len};
+    const TVec3d k = axis / length(axis);
     const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
-    const TVec3d kxp{k.y * p.z - k.z * p.y, k.z * p.x - k.x * p.z, k.x * p.y - k.y * p.x};
-    const double kp = dot(k, p) * (1 - c);
-    return {p.x * c + kxp.x * s + k.x * kp, p.y * c + kxp.y * s + k.y * kp, p.z * c + kxp.z * s + k.z * kp};
+    return p * c + cross(k, p) * s + k * (dot(k, p) * (1 - c));
 }
 
 void expect_near(TVec3d a, TVec3d b, double tol)
@@ -61,7 +45,7 @@ TEST(Placement, TurnsAboutTheAxisRightHanded)
     expect_near(rotate_point0({2, 0, 0}, quarter_about_z, 1), {1, 3, 1}, 1e-6);
     const TVec3d axis{0.3, -1.2, 2}, p{1, 2, 3};
     const Placement general = make_placement({4, 5, 6}, axis, 37.5);
-    expect_near(rotate_point0(p, general, 2), add({4, 5, 6}, turned({1, 2, 6}, axis, 37.5)), 1e-5);
+    expect_near(rotate_point0(p, general, 2), TVec3d{4, 5, 6} + turned({1, 2, 6}, axis, 37.5), 1e-5);
 }
 
 TEST(Placement, LocalZAxisLandsOnTheElementAxis)
@@ -73,9 +57,9 @@ TEST(Placement, LocalZAxisLandsOnTheElementAxis)
         SCOPED_TRACE(testing::Message() << v.x << "," << v.y << "," << v.z);
         const AxisRotation rot = axis_rotation(v);
         const Placement pl = make_placement(start, rot.axis, rot.angle);
-        expect_near(rotate_point0({0, 0, rot.length}, pl, 1), add(start, v), 2e-5 * rot.length);
+        expect_near(rotate_point0({0, 0, rot.length}, pl, 1), start + v, 2e-5 * rot.length);
         const TVec3d dir = rotate_norm0({0, 0, 1}, pl, 1);
-        expect_near(dir, {v.x / rot.length, v.y / rot.length, v.z / rot.length}, 2e-6);
+        expect_near(dir, v / rot.length, 2e-6);
     }
 }
 
@@ -133,5 +117,5 @@ TEST(FacetNormal, RecordedNormalIsPlacedWithTheElement)
     std::vector<TSurfacePoint> points;
     facet_normal(A, B, C, D, make_placement({5, 5, 5}, axis, 120), 1, points);
     expect_near(points[0].normal, turned({1, 0, 0}, axis, 120), 1e-6);
-    expect_near(points[0].pos, add({5, 5, 5}, turned({2, 0.5, 0.5}, axis, 120)), 1e-5);
+    expect_near(points[0].pos, TVec3d{5, 5, 5} + turned({2, 0.5, 0.5}, axis, 120), 1e-5);
 }

@@ -110,6 +110,24 @@ TEST(Readouts, ProjectTheMovedReferencePointAndRoundTheAngles)
     EXPECT_NE(r.ref1, (Offset{0, 0}));
 }
 
+TEST(Readouts, AngleReadoutsAreEachAngleRoundedHalvesToEven)
+{
+    struct Case {
+        float angle_x, angle_y;
+        std::int32_t ax, ay;  // l_x2, l_y2
+    };
+    const Case cases[] = {
+        {29.5f, 31.5f, 30, 32}, {-12.5f, 200.5f, -12, 200}, {359.6f, -0.4f, 360, 0},
+        {0.5f, -1.5f, 0, -2},   {90, -359.5f, 90, -360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle_x << " / " << c.angle_y);
+        const Readouts r = set_label({c.angle_x, c.angle_y, 0, 0, -100}, Bounds{}, 315);
+        EXPECT_EQ(r.ax, c.ax);
+        EXPECT_EQ(r.ay, c.ay);
+    }
+}
+
 TEST(MouseOffset, CountsFromTheViewCentreUpwardsPositive)
 {
     const Viewport vp{0, 30, 446, 315};  // centre column 223, row 187

@@ -16,33 +16,9 @@ namespace {
 constexpr int n = kGrid;
 constexpr double kDeg = std::numbers::pi / 180;
 
-TVec3d add(TVec3d a, TVec3d b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-TVec3d sub(TVec3d a, TVec3d b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-TVec3d mid(TVec3d a, TVec3d b)
-{
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-}
 TVec3d zscaled(TVec3d a, double s)
 {
     return {a.x, a.y, a.z * s};
-}
-TVec3d cross(TVec3d a, TVec3d b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(TVec3d a, TVec3d b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-double length(TVec3d a)
-{
-    return std::sqrt(dot(a, a));
 }
 
 void expect_near(TVec3d a, TVec3d b, double tol)
@@ -145,7 +121,7 @@ TEST(Tessellation, HemisphereRecordsInnerPolygonThenDomeThenCapCentreThenRings)
     auto P = [&](int i, int j) { return sphere_point(i, j, n, n, r); };
 
     const TSurfacePoint& inner = d.points[0];
-    expect_near(inner.pos, add(S, zscaled(mid(P(1, 1), P(1, 2)), s)), 1e-5);
+    expect_near(inner.pos, S + zscaled((P(1, 1) + P(1, 2)) / 2, s), 1e-5);
     EXPECT_EQ(inner.base, inner.pos);
     expect_near(inner.normal, {0, 0, 1}, 1e-6);
 
@@ -153,7 +129,7 @@ TEST(Tessellation, HemisphereRecordsInnerPolygonThenDomeThenCapCentreThenRings)
         for (int j = 0; j < n; ++j) {
             const TSurfacePoint& p = d.points[1 + i * n + j];
             SCOPED_TRACE(testing::Message() << "dome " << i << "," << j);
-            expect_near(p.pos, add(S, zscaled(mid(P(i, j), P(i + 1, j + 1)), s)), 1e-5);
+            expect_near(p.pos, S + zscaled((P(i, j) + P(i + 1, j + 1)) / 2, s), 1e-5);
             EXPECT_EQ(p.base, p.pos);
         }
 
@@ -165,7 +141,7 @@ TEST(Tessellation, HemisphereRecordsInnerPolygonThenDomeThenCapCentreThenRings)
         for (int j = 0; j < n; ++j) {
             const TSurfacePoint& p = d.points[326 + (i - 1) * n + j];
             SCOPED_TRACE(testing::Message() << "ring " << i << "," << j);
-            expect_near(p.pos, add(S, disk_point(i, j, n, n, r)), 1e-5);
+            expect_near(p.pos, S + disk_point(i, j, n, n, r), 1e-5);
             EXPECT_EQ(p.base, S);
             EXPECT_EQ(p.normal, centre.normal);
         }
@@ -185,28 +161,28 @@ TEST(Tessellation, ConeRecordsSideThenBaseCapThenTopCapAlongItsAxis)
     const TSurfacePoint& base = d.points[324];
     EXPECT_EQ(base.pos, S);
     EXPECT_EQ(base.base, S);
-    expect_near(base.normal, {-dir.x, -dir.y, -dir.z}, 1e-6);
+    expect_near(base.normal, -dir, 1e-6);
     for (int k = 325; k < 631; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(d.points[k].base, S);
         EXPECT_EQ(d.points[k].normal, base.normal);
-        EXPECT_NEAR(dot(sub(d.points[k].pos, S), dir), 0, 1e-5);  // in the base plane
+        EXPECT_NEAR(dot(d.points[k].pos - S, dir), 0, 1e-5);  // in the base plane
     }
     // First ring point: ring 1 of 18 at sector 0.
-    EXPECT_NEAR(length(sub(d.points[325].pos, S)), 5.0 / 18, 1e-6);
+    EXPECT_NEAR(length(d.points[325].pos - S), 5.0 / 18, 1e-6);
 
     const TSurfacePoint& top = d.points[631];
-    expect_near(top.pos, add(S, v), 2e-5);
+    expect_near(top.pos, S + v, 2e-5);
     EXPECT_EQ(top.base, top.pos);
     expect_near(top.normal, dir, 1e-6);
     for (int k = 632; k < 938; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(d.points[k].base, top.pos);
         EXPECT_EQ(d.points[k].normal, top.normal);
-        EXPECT_NEAR(dot(sub(d.points[k].pos, top.pos), dir), 0, 1e-5);
+        EXPECT_NEAR(dot(d.points[k].pos - top.pos, dir), 0, 1e-5);
     }
-    EXPECT_NEAR(length(sub(d.points[632].pos, top.pos)), 3.0 / 18, 1e-6);
-    EXPECT_NEAR(length(sub(d.points[937].pos, top.pos)), 3.0 * 17 / 18, 1e-5);
+    EXPECT_NEAR(length(d.points[632].pos - top.pos), 3.0 / 18, 1e-6);
+    EXPECT_NEAR(length(d.points[937].pos - top.pos), 3.0 * 17 / 18, 1e-5);
 }
 
 TEST(Tessellation, HemisphereStreamIsScaledPolygonThenOneQuadPerFacetThenCap)
@@ -220,8 +196,7 @@ TEST(Tessellation, HemisphereStreamIsScaledPolygonThenOneQuadPerFacetThenCap)
     ASSERT_GE(s.size(), 4u);
     EXPECT_EQ(s[0].op, Op::Scale);
     EXPECT_EQ(s[0].a[2], h / r);
-    EXPECT_EQ(s[1], rec::color(static_cast<float>(kColour.red.value()), static_cast<float>(kColour.green.value()),
-                               static_cast<float>(kColour.blue.value())));
+    EXPECT_EQ(s[1], rec::colour(kColour));
     EXPECT_EQ(s[2].op, Op::Normal);  // the polygon's normal comes before its begin
     EXPECT_GT(s[2].a[2], 0);
 
@@ -269,7 +244,7 @@ TEST(Tessellation, DomeNormalsForOpenGLLieCloseToTheRadius)
         const auto& nc = prims[q].body[0];
         const TVec3d gl{nc.a[0], nc.a[1], nc.a[2]};
         const auto v = prims[q].vertices();
-        const TVec3d m = mid(v[0], v[2]);
+        const TVec3d m = (v[0] + v[2]) / 2;
         EXPECT_GT(dot(gl, m) / (length(gl) * length(m)), 0.99) << q;
     }
 }
@@ -280,7 +255,7 @@ TEST(Tessellation, ConeStreamIsSideThenBaseCapThenLiftedTopCap)
     Drawn d;
     draw_cone(d.gl, d.points, n, n, true, 5, 3, h, true, kColour, upright({}));
     const rec::Stream& s = d.gl.immediate;
-    EXPECT_EQ(s.front().op, Op::Color);
+    EXPECT_EQ(s.front().op, Op::Colour);
     EXPECT_EQ(rec::count(s, Op::Scale), 0u);
     const auto prims = rec::primitives(s);
     ASSERT_EQ(prims.size(), 972u);
@@ -338,16 +313,15 @@ TEST(Tessellation, DomeNormalsFollowTheScaledSurfaceEvenAtThePole)
             EXPECT_NEAR(length(p.normal), 1, 1e-12);
             EXPECT_GT(dot(p.normal, p.pos), 0);  // outward
             if (i < n - 1) {                     // the last row's upper edge has collapsed to the pole
-                const TVec3d e1 = sub(P(i + 1, j), P(i, j)), e2 = sub(P(i + 1, j), P(i + 1, j + 1));
+                const TVec3d e1 = P(i + 1, j) - P(i, j), e2 = P(i + 1, j) - P(i + 1, j + 1);
                 EXPECT_NEAR(dot(p.normal, e1) / length(e1), 0, 1e-5);
                 EXPECT_NEAR(dot(p.normal, e2) / length(e2), 0, 1e-5);
             }
         }
     // Sphere normals would not match: the scaled normal leans further from the axis.
-    const TVec3d sphere_n = cross(sub(sphere_point(5, 0, n, n, r), sphere_point(4, 0, n, n, r)),
-                                  sub(sphere_point(5, 0, n, n, r), sphere_point(5, 1, n, n, r)));
+    const TVec3d sphere_n = cross(sphere_point(5, 0, n, n, r) - sphere_point(4, 0, n, n, r),
+                                  sphere_point(5, 0, n, n, r) - sphere_point(5, 1, n, n, r));
     EXPECT_LT(d.points[1 + 4 * n].normal.z, sphere_n.z / length(sphere_n) - 0.1);
-    EXPECT_TRUE(rec::all_finite(d.gl.immediate));
 }
 
 TEST(Tessellation, ConeWithPointedTopKeepsFiniteOutwardNormals)
@@ -356,7 +330,6 @@ TEST(Tessellation, ConeWithPointedTopKeepsFiniteOutwardNormals)
     draw_cone(d.gl, d.points, n, n, true, 6, 0, 9, true, kColour, upright({}));
     ASSERT_EQ(d.points.size(), 938u);
     EXPECT_TRUE(rec::all_finite(d.points));
-    EXPECT_TRUE(rec::all_finite(d.gl.immediate));
     for (int k = 0; k < 324; ++k) {
         SCOPED_TRACE(k);
         const TSurfacePoint& p = d.points[k];
@@ -396,8 +369,8 @@ TEST(Tessellation, DegenerateConesStayFinite)
         SCOPED_TRACE(c.name);
         Drawn d;
         draw_cone(d.gl, d.points, n, n, true, c.r_base, c.r_top, c.h, true, kColour, upright({1, 1, 1}));
+        // The recorder itself fails the test on a non-finite argument in the stream.
         EXPECT_EQ(d.points.size(), 938u);
         EXPECT_TRUE(rec::all_finite(d.points));
-        EXPECT_TRUE(rec::all_finite(d.gl.immediate));
     }
 }

@@ -31,17 +31,6 @@ void compile(Scene& scene)
     build_scene(sink, scene);
 }
 
-// The window position where the pick sees scene point p.
-WindowPos pixel_of(const Camera& cam, const Viewport& vp, TVec3d p)
-{
-    return window_position(vp, pick_projection(cam, vp.vp_h, p).offset);
-}
-
-double distance(TVec3d a, TVec3d b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
 }  // namespace
 
 TEST(Visibility, EveryDrawnVertexLiesWithinTheElementsBoundAndItsRunsSphere)
@@ -60,9 +49,9 @@ TEST(Visibility, EveryDrawnVertexLiesWithinTheElementsBoundAndItsRunsSphere)
         for (const ElementMesh::Run& run : mesh.runs) {
             for (std::uint32_t q = run.first; q < run.first + run.count; ++q) {
                 for (const TVec3f& v : mesh.quads[q].v) {
-                    const TVec3d p{v.x, v.y, v.z};
-                    EXPECT_LE(distance(p, centre), radius);
-                    EXPECT_LE(distance(p, run.centre), run.radius);
+                    const TVec3d p = widen(v);
+                    EXPECT_LE(length(p - centre), radius);
+                    EXPECT_LE(length(p - run.centre), run.radius);
                 }
             }
         }
@@ -252,7 +241,7 @@ TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhe
                     const auto& e = scene.elements[rng() % scene.size()];
                     if (e->points.empty())
                         continue;
-                    const WindowPos w = pixel_of(cam, vp, e->points[rng() % e->points.size()].pos);
+                    const WindowPos w = support::window_pixel(cam, vp, e->points[rng() % e->points.size()].pos);
                     X = std::clamp<std::int64_t>(w.X + int(rng() % 9) - 4, -5000, 5000);
                     Y = std::clamp<std::int64_t>(w.Y + int(rng() % 9) - 4, -5000, 5000);
                 }
