@@ -16,7 +16,7 @@ namespace rec {
 enum class Op {
     Begin, End, Vertex, Normal, Color,
     PushMatrix, PopMatrix, LoadIdentity, Translate, Rotate, Scale,
-    LineStipple, EnableLineStipple, CallList,
+    LineStipple, EnableLineStipple, CallList, ElementId,
 };
 
 /// One recorded call; a holds its numeric arguments in call order (unused ones stay 0).
@@ -40,6 +40,7 @@ Call vertex(double x, double y, double z);
 Call normal(float x, float y, float z);
 Call color(float r, float g, float b);
 Call call_list(unsigned list);
+Call element_id(unsigned id);
 
 /// A begin/end pair and the calls between them.
 struct Prim {
@@ -84,6 +85,7 @@ public:
     void vertex(double x, double y, double z) override;
     void normal(float x, float y, float z) override;
     void color(float r, float g, float b) override;
+    void element_id(unsigned id) override;
     void push_matrix() override;
     void pop_matrix() override;
     void load_identity() override;

@@ -634,6 +634,7 @@ public:
     }
     void normal(float x, float y, float z) override { finite("normal", x, y, z); }
     void color(float r, float g, float b) override { finite("colour", r, g, b); }
+    void element_id(unsigned) override { outside("element_id"); }
     void push_matrix() override
     {
         outside("push_matrix");
