@@ -30,18 +30,28 @@ struct RedrawPlan {
     /// Otherwise the elements to paint again over the kept frame, in scene order; none when the
     /// kept frame is already right.
     std::vector<std::size_t> elements;
+    /// The pixels they are painted within: device pixels, OpenGL window coordinates (origin
+    /// bottom-left). Outside it nothing changes.
+    Viewport clip;
 };
 
 /// Remembers what the framebuffer holds since the last frame and plans the next one.
 ///
 /// A frame is partial only when the framebuffer still holds the last frame (no forget() since),
 /// the setting, the bounds and every element's geometry and list are the same, and only colours
-/// differ. Then the plan paints again the elements whose colour changed together with every
-/// element that shares an id with one of them, in scene order. A pixel keeps one id; when ids
-/// repeat, painting all of that id's elements in the order of the full frame, each pixel taken by
-/// the first fragment that reaches it at its kept depth, gives it back to the element that won it
-/// there in the full frame, whatever overlaps and ties there are. With no more elements than ids,
-/// that is just the changed elements.
+/// differ. Then the plan paints again, in scene order and within the projected bounds of the
+/// elements whose colour changed (the clip), those elements and the elements sharing an id with
+/// one of them whose projected bounds, within the clip, overlap those of one painted, directly or
+/// through others painted. With no more elements than ids that is just the changed ones.
+///
+/// Why that is exact: outside the clip no pixel shows an element whose colour changed. Inside, a
+/// pixel keeps one id, that of the element whose fragment won it in the full frame, the first
+/// fragment at its nearest depth. Painted in scene order, each pixel taken by the first fragment
+/// that reaches it at its id and its kept depth, that same fragment takes it again whenever its
+/// element is painted: no earlier fragment had that depth there, or it would have won. A pixel of
+/// the clip won by an element of the same id that is not painted lies outside the bounds of every
+/// painted element, so nothing painted reaches it. The bounds hold a sphere around all the element
+/// draws (surface_bound) with room for rounding; where that is unknown, the element may be anywhere.
 class RedrawPlanner {
 public:
     /// The buffers no longer hold the last frame (a new context or framebuffer): the next is full.

@@ -96,6 +96,7 @@ void draw_scene(const core::Viewport& vp, const core::Projection& proj, const co
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
+    glDisable(GL_SCISSOR_TEST);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (keep_ids ? GL_STENCIL_BUFFER_BIT : 0));
     if (!set_view(vp, proj, cam, pixel_ratio))
@@ -117,16 +118,16 @@ void draw_scene(const core::Viewport& vp, const core::Projection& proj, const co
 }
 
 void redraw_elements(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam,
-                     double pixel_ratio, const core::Scene& scene, const std::vector<std::size_t>& which)
+                     double pixel_ratio, const core::Scene& scene, const core::RedrawPlan& plan)
 {
-    if (which.empty() || !set_view(vp, proj, cam, pixel_ratio))
+    if (plan.elements.empty() || plan.clip.empty() || !set_view(vp, proj, cam, pixel_ratio))
         return;
 
     // The full frame keeps at each pixel the first fragment at the nearest depth. Here a fragment
     // passes only at its element's id and at exactly the kept depth (the same vertices through the
     // same transforms give the same depths), and the first to pass marks the pixel painted so that
-    // no later one of the same id paints it again. A second pass, writing no colour, clears the
-    // marks the same way, leaving the ids as the full frame left them.
+    // no later one of the same id paints it again. The marks are cleared at the end, leaving the ids
+    // as the full frame left them.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_EQUAL);
     glDepthMask(GL_FALSE);
@@ -134,22 +135,25 @@ void redraw_elements(const core::Viewport& vp, const core::Projection& proj, con
     glStencilMask(kPaintedBit);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
 
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(plan.clip.vp_x, plan.clip.vp_y, plan.clip.vp_w, plan.clip.vp_h);
+
     GlSink sink(pixel_ratio);
     glPushMatrix();
-    for (std::size_t i : which) {
+    for (std::size_t i : plan.elements) {
         const core::TElement& e = *scene.elements.at(i);
         glStencilFunc(GL_EQUAL, static_cast<GLint>(core::frame_id(i)), 0xFF);
         core::emit_colour(sink, core::draw_colour(e));
         glCallList(e.list);
     }
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    for (std::size_t i : which) {
-        glStencilFunc(GL_EQUAL, static_cast<GLint>(core::frame_id(i) | kPaintedBit), 0xFF);
-        glCallList(scene.elements[i]->list);
-    }
     glPopMatrix();
 
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Outside a redraw no pixel is marked: clearing the mark bit alone, all over the clip, takes
+    // back exactly the marks just made.
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glStencilMask(0xFF);

@@ -4,10 +4,8 @@
 
 #include "camera.h"
 #include "projection.h"
+#include "redraw.h"
 #include "scene.h"
-
-#include <cstddef>
-#include <vector>
 
 namespace gl {
 
@@ -28,14 +26,14 @@ core::Viewport device_viewport(const core::Viewport& vp, double pixel_ratio);
 void draw_scene(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam, double pixel_ratio = 1,
                 bool keep_ids = true);
 
-/// Paints the listed elements of the scene again, in the listed order, over the frame the bound
-/// framebuffer keeps from draw_scene and earlier calls of this, with the same view: each in its
-/// present colour (draw_colour), only where the kept id is its own, only at the depth kept there,
-/// and at each pixel only with the first of its fragments to get there, as the full frame's depth
-/// test lets the first fragment at the nearest depth win. The ids and depths stay as they were.
-/// The lists must be those list 1 calls; elements sharing an id must all be listed together.
+/// Paints the plan's elements of the scene again, in its order and within its clip, over the frame
+/// the bound framebuffer keeps from draw_scene and earlier calls of this, with the same view: each
+/// in its present colour (draw_colour), only where the kept id is its own, only at the depth kept
+/// there, and at each pixel only with the first fragment of an element of that id to get there, as
+/// the full frame's depth test lets the first fragment at the nearest depth win. The ids and depths
+/// stay as they were. The lists must be those list 1 calls; the plan is core::RedrawPlanner's.
 void redraw_elements(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam,
-                     double pixel_ratio, const core::Scene& scene, const std::vector<std::size_t>& which);
+                     double pixel_ratio, const core::Scene& scene, const core::RedrawPlan& plan);
 
 /// Whether the bound framebuffer has the stencil bits the ids need (8).
 bool keeps_ids();

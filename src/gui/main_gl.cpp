@@ -387,7 +387,7 @@ void Tdemo_gl::draw_scene()
     if (last_frame_.full)
         gl::draw_scene(vp, projection, camera, ratio);
     else
-        gl::redraw_elements(vp, projection, camera, ratio, elements, last_frame_.elements);
+        gl::redraw_elements(vp, projection, camera, ratio, elements, last_frame_);
     redraw_.drawn(elements, setting);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 using namespace core;
@@ -47,6 +48,22 @@ struct DrawnOnce {
 };
 
 using Indices = std::vector<std::size_t>;
+
+// Every surface point of element i lands, in the frame, inside the plan's clip.
+void expect_clip_holds(const DrawnOnce& t, const RedrawPlan& plan, std::size_t i)
+{
+    const double focal = 1 / std::tan(t.setting.proj.fovy * std::numbers::pi / 360);
+    const Viewport& vp = t.setting.vp;
+    int outside = 0;
+    for (const TSurfacePoint& p : t.scene.elements[i]->points) {
+        const TVec3d v = rotate_point(t.setting.cam, p.pos);
+        const double x = vp.vp_x + vp.vp_w * (1 + focal / t.setting.proj.aspect * v.x / -v.z) / 2;
+        const double y = vp.vp_y + vp.vp_h * (1 + focal * v.y / -v.z) / 2;
+        outside += x < plan.clip.vp_x || x > plan.clip.vp_x + plan.clip.vp_w || y < plan.clip.vp_y ||
+                   y > plan.clip.vp_y + plan.clip.vp_h;
+    }
+    EXPECT_EQ(outside, 0) << "points of element " << i << " outside the clip";
+}
 
 }  // namespace
 
@@ -133,6 +150,7 @@ TEST(Redraw, OnlyRecolouredElementsArePaintedAgainAndAnythingElseDrawsAfresh)
         EXPECT_EQ(plan.full, c.full);
         if (!c.full) {
             EXPECT_EQ(plan.elements, c.painted);
+            for (std::size_t i : c.painted) expect_clip_holds(t, plan, i);
         }
     }
 }
@@ -158,26 +176,74 @@ TEST(Redraw, AFrameNotYetDrawnIsStillOwedAndADrawnOneIsTheNextBase)
     EXPECT_EQ(plan.elements, (Indices{2, 11})) << "planned against the frame drawn last";
 }
 
-TEST(RedrawIds, WhereIdsRepeatEveryElementOfTheChangedIdIsPaintedInSceneOrder)
+TEST(RedrawIds, WhereIdsRepeatElementsOfAChangedIdJoinWhereTheyMayMeetAPaintedOneOnTheScreen)
 {
-    Scene scene;
-    Camera cam;
-    cam.shift_z = support::grown_scene(scene, 300, 5);
-    rec::RecordingSink gl;
-    build_scene(gl, scene);
-    FrameSetting setting;
-    setting.vp = {0, 30, 446, 315};
-    setting.proj = make_projection(setting.vp, cam.shift_z);
-    setting.cam = cam;
-    setting.ids_kept = true;
-    RedrawPlanner planner;
-    planner.drawn(scene, setting);
+    // 381 small cones on a grid facing the viewer, 10 units (some 12 pixels) apart; ids run 1 to
+    // 127 and again, so element i shares its id with i + 127 and i + 254.
+    auto make_scene = [] {
+        Scene scene;
+        for (int i = 0; i < 3 * static_cast<int>(kFrameIds); ++i) {
+            const TVec3d at{10.0 * (i % 21 - 10), 10.0 * (i / 21 - 9), 0};
+            scene.add(support::element(kind_cone, at, {at.x, at.y, 1}, 1, 1));
+        }
+        return scene;
+    };
+    auto move = [](Scene& s, std::size_t i, TVec3d to) {
+        s.elements[i]->p_start = to;
+        s.elements[i]->p_end = {to.x, to.y, to.z + 1};
+    };
+    auto place = [](std::size_t i) { return TVec3d{10.0 * (int(i) % 21 - 10), 10.0 * (int(i) / 21 - 9), 0}; };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> arrange;
+        Indices changed;
+        Indices painted;
+    };
+    const Case cases[] = {
+        {"the others of its id far off", [](Scene&) {}, {5}, {5}},
+        {"one of its id on top of it", [&](Scene& s) { move(s, 132, place(5)); }, {5}, {5, 132}},
+        {"one of its id touching one that is on top of it, outside what the changed ones reach",
+         [&](Scene& s) {
+             move(s, 264, {place(10).x + 5, place(10).y, 0});
+             move(s, 137, {place(10).x + 10, place(10).y, 0});
+         },
+         {10},
+         {10, 264}},
+        {"the same, inside what the changed ones reach",
+         [&](Scene& s) {
+             move(s, 264, {place(10).x + 5, place(10).y, 0});
+             move(s, 137, {place(10).x + 10, place(10).y, 0});
+         },
+         {10, 12},
+         {10, 12, 137, 264}},
+        {"one of its id behind the viewer",
+         [&](Scene& s) {
+             move(s, 147, {place(20).x, place(20).y, 600});
+         },
+         {20},
+         {20}},
+        {"a segment of its id, which could be anywhere",
+         [](Scene& s) { s.elements[157]->kind = kind_segment; },
+         {30},
+         {30, 157}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene = make_scene();
+        c.arrange(scene);
+        support::NullSink gl;
+        build_scene(gl, scene);
+        FrameSetting setting;
+        setting.vp = {0, 30, 446, 315};
+        setting.cam = {0, 0, 0, 0, -500};
+        setting.proj = make_projection(setting.vp, setting.cam.shift_z);
+        setting.ids_kept = true;
+        RedrawPlanner planner;
+        planner.drawn(scene, setting);
 
-    // Ids run 1 to 127 and then again: 5, 132 and 259 share one, as do 130 and 257 (and 3).
-    scene.elements[132]->active = true;
-    scene.elements[257]->active = true;
-    const RedrawPlan plan = planner.plan(scene, setting);
-    ASSERT_FALSE(plan.full);
-    EXPECT_EQ(plan.elements, (Indices{3, 5, 130, 132, 257, 259}));
-    for (std::size_t i : plan.elements) EXPECT_TRUE(frame_id(i) == 4 || frame_id(i) == 6) << i;
+        for (std::size_t i : c.changed) scene.elements[i]->active = true;
+        const RedrawPlan plan = planner.plan(scene, setting);
+        ASSERT_FALSE(plan.full);
+        EXPECT_EQ(plan.elements, c.painted);
+    }
 }
