@@ -6,8 +6,9 @@
 #include "gl_view.h"
 #include "picking.h"
 #include "projection.h"
-#include "visibility.h"
+#include "redraw.h"
 #include "scene_builder.h"
+#include "visibility.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,8 @@ core::FrameView window_frame(const core::Camera& cam)
 struct GlHost {
     QOffscreenSurface surface;
     QOpenGLContext context;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    // The view's framebuffer at pixel ratios 1 and 2, with depth and stencil as the window's has.
+    std::unique_ptr<QOpenGLFramebufferObject> fbo, fbo_2x;
 
     bool init()
     {
@@ -55,7 +57,8 @@ struct GlHost {
         context.setFormat(f);
         if (!context.create() || !context.makeCurrent(&surface))
             return false;
-        fbo = std::make_unique<QOpenGLFramebufferObject>(446, 315, QOpenGLFramebufferObject::Depth);
+        fbo = std::make_unique<QOpenGLFramebufferObject>(446, 315, QOpenGLFramebufferObject::CombinedDepthStencil);
+        fbo_2x = std::make_unique<QOpenGLFramebufferObject>(892, 630, QOpenGLFramebufferObject::CombinedDepthStencil);
         fbo->bind();
         gl::init_lighting();
         gl::reserve_scene_list();
@@ -70,11 +73,11 @@ struct Fixture {
     core::Scene scene;
     core::Camera camera;
 
-    explicit Fixture(std::size_t n, bool flat = false)
+    explicit Fixture(std::size_t n, bool flat = false, double pixel_ratio = 1)
     {
         camera.shift_z = support::grown_scene(scene, n, 7);
         for (auto& e : scene.elements) e->points.clear();
-        gl::GlSink sink;
+        gl::GlSink sink(pixel_ratio);
         flat ? core::build_scene_flat(sink, scene) : core::build_scene(sink, scene);
     }
     ~Fixture()
@@ -142,6 +145,45 @@ void BM_Click(benchmark::State& state)
     state.counters["heap_growth_200_clicks"] = static_cast<double>(heap_in_use()) - static_cast<double>(before);
 }
 BENCHMARK(BM_Click)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A click as the window runs it, up to its frame on the screen: the pick with its sight, the
+// recompilation (list 1 alone for a recolouring), and the frame that follows, painting only the
+// recoloured elements over the one before when it can; glFinish waits for the pixels.
+// partial_frames: the share of clicks whose frame was partial; painted: elements painted a frame.
+void BM_ClickToFrame(benchmark::State& state)
+{
+    Fixture f(static_cast<std::size_t>(state.range(0)));
+    const auto [a, b] = two_targets(f);
+    gl::GlSink sink;
+    core::RedrawPlanner planner;
+    const core::Projection proj = core::make_projection(kFrameView, f.camera.shift_z);
+    const core::FrameSetting setting{kFrameView, proj, f.camera, 1, 446, 315, gl::keeps_ids()};
+    auto frame = [&] {
+        const core::RedrawPlan plan = planner.plan(f.scene, setting);
+        if (plan.full)
+            gl::draw_scene(kFrameView, proj, f.camera);
+        else
+            gl::redraw_elements(kFrameView, proj, f.camera, 1, f.scene, plan);
+        planner.drawn(f.scene, setting);
+        glFinish();
+        return plan;
+    };
+    frame();  // the frame on the screen before the first click
+    bool flip = false;
+    double partial = 0, painted = 0;
+    for (auto _ : state) {
+        const QPoint p = (flip = !flip) ? a : b;
+        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr, sight);
+        core::build_scene(sink, f.scene);
+        const core::RedrawPlan plan = frame();
+        partial += plan.full ? 0 : 1;
+        painted += static_cast<double>(plan.elements.size());
+    }
+    state.counters["partial_frames"] = benchmark::Counter(partial, benchmark::Counter::kAvgIterations);
+    state.counters["painted"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ClickToFrame)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The search alone, without the recompilation.
 void BM_Pick(benchmark::State& state)
@@ -238,39 +280,63 @@ void BM_BuildScene(benchmark::State& state)
 }
 BENCHMARK(BM_BuildScene)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-void frame(const core::Camera& cam)
+// A frame drawn afresh. The logical view is the window's first (446 x 315); at pixel ratio 2 it
+// covers 892 x 630 device pixels.
+void frame(const core::Camera& cam, double pixel_ratio, bool keep_ids)
 {
     core::Projection proj = core::make_projection(kFrameView, cam.shift_z);
-    gl::draw_scene(kFrameView, proj, cam);
+    gl::draw_scene(kFrameView, proj, cam, pixel_ratio, keep_ids);
     glFinish();
 }
 
-void run_frames(benchmark::State& state, bool flat)
+struct FrameRun {
+    bool flat = false;
+    double pixel_ratio = 1;
+    bool keep_ids = true;
+};
+
+void run_frames(benchmark::State& state, FrameRun run)
 {
-    Fixture f(static_cast<std::size_t>(state.range(0)), flat);
-    frame(f.camera);  // the first frame pays for shader compilation
+    Fixture f(static_cast<std::size_t>(state.range(0)), run.flat, run.pixel_ratio);
+    (run.pixel_ratio == 2 ? host->fbo_2x : host->fbo)->bind();
+    frame(f.camera, run.pixel_ratio, run.keep_ids);  // the first frame pays for shader compilation
     double lo = 1e300, hi = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        frame(f.camera);
+        frame(f.camera, run.pixel_ratio, run.keep_ids);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         lo = std::min(lo, s), hi = std::max(hi, s);
     }
     state.counters["max_over_min"] = hi / lo;
+    host->fbo->bind();
 }
 
+// Frames as the window draws them afresh: every element's id kept in the stencil buffer.
 void BM_Frame(benchmark::State& state)
 {
-    run_frames(state, false);
+    run_frames(state, {});
+}
+// The same frames with the ids left out, as before frames kept them.
+void BM_FrameWithoutIds(benchmark::State& state)
+{
+    run_frames(state, {.keep_ids = false});
 }
 void BM_FrameFlatList(benchmark::State& state)
 {
-    run_frames(state, true);
+    run_frames(state, {.flat = true});
+}
+// At pixel ratio 2: the frame covers 892 x 630 device pixels.
+void BM_Frame892x630(benchmark::State& state)
+{
+    run_frames(state, {.pixel_ratio = 2});
 }
 // Twenty frames each at 1,000 elements: max_over_min is the spread over those twenty.
 BENCHMARK(BM_Frame)->Arg(13)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithoutIds)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFlatList)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame892x630)->Arg(13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame892x630)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // ---- start-up --------------------------------------------------------------------------------
 

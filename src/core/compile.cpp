@@ -35,14 +35,18 @@ AxisRotation axis_rotation(TVec3d v)
     return r;
 }
 
-void draw_segment(DrawSink& gl, double length, Colour colour)
+void draw_segment(DrawSink& gl, double length)
 {
-    gl.color(static_cast<float>(colour.red.value()), static_cast<float>(colour.green.value()),
-             static_cast<float>(colour.blue.value()));
     gl.begin(Primitive::Lines);
     gl.vertex(0, 0, 0);
     gl.vertex(0, 0, length);
     gl.end();
+}
+
+void emit_colour(DrawSink& gl, const Colour& c)
+{
+    gl.color(static_cast<float>(c.red.value()), static_cast<float>(c.green.value()),
+             static_cast<float>(c.blue.value()));
 }
 
 void draw_axes(DrawSink& gl, const Bounds& b)
@@ -97,7 +101,7 @@ void bound_points(TElement& e)
 
 }  // namespace
 
-void emit_element(DrawSink& gl, const TElement& e, Colour colour, std::vector<TSurfacePoint>& points)
+void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& points)
 {
     points.clear();
     const TVec3d v{e.p_end.x - e.p_start.x, e.p_end.y - e.p_start.y, e.p_end.z - e.p_start.z};
@@ -111,29 +115,40 @@ void emit_element(DrawSink& gl, const TElement& e, Colour colour, std::vector<TS
               static_cast<float>(rot.axis.z));
     switch (e.kind) {
         case kind_cone:
-            draw_cone(gl, points, kGrid, kGrid, e.cap_base, e.r1, e.r2, rot.length, e.cap_top, colour,
+            draw_cone(gl, points, kGrid, kGrid, e.cap_base, e.r1, e.r2, rot.length, e.cap_top,
                       make_placement(e.p_start, rot.axis, rot.angle));
             break;
         case kind_hemisphere:
-            draw_hemisphere(gl, points, kGrid, kGrid, e.cap_base, e.r1, rot.length, colour,
+            draw_hemisphere(gl, points, kGrid, kGrid, e.cap_base, e.r1, rot.length,
                             make_placement(e.p_start, rot.axis, rot.angle));
             break;
-        case kind_segment: draw_segment(gl, rot.length, colour); break;
+        case kind_segment: draw_segment(gl, rot.length); break;
         default: break;
     }
     gl.pop_matrix();
 }
 
-void draw_element(DrawSink& gl, TElement& e, Colour colour)
+void draw_element(DrawSink& gl, TElement& e)
 {
-    emit_element(gl, e, colour, e.points);
+    emit_element(gl, e, e.points);
     bound_points(e);
 }
 
 ElementKey element_key(const TElement& e)
 {
-    return {e.p_start, e.p_end, e.r1, e.r2, e.kind, e.cap_base, e.cap_top, draw_colour(e)};
+    return {e.p_start, e.p_end, e.r1, e.r2, e.kind, e.cap_base, e.cap_top};
 }
+
+namespace {
+
+// What list 1 sets before each element's geometry: the id the frame keeps for its pixels and its colour.
+void element_state(DrawSink& gl, std::size_t index, const TElement& e)
+{
+    gl.element_id(frame_id(index));
+    emit_colour(gl, draw_colour(e));
+}
+
+}  // namespace
 
 void build_scene(DrawSink& gl, Scene& scene)
 {
@@ -144,14 +159,17 @@ void build_scene(DrawSink& gl, Scene& scene)
         if (e->list == 0)
             e->list = gl.gen_list();
         gl.new_list(e->list);
-        draw_element(gl, *e, key.colour);
+        draw_element(gl, *e);
         gl.end_list();
         e->compiled_key = key;
     }
 
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);
-    for (const auto& e : scene.elements) gl.call_list(e->list);
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        element_state(gl, i, *scene.elements[i]);
+        gl.call_list(scene.elements[i]->list);
+    }
     gl.end_list();
 }
 
@@ -159,7 +177,10 @@ void build_scene_flat(DrawSink& gl, Scene& scene)
 {
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);
-    for (auto& e : scene.elements) draw_element(gl, *e, draw_colour(*e));
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        element_state(gl, i, *scene.elements[i]);
+        draw_element(gl, *scene.elements[i]);
+    }
     gl.end_list();
 }
 

@@ -1,17 +1,30 @@
 // Compilation of the scene into display list 1: coordinate axes sized from the bounds, then every
-// element placed along its axis in its colour. Each element keeps a list of its own, rebuilt only
-// when its geometry or colour changed; list 1 calls them in scene order.
+// element placed along its axis in its colour. Each element keeps a list of its own with its
+// geometry alone, rebuilt only when that changed; list 1 sets each element's id and colour and
+// calls its list, in scene order. A recolouring thus recompiles list 1 and nothing else.
 #pragma once
 
 #include "draw_sink.h"
 #include "scene.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace core {
 
 /// The display list every frame calls.
 constexpr unsigned kSceneList = 1;
+
+/// How many element ids a frame keeps per pixel; the ids repeat beyond. 0 stands for the
+/// background and the axes.
+constexpr std::uint32_t kFrameIds = 127;
+
+/// The id element index is drawn with: 1 to kFrameIds, in turn.
+constexpr std::uint32_t frame_id(std::size_t index)
+{
+    return static_cast<std::uint32_t>(index % kFrameIds) + 1;
+}
 
 struct AxisRotation {
     TVec3d axis;        ///< parallel to z x v; not normalised
@@ -22,32 +35,39 @@ struct AxisRotation {
 /// The turn that carries local +z onto v.
 AxisRotation axis_rotation(TVec3d v);
 
-/// A line from the local origin to (0, 0, length) in the given colour; records no surface points.
-void draw_segment(DrawSink& gl, double length, Colour colour);
+/// A line from the local origin to (0, 0, length) in the current colour; records no surface points.
+void draw_segment(DrawSink& gl, double length);
+
+/// The colour call an element is drawn with: its 6-byte reals narrowed to single precision.
+void emit_colour(DrawSink& gl, const Colour& colour);
 
 /// Emits the coordinate axes: stippled negative halves, solid positive halves, length 3 d from the
 /// point the scene's origin was shifted to.
 void draw_axes(DrawSink& gl, const Bounds& bounds);
 
-/// Emits one element (push, place, draw in colour, pop) and writes the surface points it yields
-/// into points, which is emptied first. An element with no direction emits nothing.
-void emit_element(DrawSink& gl, const TElement& e, Colour colour, std::vector<TSurfacePoint>& points);
+/// Emits one element's geometry (push, place, draw, pop) in the current colour and writes the
+/// surface points it yields into points, which is emptied first. An element with no direction
+/// emits nothing.
+void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& points);
 
-/// Emits one element (push, place, draw in colour, pop) and refills its surface points.
+/// Emits one element's geometry (push, place, draw, pop) and refills its surface points.
 /// An element of length 0 or with a non-finite placement has no direction: it draws and records nothing.
-void draw_element(DrawSink& gl, TElement& cur_element, Colour colour);
+void draw_element(DrawSink& gl, TElement& cur_element);
 
-/// Compiles list 1 from the scene. Elements whose compiled key is unchanged keep their list and
-/// surface points; the others are recompiled. The result draws exactly as build_scene_flat.
+/// Compiles list 1 from the scene: the axes, then for each element its id (frame_id of its
+/// index), its colour (draw_colour) and a call of its own list. Elements whose compiled key is
+/// unchanged keep their list and surface points; the others are recompiled. The result draws
+/// exactly as build_scene_flat.
 void build_scene(DrawSink& gl, Scene& scene);
 
-/// The same picture compiled straight into list 1 with no per-element lists (all points refilled).
+/// The same picture compiled straight into list 1 with no per-element lists (all points refilled):
+/// each element's id and colour, then its geometry.
 void build_scene_flat(DrawSink& gl, Scene& scene);
 
 /// Deletes the element lists the scene holds (before the context goes away).
 void release_lists(DrawSink& gl, Scene& scene);
 
-/// What an element's compiled form depends on, colour included.
+/// What an element's own list depends on: its geometry, not its colour.
 ElementKey element_key(const TElement& e);
 
 }  // namespace core

@@ -16,6 +16,9 @@ public:
     virtual void normal(float x, float y, float z) = 0;
     /// Sets the current colour. Spelt as glColor is; everywhere else our names spell colour.
     virtual void color(float r, float g, float b) = 0;
+    /// What follows is drawn for the element with this id (0: no element): the frame keeps, for
+    /// every pixel, the id of what shows there, so that an element can later be painted again alone.
+    virtual void element_id(unsigned id) = 0;
 
     virtual void push_matrix() = 0;
     virtual void pop_matrix() = 0;

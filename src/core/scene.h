@@ -29,13 +29,13 @@ struct Colour {
     friend bool operator==(const Colour&, const Colour&) = default;
 };
 
-/// What the compiled form of an element depends on; a change of any of it needs a recompilation.
+/// What the compiled form of an element depends on, its geometry; a change of any of it needs a
+/// recompilation. The colour is set outside the element's own list.
 struct ElementKey {
     TVec3d p_start, p_end;
     double r1 = 0, r2 = 0;
     std::int32_t kind = 0;
     bool cap_base = false, cap_top = false;
-    Colour colour;
     friend bool operator==(const ElementKey&, const ElementKey&) = default;
 };
 

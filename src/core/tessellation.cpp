@@ -28,12 +28,6 @@ void normal(DrawSink& gl, const TVec3d& n)
     gl.normal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z));
 }
 
-void set_colour(DrawSink& gl, const Colour& c)
-{
-    gl.color(static_cast<float>(c.red.value()), static_cast<float>(c.green.value()),
-             static_cast<float>(c.blue.value()));
-}
-
 // One quad per grid cell, each with the normal of its own facet; the point callable gives vertex (i, j).
 template <typename GridPoint>
 void draw_grid(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
@@ -85,7 +79,7 @@ TVec3d disk_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t
 }
 
 void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
-                     bool cap_base, double r, double h, Colour colour, const Placement& pl)
+                     bool cap_base, double r, double h, const Placement& pl)
 {
     if (r == 0)
         return;
@@ -93,7 +87,6 @@ void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int3
     auto P = [&](std::int32_t i, std::int32_t j) { return sphere_point(i, j, n_j, n_i, r); };
 
     gl.scale(1, 1, s);
-    set_colour(gl, colour);
 
     // The inner polygon closes the dome at latitude row 1, cap flag or not.
     normal(gl, facet_normal(P(1, 0), P(1, 1), P(1, 2), P(1, 3), pl, s, points));
@@ -109,9 +102,8 @@ void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int3
 }
 
 void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, bool cap_base,
-               double r_base, double r_top, double h, bool cap_top, Colour colour, const Placement& pl)
+               double r_base, double r_top, double h, bool cap_top, const Placement& pl)
 {
-    set_colour(gl, colour);
     draw_grid(gl, points, n_i, n_j, pl, 1.0,
               [&](std::int32_t i, std::int32_t j) { return cone_point(i, j, n_j, n_i, r_base, r_top, h); });
     if (cap_base)

@@ -28,13 +28,14 @@ TVec3d cone_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t
 TVec3d disk_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r);
 
 /// A hemisphere of radius r drawn as a dome of height h, its inner polygon and optionally its base cap.
-/// A radius of 0 has no surface: nothing is drawn or recorded.
+/// A radius of 0 has no surface: nothing is drawn or recorded. Shapes set no colour: they are drawn
+/// in the current one.
 void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
-                     bool cap_base, double r, double h, Colour colour, const Placement& pl);
+                     bool cap_base, double r, double h, const Placement& pl);
 
 /// A truncated cone of height h from radius r_base to r_top, with optional caps.
 void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, bool cap_base,
-               double r_base, double r_top, double h, bool cap_top, Colour colour, const Placement& pl);
+               double r_base, double r_top, double h, bool cap_top, const Placement& pl);
 
 /// A flat disc of radius r in the local plane z = z_off, drawn at z = 0 (the caller lifts it).
 void draw_cap(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, double r,

@@ -63,6 +63,7 @@ public:
     }
     void normal(float, float, float) override {}
     void color(float, float, float) override {}
+    void element_id(unsigned) override {}
 
     void push_matrix() override { stack_.push_back(stack_.back()); }
     void pop_matrix() override
@@ -142,13 +143,6 @@ void gather_runs(ElementMesh& mesh)
     }
 }
 
-ElementKey geometry_of(const TElement& e)
-{
-    ElementKey key = element_key(e);
-    key.colour = {};
-    return key;
-}
-
 // Whether the segment origin + t dir, t_lo <= t <= t_hi, comes within radius of centre.
 bool segment_meets_sphere(const TVec3d& origin, const TVec3d& dir, double t_lo, double t_hi, const TVec3d& centre,
                           double radius)
@@ -204,14 +198,14 @@ bool surface_bound(const TElement& e, TVec3d& centre, double& radius)
 
 const ElementMesh& element_mesh(const TElement& e)
 {
-    const ElementKey geometry = geometry_of(e);
+    const ElementKey geometry = element_key(e);
     if (e.mesh && e.mesh->geometry == geometry)
         return *e.mesh;
     auto mesh = std::make_shared<ElementMesh>();
     mesh->geometry = geometry;
     MeshSink sink(mesh->quads);
     std::vector<TSurfacePoint> points;
-    emit_element(sink, e, Colour{}, points);
+    emit_element(sink, e, points);
     gather_runs(*mesh);
     e.mesh = std::move(mesh);
     return *e.mesh;

@@ -25,7 +25,7 @@ struct ElementMesh {
         double radius = 0;
         std::uint32_t first = 0, count = 0;
     };
-    ElementKey geometry;  ///< what it was built from (its colour left at zero)
+    ElementKey geometry;  ///< what it was built from
     std::vector<Quad> quads;
     std::vector<Run> runs;
 };

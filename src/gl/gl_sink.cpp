@@ -41,6 +41,10 @@ void GlSink::color(float r, float g, float b)
 {
     glColor3f(r, g, b);
 }
+void GlSink::element_id(unsigned id)
+{
+    glStencilFunc(GL_ALWAYS, static_cast<GLint>(id), 0xFF);
+}
 void GlSink::push_matrix()
 {
     glPushMatrix();

@@ -1,6 +1,7 @@
 #include "gl_view.h"
 
 #include "compile.h"
+#include "gl_sink.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -53,12 +54,21 @@ void reserve_scene_list()
     glEndList();
 }
 
-void draw_scene(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam, double pixel_ratio)
+namespace {
+
+// The stencil bits: the low seven hold an element's id, the top one marks, during a redraw, the
+// pixels an element has already painted.
+constexpr GLuint kIdBits = 0x7F;
+constexpr GLuint kPaintedBit = 0x80;
+static_assert(core::kFrameIds <= kIdBits);
+
+// Viewport, line width, projection and camera transform, set the same way for every frame so that
+// a redraw meets the depths the full frame left; false for an empty view.
+bool set_view(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam, double pixel_ratio)
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const core::Viewport device = device_viewport(vp, pixel_ratio);
     if (device.empty() || !proj.valid)
-        return;
+        return false;
 
     // The widget resets the viewport before every frame: the one the resize computed is set here.
     glViewport(device.vp_x, device.vp_y, device.vp_w, device.vp_h);
@@ -75,9 +85,85 @@ void draw_scene(const core::Viewport& vp, const core::Projection& proj, const co
     // The axis the first turn carries onto the viewer's y axis.
     const long double a = std::numbers::pi_v<long double> * cam.angle_x * (1.0L / 180);
     glRotatef(cam.angle_y, 0, static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a)));
+    return true;
+}
+
+}  // namespace
+
+void draw_scene(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam, double pixel_ratio,
+                bool keep_ids)
+{
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glDisable(GL_SCISSOR_TEST);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (keep_ids ? GL_STENCIL_BUFFER_BIT : 0));
+    if (!set_view(vp, proj, cam, pixel_ratio))
+        return;
+
+    glDepthFunc(GL_LESS);
+    if (keep_ids) {
+        // Every fragment that passes the depth test leaves its element's id: the last to pass, the
+        // one that shows, has its id kept. The axes come first, as id 0.
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 0, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
     glPushMatrix();
     glCallList(core::kSceneList);
     glPopMatrix();
+}
+
+void redraw_elements(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam,
+                     double pixel_ratio, const core::Scene& scene, const core::RedrawPlan& plan)
+{
+    if (plan.elements.empty() || plan.clip.empty() || !set_view(vp, proj, cam, pixel_ratio))
+        return;
+
+    // The full frame keeps at each pixel the first fragment at the nearest depth. Here a fragment
+    // passes only at its element's id and at exactly the kept depth (the same vertices through the
+    // same transforms give the same depths), and the first to pass marks the pixel painted so that
+    // no later one of the same id paints it again. The marks are cleared at the end, leaving the ids
+    // as the full frame left them.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_EQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(kPaintedBit);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(plan.clip.vp_x, plan.clip.vp_y, plan.clip.vp_w, plan.clip.vp_h);
+
+    GlSink sink(pixel_ratio);
+    glPushMatrix();
+    for (std::size_t i : plan.elements) {
+        const core::TElement& e = *scene.elements.at(i);
+        glStencilFunc(GL_EQUAL, static_cast<GLint>(core::frame_id(i)), 0xFF);
+        core::emit_colour(sink, core::draw_colour(e));
+        glCallList(e.list);
+    }
+    glPopMatrix();
+
+    // Outside a redraw no pixel is marked: clearing the mark bit alone, all over the clip, takes
+    // back exactly the marks just made.
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glStencilMask(0xFF);
+}
+
+bool keeps_ids()
+{
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    return bits >= 8;
 }
 
 unsigned pending_error()

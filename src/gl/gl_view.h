@@ -4,6 +4,8 @@
 
 #include "camera.h"
 #include "projection.h"
+#include "redraw.h"
+#include "scene.h"
 
 namespace gl {
 
@@ -16,11 +18,25 @@ void reserve_scene_list();
 /// The viewport in device pixels: the logical one scaled by the device pixel ratio, rounded.
 core::Viewport device_viewport(const core::Viewport& vp, double pixel_ratio);
 
-/// One frame: viewport and projection from the last resize, clear, camera transform, list 1.
-/// vp is in logical pixels; pixel_ratio scales it and the line width to the device's pixels.
-/// An empty view is only cleared.
-void draw_scene(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam,
-                double pixel_ratio = 1);
+/// One frame drawn afresh: viewport and projection from the last resize, clear, camera transform,
+/// list 1. vp is in logical pixels; pixel_ratio scales it and the line width to the device's pixels.
+/// An empty view is only cleared. With keep_ids the stencil buffer is left holding, for every
+/// pixel, the id list 1 set for the element that shows there (0: background or axes), so that
+/// redraw_elements can paint elements again later.
+void draw_scene(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam, double pixel_ratio = 1,
+                bool keep_ids = true);
+
+/// Paints the plan's elements of the scene again, in its order and within its clip, over the frame
+/// the bound framebuffer keeps from draw_scene and earlier calls of this, with the same view: each
+/// in its present colour (draw_colour), only where the kept id is its own, only at the depth kept
+/// there, and at each pixel only with the first fragment of an element of that id to get there, as
+/// the full frame's depth test lets the first fragment at the nearest depth win. The ids and depths
+/// stay as they were. The lists must be those list 1 calls; the plan is core::RedrawPlanner's.
+void redraw_elements(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam,
+                     double pixel_ratio, const core::Scene& scene, const core::RedrawPlan& plan);
+
+/// Whether the bound framebuffer has the stencil bits the ids need (8).
+bool keeps_ids();
 
 /// The first OpenGL error pending, 0 when none (for tests and diagnostics).
 unsigned pending_error();

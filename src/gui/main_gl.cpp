@@ -108,6 +108,8 @@ ViewSurface::ViewSurface(Tdemo_gl* form) : QOpenGLWidget(form), form_(form)
     setObjectName(QStringLiteral("view"));
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
+    // Frames start from what the last one left; draw_scene clears when it draws afresh.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
 void ViewSurface::initializeGL()
@@ -173,6 +175,8 @@ void Tdemo_gl::build_layout()
     setMinimumSize(0, 0);
 
     DC = new ViewSurface(this);
+    // A new framebuffer (a resize, another pixel ratio) starts cleared: the next frame draws afresh.
+    connect(DC, &QOpenGLWidget::resized, this, [this] { redraw_.forget(); });
     platform::set_accessible_role(DC, QAccessible::Canvas);
     DC->setAccessibleName(QStringLiteral("Вид сцены"));
     DC->setAccessibleDescription(
@@ -277,6 +281,8 @@ void Tdemo_gl::setup_pixel_format()
     f.setBlueBufferSize(8);
     f.setAlphaBufferSize(0);
     f.setDepthBufferSize(32);
+    // The element ids a frame keeps per pixel, for frames that paint only what changed.
+    f.setStencilBufferSize(8);
     DC->setFormat(f);
     pixel_format = {};
 }
@@ -284,13 +290,16 @@ void Tdemo_gl::setup_pixel_format()
 void Tdemo_gl::initialize_context()
 {
     RC = DC->context();
+    redraw_.forget();
     connect(RC, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        // The surface may replace its context (a new screen); lists go with it and are rebuilt.
+        // The surface may replace its context (a new screen); lists go with it and are rebuilt,
+        // and the framebuffer with its kept frame.
         DC->makeCurrent();
         gl::GlSink sink;
         core::release_lists(sink, elements);
         DC->doneCurrent();
         RC = nullptr;
+        redraw_.forget();
     });
 
     // Take the format actually given; a palette is built only for a palette-based display.
@@ -371,12 +380,28 @@ void Tdemo_gl::draw_scene()
         gl::GlSink sink(ratio);
         core::build_scene(sink, elements);
     }
-    gl::draw_scene(vp, projection, camera, ratio);
+    // When only colours changed since the last frame, only the recoloured elements are painted
+    // again over it; anything else draws afresh.
+    const core::FrameSetting setting = frame_setting(gl::keeps_ids());
+    last_frame_ = redraw_.plan(elements, setting);
+    if (last_frame_.full)
+        gl::draw_scene(vp, projection, camera, ratio);
+    else
+        gl::redraw_elements(vp, projection, camera, ratio, elements, last_frame_);
+    redraw_.drawn(elements, setting);
 }
 
 core::FrameView Tdemo_gl::frame_view() const
 {
     return {vp, projection, DC->height()};
+}
+
+core::FrameSetting Tdemo_gl::frame_setting(bool ids_kept) const
+{
+    const double ratio = DC->devicePixelRatioF();
+    // The framebuffer's size as the surface makes it.
+    const QSize device = DC->size() * ratio;
+    return {vp, projection, camera, ratio, device.width(), device.height(), ids_kept};
 }
 
 void Tdemo_gl::request_repaint()

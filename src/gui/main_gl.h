@@ -6,6 +6,7 @@
 #include "gl_view.h"
 #include "palette.h"
 #include "picking.h"
+#include "redraw.h"
 #include "scene.h"
 
 #include <QOpenGLWidget>
@@ -30,7 +31,8 @@ class KeyPreview;
 class Tdemo_gl;
 
 /// The window's client surface: OpenGL draws into it and the mouse over the view reaches the
-/// window through it. It spans the whole client area beneath the panels.
+/// window through it. It spans the whole client area beneath the panels. Its framebuffer keeps
+/// colour, depth and stencil from one frame to the next, so that a frame may paint only what changed.
 class ViewSurface : public QOpenGLWidget {
     Q_OBJECT
 public:
@@ -139,6 +141,12 @@ public:
     /// Where the frame is drawn, in the window's logical pixels.
     core::FrameView frame_view() const;
 
+    /// What the next frame depends on besides the scene; ids_kept: the framebuffer has room for ids.
+    core::FrameSetting frame_setting(bool ids_kept) const;
+
+    /// What the last frame drew: the whole scene, or some elements over the frame before it.
+    const core::RedrawPlan& last_frame() const { return last_frame_; }
+
     /// A speed button of the step commands pressed with any mouse button: the command starts repeating.
     void step_button_down(std::int32_t mode);
     /// Any of them released: the repeat stops.
@@ -165,7 +173,9 @@ private:
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
     bool destroyed_ = false;
-    double compiled_ratio_ = 1;  ///< the device pixel ratio list 1 was compiled for
+    double compiled_ratio_ = 1;   ///< the device pixel ratio list 1 was compiled for
+    core::RedrawPlanner redraw_;  ///< what the surface's framebuffer holds, what the next frame draws
+    core::RedrawPlan last_frame_;
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
 

@@ -32,6 +32,7 @@ const char* name(Op op)
         case Op::LineStipple: return "stipple";
         case Op::EnableLineStipple: return "stipple_on";
         case Op::CallList: return "call_list";
+        case Op::ElementId: return "element_id";
     }
     return "?";
 }
@@ -46,7 +47,8 @@ int arity(Op op)
         case Op::Scale: return 3;
         case Op::Rotate: return 4;
         case Op::LineStipple: return 2;
-        case Op::EnableLineStipple: return 1;
+        case Op::EnableLineStipple:
+        case Op::ElementId: return 1;
         default: return 0;
     }
 }
@@ -105,6 +107,11 @@ Call call_list(unsigned list)
     Call c = call(Op::CallList);
     c.list = list;
     return c;
+}
+
+Call element_id(unsigned id)
+{
+    return call(Op::ElementId, id);
 }
 
 std::vector<core::TVec3d> Prim::vertices() const
@@ -290,6 +297,10 @@ void RecordingSink::normal(float x, float y, float z)
 void RecordingSink::color(float r, float g, float b)
 {
     put(rec::colour(r, g, b));
+}
+void RecordingSink::element_id(unsigned id)
+{
+    put(rec::element_id(id));
 }
 void RecordingSink::push_matrix()
 {

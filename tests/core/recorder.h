@@ -31,7 +31,8 @@ enum class Op {
     Scale,
     LineStipple,
     EnableLineStipple,
-    CallList
+    CallList,
+    ElementId
 };
 
 /// One recorded call; a holds its numeric arguments in call order (unused ones stay 0).
@@ -65,6 +66,7 @@ inline Call colour(const core::Colour& c)
                   static_cast<float>(c.blue.value()));
 }
 Call call_list(unsigned list);
+Call element_id(unsigned id);
 
 /// A begin/end pair and the calls between them.
 struct Prim {
@@ -112,6 +114,7 @@ public:
     void vertex(double x, double y, double z) override;
     void normal(float x, float y, float z) override;
     void color(float r, float g, float b) override;
+    void element_id(unsigned id) override;
     void push_matrix() override;
     void pop_matrix() override;
     void load_identity() override;

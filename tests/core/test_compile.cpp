@@ -81,16 +81,23 @@ protected:
     rec::RecordingSink gl;
 };
 
-TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEachElement)
+TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEachElementWithItsIdAndColour)
 {
+    scene.elements[5]->active = true;
     build_scene(gl, scene);
     EXPECT_FALSE(gl.recording());
     const rec::Stream& list1 = gl.lists.at(kSceneList);
     const rec::Stream axes = default_axes();
-    ASSERT_EQ(list1.size(), axes.size() + 13);
+    ASSERT_EQ(list1.size(), axes.size() + 3 * 13);
     EXPECT_EQ(rec::Stream(list1.begin(), list1.begin() + axes.size()), axes);
-    for (std::size_t i = 0; i < 13; ++i)
-        EXPECT_EQ(list1[axes.size() + i], rec::call_list(scene.elements[i]->list)) << i;
+    for (std::size_t i = 0; i < 13; ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t at = axes.size() + 3 * i;
+        EXPECT_EQ(list1[at], rec::element_id(static_cast<unsigned>(i + 1)));
+        EXPECT_EQ(list1[at + 1], rec::colour(draw_colour(*scene.elements[i])));
+        EXPECT_EQ(list1[at + 2], rec::call_list(scene.elements[i]->list));
+        EXPECT_EQ(rec::count(gl.lists.at(scene.elements[i]->list), Op::Colour), 0u) << "an element's list has no colour";
+    }
     EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u) << "nothing is drawn outside a list";
     EXPECT_EQ(rec::count(gl.immediate, Op::CallList), 0u);
 }
@@ -165,27 +172,35 @@ TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
     auto compiled = [&](std::size_t i) { return gl.compilations.at(scene.elements[i]->list); };
     const std::size_t lists_made = gl.generated.size();
 
-    scene.elements[2]->active = true;  // the colour changes
+    scene.elements[2]->active = true;  // the colour changes: list 1 alone is compiled again
     build_scene(gl, scene);
-    EXPECT_EQ(compiled(2), 2);
-    EXPECT_EQ(gl.element_compilations(), 14);
-    EXPECT_EQ(gl.generated.size(), lists_made) << "a recompiled element keeps its list";
+    EXPECT_EQ(compiled(2), 1);
+    EXPECT_EQ(gl.element_compilations(), 13);
+    EXPECT_EQ(gl.compilations.at(kSceneList), 2);
+    EXPECT_EQ(rec::count(gl.lists.at(kSceneList), Op::Colour), 6u + 13);
+    {
+        rec::RecordingSink flat_gl;
+        build_scene_flat(flat_gl, scene);
+        EXPECT_TRUE(gl.flatten(kSceneList) == flat_gl.lists.at(kSceneList))
+            << "the recoloured scene draws as its flat form";
+    }
 
     scene.elements[7]->p_end.z += 1;  // the geometry changes
     build_scene(gl, scene);
     EXPECT_EQ(compiled(7), 2);
-    EXPECT_EQ(gl.element_compilations(), 15);
+    EXPECT_EQ(gl.element_compilations(), 14);
+    EXPECT_EQ(gl.generated.size(), lists_made) << "a recompiled element keeps its list";
 
     scene.add(element(kind_cone, {0, 0, 0}, {0, 0, 5}, 2, 2));
     build_scene(gl, scene);
     EXPECT_EQ(gl.generated.size(), lists_made + 1);
-    EXPECT_EQ(gl.element_compilations(), 16);
+    EXPECT_EQ(gl.element_compilations(), 15);
     EXPECT_EQ(scene.elements.back()->points.size(), 938u);
 
     const unsigned doomed = scene.elements[2]->list;
     ASSERT_TRUE(delete_active(scene, gl));
     build_scene(gl, scene);
-    EXPECT_EQ(gl.element_compilations(), 16);
+    EXPECT_EQ(gl.element_compilations(), 15);
     EXPECT_EQ(gl.deleted, std::vector<unsigned>{doomed});
     EXPECT_EQ(rec::count(gl.lists.at(kSceneList), Op::CallList), 13u);
 
@@ -209,7 +224,7 @@ TEST(DrawElement, PlacesTheElementInsideAMatrixPushAndPop)
 {
     rec::RecordingSink gl;
     auto e = element(kind_cone, {1, 2, 3}, {4, -2, 15}, 5, 3);
-    draw_element(gl, *e, draw_colour(*e));
+    draw_element(gl, *e);
     const rec::Stream& s = gl.immediate;
     ASSERT_GE(s.size(), 4u);
     EXPECT_EQ(s[0], rec::call(Op::PushMatrix));
@@ -245,17 +260,16 @@ TEST(DrawElement, SelectedElementsAreDrawnInTheSelectionColour)
     }
 }
 
-TEST(DrawElement, SegmentIsALineOfItsColourAlongItsAxisWithoutPoints)
+TEST(DrawElement, SegmentIsALineAlongItsAxisInTheColourSetBeforeItWithoutPoints)
 {
     rec::RecordingSink gl;
     auto e = element(kind_segment, {1, 1, 1}, {1, 1, 6}, 3, 3);
     e->points.push_back({});
-    draw_element(gl, *e, draw_colour(*e));
+    draw_element(gl, *e);
     const rec::Stream expected = {
         rec::call(Op::PushMatrix),
         rec::call(Op::Translate, 1, 1, 1),
         rec::call(Op::Rotate, 0, -1, 0, 0),
-        rec::colour(draw_colour(*e)),
         rec::begin(Primitive::Lines),
         rec::vertex(0, 0, 0),
         rec::vertex(0, 0, 5),
@@ -271,7 +285,7 @@ TEST(DrawElement, UnknownKindDrawsNothingAndEmptiesItsPoints)
     rec::RecordingSink gl;
     auto e = element(7, {0, 0, 0}, {0, 0, 5}, 2, 2);
     e->points.resize(3);
-    draw_element(gl, *e, draw_colour(*e));
+    draw_element(gl, *e);
     EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u);
     EXPECT_EQ(rec::count(gl.immediate, Op::Colour), 0u);
     EXPECT_TRUE(e->points.empty());

@@ -28,8 +28,6 @@ void expect_near(TVec3d a, TVec3d b, double tol)
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-const Colour kColour{Real48::from(0.2L), Real48::from(0.1L), Real48::from(0.4L)};
-
 // Placement with no turn: scene = start + (x, y, s z).
 Placement upright(TVec3d start)
 {
@@ -104,9 +102,9 @@ TEST(Tessellation, SurfacePointCountsFollowTheCaps)
         SCOPED_TRACE(c.name);
         Drawn d;
         if (c.hemisphere)
-            draw_hemisphere(d.gl, d.points, n, n, c.cap_base, 20, 10, kColour, upright({}));
+            draw_hemisphere(d.gl, d.points, n, n, c.cap_base, 20, 10, upright({}));
         else
-            draw_cone(d.gl, d.points, n, n, c.cap_base, 20, 10, 10, c.cap_top, kColour, upright({}));
+            draw_cone(d.gl, d.points, n, n, c.cap_base, 20, 10, 10, c.cap_top, upright({}));
         EXPECT_EQ(d.points.size(), c.points);
     }
 }
@@ -116,7 +114,7 @@ TEST(Tessellation, HemisphereRecordsInnerPolygonThenDomeThenCapCentreThenRings)
     const TVec3d S{1, 2, 3};
     const double r = 10, h = 5, s = h / r;
     Drawn d;
-    draw_hemisphere(d.gl, d.points, n, n, true, r, h, kColour, upright(S));
+    draw_hemisphere(d.gl, d.points, n, n, true, r, h, upright(S));
     ASSERT_EQ(d.points.size(), 632u);
     auto P = [&](int i, int j) { return sphere_point(i, j, n, n, r); };
 
@@ -153,7 +151,7 @@ TEST(Tessellation, ConeRecordsSideThenBaseCapThenTopCapAlongItsAxis)
     const TVec3d S{1, 2, 3}, v{3, -4, 12}, dir{3.0 / 13, -4.0 / 13, 12.0 / 13};
     const AxisRotation rot = axis_rotation(v);
     Drawn d;
-    draw_cone(d.gl, d.points, n, n, true, 5, 3, rot.length, true, kColour, make_placement(S, rot.axis, rot.angle));
+    draw_cone(d.gl, d.points, n, n, true, 5, 3, rot.length, true, make_placement(S, rot.axis, rot.angle));
     ASSERT_EQ(d.points.size(), 938u);
 
     for (int k = 0; k < 324; ++k) EXPECT_EQ(d.points[k].base, d.points[k].pos) << k;
@@ -189,16 +187,16 @@ TEST(Tessellation, HemisphereStreamIsScaledPolygonThenOneQuadPerFacetThenCap)
 {
     const double r = 10, h = 4;
     Drawn d;
-    draw_hemisphere(d.gl, d.points, n, n, true, r, h, kColour, upright({}));
+    draw_hemisphere(d.gl, d.points, n, n, true, r, h, upright({}));
     const rec::Stream& s = d.gl.immediate;
     auto P = [&](int i, int j) { return sphere_point(i, j, n, n, r); };
 
     ASSERT_GE(s.size(), 4u);
     EXPECT_EQ(s[0].op, Op::Scale);
     EXPECT_EQ(s[0].a[2], h / r);
-    EXPECT_EQ(s[1], rec::colour(kColour));
-    EXPECT_EQ(s[2].op, Op::Normal);  // the polygon's normal comes before its begin
-    EXPECT_GT(s[2].a[2], 0);
+    EXPECT_EQ(rec::count(s, Op::Colour), 0u) << "a shape is drawn in the colour set before it";
+    EXPECT_EQ(s[1].op, Op::Normal);  // the polygon's normal comes before its begin
+    EXPECT_GT(s[1].a[2], 0);
 
     const auto prims = rec::primitives(s);
     ASSERT_EQ(prims.size(), 1u + 324 + 324);
@@ -238,7 +236,7 @@ TEST(Tessellation, DomeNormalsForOpenGLLieCloseToTheRadius)
 {
     const double r = 10;
     Drawn d;
-    draw_hemisphere(d.gl, d.points, n, n, false, r, r, kColour, upright({}));
+    draw_hemisphere(d.gl, d.points, n, n, false, r, r, upright({}));
     const auto prims = rec::primitives(d.gl.immediate);
     for (int q = 1; q < 325; ++q) {
         const auto& nc = prims[q].body[0];
@@ -253,9 +251,10 @@ TEST(Tessellation, ConeStreamIsSideThenBaseCapThenLiftedTopCap)
 {
     const double h = 12.5;
     Drawn d;
-    draw_cone(d.gl, d.points, n, n, true, 5, 3, h, true, kColour, upright({}));
+    draw_cone(d.gl, d.points, n, n, true, 5, 3, h, true, upright({}));
     const rec::Stream& s = d.gl.immediate;
-    EXPECT_EQ(s.front().op, Op::Colour);
+    EXPECT_EQ(s.front().op, Op::Begin);
+    EXPECT_EQ(rec::count(s, Op::Colour), 0u) << "a shape is drawn in the colour set before it";
     EXPECT_EQ(rec::count(s, Op::Scale), 0u);
     const auto prims = rec::primitives(s);
     ASSERT_EQ(prims.size(), 972u);
@@ -290,7 +289,7 @@ TEST(Tessellation, ConeStreamIsSideThenBaseCapThenLiftedTopCap)
 TEST(Tessellation, CylinderSideNormalsAreHorizontalAndOutward)
 {
     Drawn d;
-    draw_cone(d.gl, d.points, n, n, false, 4, 4, 10, false, kColour, upright({}));
+    draw_cone(d.gl, d.points, n, n, false, 4, 4, 10, false, upright({}));
     for (const TSurfacePoint& p : d.points) {
         EXPECT_NEAR(p.normal.z, 0, 1e-7);
         EXPECT_NEAR(length(p.normal), 1, 1e-12);
@@ -303,7 +302,7 @@ TEST(Tessellation, DomeNormalsFollowTheScaledSurfaceEvenAtThePole)
     // A half ellipsoid (h != r): a recorded normal is perpendicular to its facet once the facet is scaled.
     const double r = 10, h = 25, s = h / r;
     Drawn d;
-    draw_hemisphere(d.gl, d.points, n, n, false, r, h, kColour, upright({}));
+    draw_hemisphere(d.gl, d.points, n, n, false, r, h, upright({}));
     auto P = [&](int i, int j) { return zscaled(sphere_point(i, j, n, n, r), s); };
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -327,7 +326,7 @@ TEST(Tessellation, DomeNormalsFollowTheScaledSurfaceEvenAtThePole)
 TEST(Tessellation, ConeWithPointedTopKeepsFiniteOutwardNormals)
 {
     Drawn d;
-    draw_cone(d.gl, d.points, n, n, true, 6, 0, 9, true, kColour, upright({}));
+    draw_cone(d.gl, d.points, n, n, true, 6, 0, 9, true, upright({}));
     ASSERT_EQ(d.points.size(), 938u);
     EXPECT_TRUE(rec::all_finite(d.points));
     for (int k = 0; k < 324; ++k) {
@@ -349,7 +348,7 @@ TEST(Tessellation, ConeWithPointedTopKeepsFiniteOutwardNormals)
 TEST(Tessellation, HemisphereOfRadiusZeroDrawsAndRecordsNothing)
 {
     Drawn d;
-    draw_hemisphere(d.gl, d.points, n, n, true, 0, 10, kColour, upright({}));
+    draw_hemisphere(d.gl, d.points, n, n, true, 0, 10, upright({}));
     EXPECT_TRUE(d.gl.immediate.empty());
     EXPECT_TRUE(d.points.empty());
 }
@@ -368,7 +367,7 @@ TEST(Tessellation, DegenerateConesStayFinite)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Drawn d;
-        draw_cone(d.gl, d.points, n, n, true, c.r_base, c.r_top, c.h, true, kColour, upright({1, 1, 1}));
+        draw_cone(d.gl, d.points, n, n, true, c.r_base, c.r_top, c.h, true, upright({1, 1, 1}));
         // The recorder itself fails the test on a non-finite argument in the stream.
         EXPECT_EQ(d.points.size(), 938u);
         EXPECT_TRUE(rec::all_finite(d.points));

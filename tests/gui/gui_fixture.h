@@ -2,6 +2,7 @@
 // helpers to wait, to read the picture and to find where a scene point lands on the screen.
 #pragma once
 
+#include "compile.h"
 #include "gl_view.h"
 #include "main_gl.h"
 #include "picking.h"
@@ -13,12 +14,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QOpenGLFramebufferObject>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -110,6 +113,59 @@ inline core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
     }
     EXPECT_TRUE(best) << "element " << index << " shows no point";
     return best ? *best : e.points.at(0);
+}
+
+/// The window's present state drawn afresh into a framebuffer of its own at the surface's device
+/// size, as the colours a user sees (alpha dropped); a null image for an empty surface.
+inline QImage full_redraw(Tdemo_gl& w)
+{
+    const double ratio = w.DC->devicePixelRatioF();
+    const QSize device = w.DC->size() * ratio;
+    if (device.isEmpty())
+        return {};
+    w.DC->makeCurrent();
+    QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
+    fbo.bind();
+    gl::draw_scene(w.vp, w.projection, w.camera, ratio);
+    const QImage img = fbo.toImage().convertToFormat(QImage::Format_RGB32);
+    fbo.release();
+    w.DC->doneCurrent();
+    return img;
+}
+
+/// What the window's own framebuffer shows, in device pixels and the same format as full_redraw.
+/// Reading it lets the surface paint first whatever is pending, as any paint would.
+inline QImage window_frame(Tdemo_gl& w)
+{
+    if (w.DC->size().isEmpty())
+        return {};
+    return w.DC->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+/// Pixels that differ between two pictures, and where the first is; a size mismatch counts every pixel.
+struct PictureDifference {
+    int pixels = 0;
+    QPoint first{-1, -1};
+};
+
+inline PictureDifference difference(const QImage& a, const QImage& b)
+{
+    PictureDifference d;
+    if (a.size() != b.size() || a.format() != b.format()) {
+        d.pixels = std::max(a.width() * a.height(), b.width() * b.height());
+        return d;
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if ((ra[x] & 0xFFFFFF) == (rb[x] & 0xFFFFFF))
+                continue;
+            if (d.pixels++ == 0)
+                d.first = QPoint(x, y);
+        }
+    }
+    return d;
 }
 
 inline int active_count(const Tdemo_gl& w)

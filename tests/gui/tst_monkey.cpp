@@ -3,7 +3,9 @@
 // on, Page Up and Page Down with the focus in a field) and window resizes. After every action
 // the program must still be whole: a finite camera, finite surface points that match what the
 // elements draw, a scene that compiles into display list 1 without an OpenGL error, and a pick that
-// answers. The stream is generated up front from the seed, so a failing prefix replays on a fresh
+// answers. After every click and delete, and after one action in eight besides, the window's own
+// frame (partial or not) must be the picture a full redraw of its state gives, byte for byte.
+// The stream is generated up front from the seed, so a failing prefix replays on a fresh
 // window and is printed as a readable list of actions.
 //
 // DEMO_MONKEY_SEED   seed of the stream (default 20240611)
@@ -634,6 +636,7 @@ public:
     }
     void normal(float x, float y, float z) override { finite("normal", x, y, z); }
     void color(float r, float g, float b) override { finite("colour", r, g, b); }
+    void element_id(unsigned) override { outside("element_id"); }
     void push_matrix() override
     {
         outside("push_matrix");
@@ -745,7 +748,8 @@ struct RunResult {
     bool aborted = false;  // the window could not be opened
     // What the stream reached, to see that it exercises the program.
     int attached = 0, deleted = 0, selected = 0, empty_view = 0, frames = 0;
-    int refusals = 0;  // attaches refused, with the reason in the status line
+    int refusals = 0;                        // attaches refused, with the reason in the status line
+    int compared = 0, compared_partial = 0;  // frames compared with a full redraw; of them after a partial frame
     std::size_t most_elements = 0;
 };
 
@@ -803,6 +807,10 @@ public:
             const bool pending_before = add_pending;
             r.resolved.push_back(apply(actions[i]));
             settle();
+            if (window_ && compares_frame(actions[i], i)) {
+                ++r.compared;
+                r.compared_partial += compare_frame() ? 1 : 0;
+            }
             check(actions[i]);
             r.overflows_handled = overflows_;
             if (window_) {
@@ -1178,6 +1186,39 @@ private:
 
     void settle() { QCoreApplication::processEvents(); }
 
+    // After clicks and deletes, and after one action in eight besides, chosen from the seed and
+    // the action's place, so that the stream itself stays as the seed makes it.
+    bool compares_frame(const Action& a, std::size_t index) const
+    {
+        if (a.kind == Kind::Click || a.kind == Kind::ClickPoint || a.kind == Kind::DelClick)
+            return true;
+        std::uint64_t z = seed_ + 0x9E3779B97F4A7C15ull * (index + 1);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return ((z ^ (z >> 31)) & 7) == 0;
+    }
+
+    // The window's frame, as it shows it now (any pending paint done first), against a full
+    // redraw of its state. Says whether the last frame the action brought was a partial one.
+    bool compare_frame()
+    {
+        Tdemo_gl& win = w();
+        if (!win.RC || win.DC->size().isEmpty())
+            return false;
+        const core::RedrawPlan before = win.last_frame();
+        const QImage shown = window_frame(win);
+        const core::RedrawPlan last =
+            win.last_frame().full || !win.last_frame().elements.empty() ? win.last_frame() : before;
+        const bool partial = !last.full && !last.elements.empty();
+        const QImage fresh = full_redraw(win);
+        const PictureDifference d = difference(shown, fresh);
+        if (d.pixels > 0)
+            problem("the window's frame (" + std::string(partial ? "partial" : "full") +
+                    ") differs from a full redraw in " + std::to_string(d.pixels) + " pixels, the first at (" +
+                    std::to_string(d.first.x()) + ", " + std::to_string(d.first.y()) + ")");
+        return partial;
+    }
+
     // ---- the checks ----
 
     void check(const Action& a)
@@ -1282,10 +1323,16 @@ private:
                     break;
                 }
             }
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            glCallList(core::kSceneList);
-            glPopMatrix();
+            {
+                // Into a framebuffer of its own: the window's keeps its last frame for the next.
+                QOpenGLFramebufferObject scratch(QSize(4, 4), QOpenGLFramebufferObject::CombinedDepthStencil);
+                scratch.bind();
+                glMatrixMode(GL_MODELVIEW);
+                glPushMatrix();
+                glCallList(core::kSceneList);
+                glPopMatrix();
+                scratch.release();
+            }
             for (int n = 0; n < 8; ++n) {
                 const GLenum e = glGetError();
                 if (e == GL_NO_ERROR)
@@ -1382,7 +1429,9 @@ TEST(Monkey, RandomUseLeavesTheProgramWhole)
               << result.overflows_handled << " integer overflows reported and handled; " << result.attached
               << " elements attached, " << result.deleted << " deleted, " << result.selected << " selections, up to "
               << result.most_elements << " elements, " << result.empty_view << " actions with an empty view, "
-              << result.frames << " frames drawn, " << result.refusals << " attaches refused" << std::endl;
+              << result.frames << " frames drawn, " << result.refusals << " attaches refused; " << result.compared
+              << " frames compared with a full redraw, " << result.compared_partial << " of them after a partial frame"
+              << std::endl;
 
     EXPECT_EQ(result.failed, 0);
     if (result.failed == 0)

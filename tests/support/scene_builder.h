@@ -21,6 +21,7 @@ public:
     void vertex(double, double, double) override {}
     void normal(float, float, float) override {}
     void color(float, float, float) override {}
+    void element_id(unsigned) override {}
     void push_matrix() override {}
     void pop_matrix() override {}
     void load_identity() override {}
@@ -83,7 +84,7 @@ inline float grown_scene(core::Scene& scene, std::size_t n, std::uint32_t seed)
             continue;
         const auto& at = host->points[std::uniform_int_distribution<std::size_t>(0, host->points.size() - 1)(rng)];
         core::TElement& e = scene.add(core::make_attached(at, random_request(rng)));
-        core::draw_element(sink, e, core::draw_colour(e));
+        core::draw_element(sink, e);
     }
     return shift_z;
 }

@@ -1,0 +1,189 @@
+#include "redraw.h"
+
+#include "compile.h"
+#include "visibility.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace core {
+
+namespace {
+
+bool same(const Viewport& a, const Viewport& b)
+{
+    return a.vp_x == b.vp_x && a.vp_y == b.vp_y && a.vp_w == b.vp_w && a.vp_h == b.vp_h;
+}
+
+bool same(const Projection& a, const Projection& b)
+{
+    return a.valid == b.valid && a.fovy == b.fovy && a.aspect == b.aspect && a.z_near == b.z_near && a.z_far == b.z_far;
+}
+
+// Exact equality: a camera that is not finite never equals itself, and its frames are all full.
+bool same(const Camera& a, const Camera& b)
+{
+    return a.angle_x == b.angle_x && a.angle_y == b.angle_y && a.shift_x == b.shift_x && a.shift_y == b.shift_y &&
+           a.shift_z == b.shift_z;
+}
+
+bool same(const FrameSetting& a, const FrameSetting& b)
+{
+    return same(a.vp, b.vp) && same(a.proj, b.proj) && same(a.cam, b.cam) && a.pixel_ratio == b.pixel_ratio &&
+           a.device_w == b.device_w && a.device_h == b.device_h && a.ids_kept == b.ids_kept;
+}
+
+bool same(const Bounds& a, const Bounds& b)
+{
+    return a.max_x == b.max_x && a.min_x == b.min_x && a.max_y == b.max_y && a.min_y == b.min_y && a.max_z == b.max_z &&
+           a.min_z == b.min_z;
+}
+
+// A box of device pixels in OpenGL window coordinates (origin bottom-left), edges included.
+struct Box {
+    double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool empty() const { return !(x0 <= x1 && y0 <= y1); }
+};
+
+Box meet(const Box& a, const Box& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+Box join(const Box& a, const Box& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Room in pixels for the rounding of the viewport and of the raster.
+constexpr double kMargin = 2;
+
+Box view_box(const FrameSetting& s)
+{
+    const double r = s.pixel_ratio;
+    return {s.vp.vp_x * r - kMargin, s.vp.vp_y * r - kMargin, (s.vp.vp_x + s.vp.vp_w) * r + kMargin,
+            (s.vp.vp_y + s.vp.vp_h) * r + kMargin};
+}
+
+// Where an element can leave fragments: the view's part of a box around the projection of a sphere
+// that holds everything it draws. Unknown (a segment, a sphere through the near plane, values that
+// are not finite) counts as the whole view; a sphere wholly before the near plane as nowhere.
+Box footprint(const TElement& e, const ViewMatrix& view, const FrameSetting& s)
+{
+    const Box whole = view_box(s);
+    TVec3d centre;
+    double r = 0;
+    if (!surface_bound(e, centre, r))
+        return whole;
+    const TVec3d v = view.apply(centre);
+    // Room for the frame's single-precision transforms.
+    r += 1e-5 * (std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z) + r) + 1e-6;
+    const double near = -v.z - r, far = -v.z + r;  // the sphere's depths before the eye
+    if (far < s.proj.z_near)
+        return {};
+    if (!(near >= s.proj.z_near) || !std::isfinite(far))
+        return whole;
+    // The largest and the smallest of a / depth over the sphere, for a coordinate a within it.
+    auto most = [&](double a) { return a >= 0 ? a / near : a / far; };
+    auto least = [&](double a) { return a >= 0 ? a / far : a / near; };
+    const double focal = 1 / std::tan(s.proj.fovy * std::numbers::pi / 360);
+    const double left = s.vp.vp_x * s.pixel_ratio, bottom = s.vp.vp_y * s.pixel_ratio;
+    const double half_w = s.vp.vp_w * s.pixel_ratio / 2, half_h = s.vp.vp_h * s.pixel_ratio / 2;
+    const Box b{left + half_w * (1 + least(v.x - r) * focal / s.proj.aspect) - kMargin,
+                bottom + half_h * (1 + least(v.y - r) * focal) - kMargin,
+                left + half_w * (1 + most(v.x + r) * focal / s.proj.aspect) + kMargin,
+                bottom + half_h * (1 + most(v.y + r) * focal) + kMargin};
+    if (!(std::isfinite(b.x0) && std::isfinite(b.x1) && std::isfinite(b.y0) && std::isfinite(b.y1)))
+        return whole;
+    return meet(b, whole);
+}
+
+}  // namespace
+
+RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameSetting& setting) const
+{
+    RedrawPlan full;
+    if (!held_ || !setting.ids_kept || setting.vp.empty() || !setting.proj.valid || !same(setting, setting_) ||
+        !same(scene.bounds, bounds_) || scene.size() != elements_.size())
+        return full;
+
+    const std::size_t n = scene.size();
+    std::vector<char> painted(n, 0);
+    std::vector<bool> id_changed(kFrameIds + 1, false);
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TElement& e = *scene.elements[i];
+        const Drawn& before = elements_[i];
+        if (e.list == 0 || e.list != before.list || !(element_key(e) == before.geometry))
+            return full;
+        if (!(draw_colour(e) == before.colour))
+            painted[i] = 1, id_changed[frame_id(i)] = any = true;
+    }
+
+    RedrawPlan partial;
+    partial.full = false;
+    if (!any)
+        return partial;
+
+    // Only pixels the recoloured elements may reach can change: the rest is left alone (clipped).
+    const ViewMatrix view(setting.cam);
+    Box clip;
+    for (std::size_t i = 0; i < n; ++i)
+        if (painted[i])
+            clip = join(clip, footprint(*scene.elements[i], view, setting));
+    if (clip.empty())
+        return partial;  // none of them shows
+
+    // Within the clip, elements that share an id with a painted one join it where they may meet it
+    // on the screen, and so on from them: those left out cannot reach a pixel a painted one reaches.
+    for (std::uint32_t id = 1; id <= kFrameIds; ++id) {
+        if (!id_changed[id] || id - 1 + kFrameIds >= n)
+            continue;  // unchanged, or no other element has the id
+        std::vector<std::size_t> members;
+        std::vector<Box> where;
+        for (std::size_t i = id - 1; i < n; i += kFrameIds) {
+            members.push_back(i);
+            where.push_back(meet(footprint(*scene.elements[i], view, setting), clip));
+        }
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (std::size_t a = 0; a < members.size(); ++a) {
+                if (painted[members[a]] || where[a].empty())
+                    continue;
+                for (std::size_t b = 0; b < members.size(); ++b) {
+                    if (painted[members[b]] && !meet(where[a], where[b]).empty()) {
+                        painted[members[a]] = 1, grew = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (painted[i])
+            partial.elements.push_back(i);
+    // Whole pixels around the clip.
+    const auto x0 = static_cast<std::int32_t>(std::floor(clip.x0)), y0 = static_cast<std::int32_t>(std::floor(clip.y0));
+    partial.clip = {x0, y0, static_cast<std::int32_t>(std::ceil(clip.x1)) - x0 + 1,
+                    static_cast<std::int32_t>(std::ceil(clip.y1)) - y0 + 1};
+    return partial;
+}
+
+void RedrawPlanner::drawn(const Scene& scene, const FrameSetting& setting)
+{
+    held_ = true;
+    setting_ = setting;
+    bounds_ = scene.bounds;
+    elements_.resize(scene.size());
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        const TElement& e = *scene.elements[i];
+        elements_[i] = {element_key(e), draw_colour(e), e.list};
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,292 @@
+// A click's frame paints only the recoloured elements over the frame before it, and shows the very
+// picture a frame drawn afresh shows: the window's own framebuffer after real clicks, byte for byte
+// against the same state drawn afresh, in grown scenes, on caps that share a plane, and at awkward
+// moments (during the animation, right after a resize or a delete).
+#include "gui_fixture.h"
+
+#include "gl_sink.h"
+#include "scene_builder.h"
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+
+using namespace gui_test;
+
+namespace {
+
+class PartialFrame : public DemoWindowTest {
+protected:
+    /// Puts scene in the place of the window's, compiled in its context, and waits for its frame.
+    void show(core::Scene scene)
+    {
+        quiet();
+        w().DC->makeCurrent();
+        gl::GlSink sink(w().DC->devicePixelRatioF());
+        core::release_lists(sink, w().elements);
+        w().DC->doneCurrent();
+        w().elements = std::move(scene);
+        w().build_scene();
+        next_frame();
+    }
+
+    /// Shows the camera, with the projection a resize would give at its distance.
+    void look(const core::Camera& cam)
+    {
+        w().camera = cam;
+        w().FormResize();
+        next_frame();
+    }
+
+    void next_frame()
+    {
+        const int frames = w().DC->frames();
+        w().request_repaint();
+        ASSERT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
+    }
+
+    /// A left click as the user makes it; what the frame it asked for drew.
+    core::RedrawPlan click(QPoint p)
+    {
+        const int frames = w().DC->frames();
+        QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p);
+        EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
+        return w().last_frame();
+    }
+
+    int selected() const
+    {
+        const auto& els = window_->elements.elements;
+        for (std::size_t i = 0; i < els.size(); ++i)
+            if (els[i]->active)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    /// A click that changes nothing but the selection: its frame paints again exactly the elements
+    /// whose colour changed (and those sharing their ids), and shows what a full frame shows.
+    void click_and_compare(QPoint p, const std::string& what)
+    {
+        SCOPED_TRACE(testing::Message() << what << " at " << p.x() << ", " << p.y());
+        const int before = selected();
+        const core::RedrawPlan plan = click(p);
+        const int after = selected();
+        EXPECT_FALSE(plan.full) << "a click that only recolours draws no full frame";
+        EXPECT_EQ(plan.elements.empty(), before == after) << "selection " << before << " -> " << after;
+        for (int changed : {before, after}) {
+            if (changed < 0 || before == after)
+                continue;
+            EXPECT_NE(std::find(plan.elements.begin(), plan.elements.end(), std::size_t(changed)), plan.elements.end())
+                << "element " << changed << " changed colour but was not painted";
+        }
+        expect_exact(what);
+    }
+
+    /// The window's frame against the same state drawn afresh, byte for byte.
+    void expect_exact(const std::string& what)
+    {
+        const QImage shown = window_frame(w());
+        const QImage fresh = full_redraw(w());
+        ASSERT_FALSE(fresh.isNull());
+        const PictureDifference d = difference(shown, fresh);
+        EXPECT_EQ(d.pixels, 0) << what << ": " << d.pixels << " pixels differ, the first at " << d.first.x() << ", "
+                               << d.first.y();
+    }
+
+    /// A pixel of the view where a click picks nothing.
+    QPoint background()
+    {
+        const QRect view = view_rect(w()).adjusted(3, 3, -3, -3);
+        const core::Sight sight(w().elements, w().camera, w().frame_view());
+        for (QPoint p : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()})
+            if (core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).found < 0)
+                return p;
+        ADD_FAILURE() << "every corner of the view picks something";
+        return view.topLeft();
+    }
+
+    /// A pixel of the view that shows element index and picks it, or nothing.
+    std::optional<QPoint> pixel_of(std::size_t index)
+    {
+        const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
+        const core::Sight sight(w().elements, w().camera, w().frame_view());
+        for (const core::TSurfacePoint& sp : w().elements.elements[index]->points) {
+            const QPoint p = on_screen(w(), sp.pos).pixel;
+            if (view.contains(p) && sight.element_at(p.x(), p.y()) == static_cast<int>(index) &&
+                core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).found ==
+                    static_cast<int>(index))
+                return p;
+        }
+        return std::nullopt;
+    }
+};
+
+// Any turn, a little pan, from about the scene's own distance.
+core::Camera around(std::mt19937& rng, float distance)
+{
+    std::uniform_real_distribution<float> angle(-180, 180), pan(-20, 20), depth(1.0f, 1.4f);
+    return {angle(rng), angle(rng), pan(rng), pan(rng), distance * depth(rng)};
+}
+
+}  // namespace
+
+TEST_F(PartialFrame, ClicksInGrownScenesPaintExactlyWhatAFullFrameShows)
+{
+    struct Case {
+        std::size_t elements;
+        int cameras, clicks;
+    };
+    const Case cases[] = {{13, 2, 8}, {100, 2, 8}, {1000, 1, 4}};
+    std::mt19937 rng(20240917);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.elements << " elements");
+        core::Scene scene;
+        const float distance = support::grown_scene(scene, c.elements, static_cast<std::uint32_t>(rng()));
+        show(std::move(scene));
+        for (int k = 0; k < c.cameras; ++k) {
+            core::Camera cam;
+            cam.shift_z = distance;
+            if (k > 0)
+                cam = around(rng, distance);
+            look(cam);
+            const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
+            const core::Sight sight(w().elements, w().camera, w().frame_view());
+            for (int n = 0; n < c.clicks; ++n) {
+                // Mostly where an element shows, now and then anywhere (which may clear the selection).
+                QPoint p;
+                for (int tries = 0; tries < 200; ++tries) {
+                    p = QPoint(std::uniform_int_distribution<int>(view.left(), view.right())(rng),
+                               std::uniform_int_distribution<int>(view.top(), view.bottom())(rng));
+                    if (n % 3 == 2 || sight.element_at(p.x(), p.y()) >= 0)
+                        break;
+                }
+                click_and_compare(p, "click " + std::to_string(n) + " of camera " + std::to_string(k));
+            }
+        }
+    }
+}
+
+TEST_F(PartialFrame, CapsSharingAPlaneAndOneElementSelectedAndClearedTwice)
+{
+    // The default scene with two cylinders standing on a cap of every element, a short one and a
+    // taller one from the same point with the same radius: their base caps are the same triangles,
+    // tied in depth at every pixel (the short one, drawn first, wins them), and lie in the plane of
+    // the cap they stand on. The taller ones come right after the short ones with ids of their own,
+    // or after elements that draw nothing, each with the id of its short twin.
+    for (bool shared_ids : {false, true}) {
+        SCOPED_TRACE(shared_ids ? "twins sharing an id" : "ids of their own");
+        core::Scene scene;
+        const float distance = core::create_list(scene);
+        support::NullSink null;
+        core::build_scene_flat(null, scene);
+        const std::size_t hosts = scene.size();
+        std::mt19937 rng(77);
+        std::vector<core::AddRequest> adds;
+        for (int height : {0, 6}) {
+            while (shared_ids && height > 0 && scene.size() < hosts + core::kFrameIds)
+                scene.add(support::element(core::kind_cone, {0, 0, 0}, {0, 0, 0}, 1, 1));
+            for (std::size_t i = 0; i < hosts; ++i) {
+                const auto& points = scene.elements[i]->points;
+                const auto ring =
+                    std::find_if(points.begin(), points.end(), [](const auto& p) { return !(p.base == p.pos); });
+                ASSERT_NE(ring, points.end()) << "element " << i << " has no cap";
+                if (height == 0) {
+                    adds.push_back(support::random_request(rng));
+                    adds.back().kind = core::kind_cone;
+                    adds.back().r2 = adds.back().r1;
+                }
+                core::AddRequest add = adds[i];
+                add.h += height;
+                core::draw_element(null, scene.add(core::make_attached(*ring, add)));
+            }
+        }
+        const std::size_t tall = scene.size() - hosts;
+        EXPECT_EQ(core::frame_id(tall) == core::frame_id(hosts), shared_ids);
+        show(std::move(scene));
+
+        // From above, from below and from aside, where the caps face the viewer. The first taller
+        // cylinder that shows is selected and cleared twice, then the selection goes on to a few more.
+        const core::Camera cameras[] = {
+            {0, 0, 0, 0, distance}, {180, 0, 0, 0, distance}, {0, 90, 0, 0, distance}, {30, 30, 0, 0, distance}};
+        int clicked = 0;
+        for (const core::Camera& cam : cameras) {
+            SCOPED_TRACE(testing::Message() << "camera " << cam.angle_x << ", " << cam.angle_y);
+            look(cam);
+            const QPoint empty = background();
+            bool first = true;
+            int clicked_here = 0;
+            for (std::size_t i = tall; i < w().elements.size() && clicked_here < 5; ++i) {
+                const std::optional<QPoint> p = pixel_of(i);
+                if (!p)
+                    continue;
+                ++clicked, ++clicked_here;
+                const std::string e = "element " + std::to_string(i);
+                for (int twice = 0; twice < (first ? 2 : 1); ++twice) {
+                    click_and_compare(*p, e + " selected");
+                    ASSERT_EQ(selected(), static_cast<int>(i));
+                    if (first) {
+                        click_and_compare(empty, e + " cleared");
+                        ASSERT_EQ(selected(), -1);
+                    }
+                }
+                first = false;
+            }
+        }
+        EXPECT_GT(clicked, 0) << "no taller cylinder showed";
+    }
+}
+
+TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowTheRightPicture)
+{
+    quiet();
+    constexpr std::size_t kTower = 7;  // the upright cylinder in the middle of the tower
+    const QPoint tower = on_screen(w(), front_point(w(), kTower).pos).pixel;
+    const QPoint top = on_screen(w(), front_point(w(), 12).pos).pixel;
+
+    // The animation turns the view every 200 ms while clicks come in between.
+    const core::Camera start = w().camera;
+    w().Button1Click();
+    for (QPoint p : {tower, top, tower}) {
+        QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::qWait(120);
+        expect_exact("a click during the animation");
+    }
+    w().Button1Click();
+    w().camera = start;
+    next_frame();
+
+    // A click right after a resize, before its frame: from the window, and from the moment the
+    // surface has its new framebuffer and nothing drawn in it yet.
+    for (QSize size : {QSize(640, 480), QSize(577, 376)}) {
+        w().resize(size);
+        QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, tower);
+        ASSERT_TRUE(wait_until([&] { return w().DC->size() == size; }));
+        QTest::qWait(50);
+        expect_exact("a click right after a resize");
+    }
+    const auto hook =
+        QObject::connect(w().DC, &QOpenGLWidget::resized, w().DC, [this, top] { w().set_active(top.x(), top.y()); });
+    w().resize(600, 400);
+    ASSERT_TRUE(wait_until([&] { return w().DC->size() == QSize(600, 400); }));
+    QObject::disconnect(hook);
+    QTest::qWait(50);
+    expect_exact("a click between the new framebuffer and its first frame");
+    w().resize(577, 376);
+    ASSERT_TRUE(wait_until([&] { return w().DC->size() == QSize(577, 376); }));
+
+    // A click right after a delete, before its frame, and one after it.
+    const QPoint a = on_screen(w(), front_point(w(), kTower).pos).pixel;
+    click(a);
+    ASSERT_GE(selected(), 0);
+    const QPoint b = on_screen(w(), front_point(w(), 12).pos).pixel;
+    w().sb_delClick();
+    QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, b);
+    QTest::qWait(50);
+    expect_exact("a click right after a delete");
+    ASSERT_GE(selected(), 0);
+    w().sb_delClick();
+    next_frame();
+    EXPECT_TRUE(w().last_frame().full) << "a delete is drawn afresh";
+    click_and_compare(on_screen(w(), front_point(w(), 3).pos).pixel, "a click after the delete's frame");
+}
