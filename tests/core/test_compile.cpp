@@ -96,7 +96,8 @@ TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEach
         EXPECT_EQ(list1[at], rec::element_id(static_cast<unsigned>(i + 1)));
         EXPECT_EQ(list1[at + 1], rec::colour(draw_colour(*scene.elements[i])));
         EXPECT_EQ(list1[at + 2], rec::call_list(scene.elements[i]->list));
-        EXPECT_EQ(rec::count(gl.lists.at(scene.elements[i]->list), Op::Colour), 0u) << "an element's list has no colour";
+        EXPECT_EQ(rec::count(gl.lists.at(scene.elements[i]->list), Op::Colour), 0u)
+            << "an element's list has no colour";
     }
     EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u) << "nothing is drawn outside a list";
     EXPECT_EQ(rec::count(gl.immediate, Op::CallList), 0u);

@@ -97,8 +97,8 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
         const char* caption;  // nullptr: a readout, written by the program
     };
     const LabelRow labels[] = {
-        {"Label1", {8, 44}, "Шаг"},   {"Label2", {8, 74}, "Угол"}, {"l_z", {12, 108}, nullptr},
-        {"l_x", {52, 112}, nullptr},  {"l_y", {84, 110}, nullptr}, {"l_x1", {16, 136}, nullptr},
+        {"Label1", {8, 44}, "Шаг"},   {"Label2", {8, 74}, "Угол"},  {"l_z", {12, 108}, nullptr},
+        {"l_x", {52, 112}, nullptr},  {"l_y", {84, 110}, nullptr},  {"l_x1", {16, 136}, nullptr},
         {"l_y1", {78, 136}, nullptr}, {"l_x2", {16, 168}, nullptr}, {"l_y2", {80, 170}, nullptr},
         {"l_x3", {16, 200}, nullptr}, {"l_y3", {80, 200}, nullptr},
     };
@@ -220,7 +220,7 @@ TEST_F(MainWindow, DrawsTheLitSceneAndTheThreeAxesOnOpaqueBlack)
     };
     EXPECT_TRUE(wait_until([&] { return shown_black() > black * 9 / 10; }, 1000));
     EXPECT_GT(black, area / 4);
-    EXPECT_GT(area - black, 5000);  // the tower, lit
+    EXPECT_GT(area - black, 5000);                      // the tower, lit
     EXPECT_GT(count_pixels(img, view, is_red), 20);     // x axis
     EXPECT_GT(count_pixels(img, view, is_green), 20);   // y axis
     EXPECT_GT(count_pixels(img, view, is_yellow), 20);  // z axis
@@ -230,8 +230,7 @@ TEST_F(MainWindow, ServesSeveralRepaintRequestsWithOneFrame)
 {
     quiet();
     const int frames = w().DC->frames();
-    for (int i = 0; i < 5; ++i)
-        w().request_repaint();
+    for (int i = 0; i < 5; ++i) w().request_repaint();
     ASSERT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
     QTest::qWait(50);
     EXPECT_EQ(w().DC->frames(), frames + 1);
