@@ -1,14 +1,14 @@
 // Benchmarks of what a user waits for: a click, an attach, a compilation, a frame, start-up.
 // Runs on a real OpenGL context (Mesa under Xvfb); figures are per operation.
-#include "camera.h"
-#include "compile.h"
-#include "gl_sink.h"
-#include "gl_view.h"
-#include "picking.h"
-#include "projection.h"
-#include "redraw.h"
+#include "core/camera.h"
+#include "core/compile.h"
+#include "core/picking.h"
+#include "core/projection.h"
+#include "core/redraw.h"
+#include "core/visibility.h"
+#include "gl/gl_sink.h"
+#include "gl/gl_view.h"
 #include "scene_builder.h"
-#include "visibility.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // Whatever stops the start -- a wrong option, no display, a platform without OpenGL -- ends in
 // one line on stderr: status 2 for the command line, 1 for the rest. The toolkit would otherwise
 // abort with a page of advice or crash on its first frame.
-#include "application.h"
-#include "main_gl.h"
-#include "u_add.h"
+#include "gui/application.h"
+#include "gui/main_gl.h"
+#include "gui/u_add.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

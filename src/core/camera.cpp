@@ -1,7 +1,7 @@
-#include "camera.h"
+#include "core/camera.h"
 
-#include "checked.h"
-#include "real48.h"
+#include "core/checked.h"
+#include "core/real48.h"
 
 #include <cmath>
 

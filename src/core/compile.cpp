@@ -1,6 +1,6 @@
-#include "compile.h"
+#include "core/compile.h"
 
-#include "tessellation.h"
+#include "core/tessellation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // calls its list, in scene order. A recolouring thus recompiles list 1 and nothing else.
 #pragma once
 
-#include "draw_sink.h"
-#include "scene.h"
+#include "core/draw_sink.h"
+#include "core/scene.h"
 
 #include <cstddef>
 #include <cstdint>

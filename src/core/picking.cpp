@@ -1,7 +1,7 @@
-#include "picking.h"
+#include "core/picking.h"
 
-#include "checked.h"
-#include "projection.h"
+#include "core/checked.h"
+#include "core/projection.h"
 
 #include <algorithm>
 #include <cmath>

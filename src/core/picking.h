@@ -2,11 +2,11 @@
 // the picked point, and deleting the selected element.
 #pragma once
 
-#include "camera.h"
-#include "draw_sink.h"
-#include "projection.h"
-#include "scene.h"
-#include "visibility.h"
+#include "core/camera.h"
+#include "core/draw_sink.h"
+#include "core/projection.h"
+#include "core/scene.h"
+#include "core/visibility.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // same turn OpenGL applies to its geometry, and records facet surface points. Angles in degrees.
 #pragma once
 
-#include "Geometry.h"
-#include "scene.h"
+#include "core/Geometry.h"
+#include "core/scene.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "projection.h"
+#include "core/projection.h"
 
-#include "checked.h"
+#include "core/checked.h"
 
 #include <cmath>
 #include <numbers>

@@ -2,8 +2,8 @@
 // view centre, and the numeric readouts. Offsets are pixels, x to the right, y upwards.
 #pragma once
 
-#include "camera.h"
-#include "scene.h"
+#include "core/camera.h"
+#include "core/scene.h"
 
 #include <cstdint>
 

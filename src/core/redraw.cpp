@@ -1,7 +1,7 @@
-#include "redraw.h"
+#include "core/redraw.h"
 
-#include "compile.h"
-#include "visibility.h"
+#include "core/compile.h"
+#include "core/visibility.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 // Standard C++ only: the window feeds it what it draws with, the back end draws what it says.
 #pragma once
 
-#include "camera.h"
-#include "projection.h"
-#include "scene.h"
+#include "core/camera.h"
+#include "core/projection.h"
+#include "core/scene.h"
 
 #include <cstddef>
 #include <cstdint>

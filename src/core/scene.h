@@ -2,8 +2,8 @@
 // Standard C++ only; knows neither Qt nor OpenGL.
 #pragma once
 
-#include "Geometry.h"
-#include "real48.h"
+#include "core/Geometry.h"
+#include "core/real48.h"
 
 #include <cstdint>
 #include <memory>

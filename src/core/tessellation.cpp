@@ -1,4 +1,4 @@
-#include "tessellation.h"
+#include "core/tessellation.h"
 
 #include <cmath>
 #include <numbers>

@@ -3,9 +3,9 @@
 // (origin at p_start, +z towards p_end); the placement only serves the recorded scene positions.
 #pragma once
 
-#include "draw_sink.h"
-#include "placement.h"
-#include "scene.h"
+#include "core/draw_sink.h"
+#include "core/placement.h"
+#include "core/scene.h"
 
 #include <cstdint>
 #include <vector>

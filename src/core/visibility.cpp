@@ -1,6 +1,6 @@
-#include "visibility.h"
+#include "core/visibility.h"
 
-#include "compile.h"
+#include "core/compile.h"
 
 #include <algorithm>
 #include <cmath>

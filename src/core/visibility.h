@@ -4,10 +4,10 @@
 // placed by the same matrix operations, so the casts see what the frame draws.
 #pragma once
 
-#include "Geometry.h"
-#include "camera.h"
-#include "projection.h"
-#include "scene.h"
+#include "core/Geometry.h"
+#include "core/camera.h"
+#include "core/projection.h"
+#include "core/scene.h"
 
 #include <cstdint>
 #include <vector>

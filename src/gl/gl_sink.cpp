@@ -1,4 +1,4 @@
-#include "gl_sink.h"
+#include "gl/gl_sink.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 // The only place, with gl_view, that calls gl* functions; needs a current context.
 #pragma once
 
-#include "draw_sink.h"
+#include "core/draw_sink.h"
 
 namespace gl {
 

@@ -1,7 +1,7 @@
-#include "gl_view.h"
+#include "gl/gl_view.h"
 
-#include "compile.h"
-#include "gl_sink.h"
+#include "core/compile.h"
+#include "gl/gl_sink.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -2,10 +2,10 @@
 // Needs a current context; knows nothing of the window toolkit.
 #pragma once
 
-#include "camera.h"
-#include "projection.h"
-#include "redraw.h"
-#include "scene.h"
+#include "core/camera.h"
+#include "core/projection.h"
+#include "core/redraw.h"
+#include "core/scene.h"
 
 namespace gl {
 

@@ -1,6 +1,6 @@
-#include "application.h"
+#include "gui/application.h"
 
-#include "checked.h"
+#include "core/checked.h"
 
 #include <QMessageBox>
 

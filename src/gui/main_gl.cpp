@@ -1,18 +1,18 @@
-#include "main_gl.h"
+#include "gui/main_gl.h"
 
-#include "compile.h"
-#include "gl_sink.h"
-#include "projection.h"
-#include "u_add.h"
+#include "core/compile.h"
+#include "core/projection.h"
+#include "gl/gl_sink.h"
+#include "gui/u_add.h"
 
-#include "platform/accessible.h"
-#include "platform/bit_button.h"
-#include "platform/form_font.h"
-#include "platform/key_preview.h"
-#include "platform/panel.h"
-#include "platform/speed_button.h"
-#include "platform/spin_edit.h"
-#include "platform/timer.h"
+#include "gui/platform/accessible.h"
+#include "gui/platform/bit_button.h"
+#include "gui/platform/form_font.h"
+#include "gui/platform/key_preview.h"
+#include "gui/platform/panel.h"
+#include "gui/platform/speed_button.h"
+#include "gui/platform/spin_edit.h"
+#include "gui/platform/timer.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -2,12 +2,12 @@
 // user action to one call into the core followed by a repaint request.
 #pragma once
 
-#include "camera.h"
-#include "gl_view.h"
-#include "palette.h"
-#include "picking.h"
-#include "redraw.h"
-#include "scene.h"
+#include "core/camera.h"
+#include "core/palette.h"
+#include "core/picking.h"
+#include "core/redraw.h"
+#include "core/scene.h"
+#include "gl/gl_view.h"
 
 #include <QOpenGLWidget>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "u_add.h"
+#include "gui/u_add.h"
 
-#include "platform/accessible.h"
-#include "platform/form_font.h"
+#include "gui/platform/accessible.h"
+#include "gui/platform/form_font.h"
 
 #include <QEvent>
 #include <QGroupBox>

@@ -2,11 +2,11 @@
 // Shows controls only; the main window reads their values when it attaches the element.
 #pragma once
 
-#include "picking.h"
-#include "platform/bit_button.h"
-#include "platform/panel.h"
-#include "platform/slider.h"
-#include "platform/spin_edit.h"
+#include "core/picking.h"
+#include "gui/platform/bit_button.h"
+#include "gui/platform/panel.h"
+#include "gui/platform/slider.h"
+#include "gui/platform/spin_edit.h"
 
 #include <QDialog>
 #include <QImage>

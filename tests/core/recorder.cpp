@@ -1,6 +1,6 @@
 #include "recorder.h"
 
-#include "compile.h"
+#include "core/compile.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // Standard C++ and GoogleTest only.
 #pragma once
 
-#include "draw_sink.h"
-#include "scene.h"
+#include "core/draw_sink.h"
+#include "core/scene.h"
 
 #include <cstddef>
 #include <map>

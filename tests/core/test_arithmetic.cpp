@@ -2,8 +2,8 @@
 // These tables pin the last bits against long double references of the formulas. Every row is one
 // whose result in plain double arithmetic differs (each row checks that of itself), so a formula
 // reverted to double, or the cone's ring radius evaluated in another order, fails here.
-#include "projection.h"
-#include "tessellation.h"
+#include "core/projection.h"
+#include "core/tessellation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "compile.h"
-#include "picking.h"
+#include "core/compile.h"
+#include "core/picking.h"
 #include "recorder.h"
 #include "scene_builder.h"
 

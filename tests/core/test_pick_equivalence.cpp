@@ -1,9 +1,9 @@
 // The pick takes shortcuts (a bounding sphere per element, the view transform as a matrix); it
 // must choose exactly what the plain search chooses: every point projected in polar form, radius
 // after radius.
-#include "picking.h"
+#include "core/picking.h"
+#include "core/projection.h"
 #include "plain_pick.h"
-#include "projection.h"
 #include "scene_builder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "compile.h"
-#include "picking.h"
+#include "core/compile.h"
+#include "core/picking.h"
+#include "core/projection.h"
 #include "plain_pick.h"
-#include "projection.h"
 #include "recorder.h"
 #include "scene_builder.h"
 

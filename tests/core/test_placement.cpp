@@ -1,5 +1,5 @@
-#include "compile.h"
-#include "placement.h"
+#include "core/compile.h"
+#include "core/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "checked.h"
-#include "projection.h"
-#include "scene.h"
+#include "core/checked.h"
+#include "core/projection.h"
+#include "core/scene.h"
 
 #include <gtest/gtest.h>
 

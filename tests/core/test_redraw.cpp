@@ -1,7 +1,7 @@
-#include "redraw.h"
+#include "core/redraw.h"
 
-#include "compile.h"
-#include "picking.h"
+#include "core/compile.h"
+#include "core/picking.h"
 #include "recorder.h"
 #include "scene_builder.h"
 

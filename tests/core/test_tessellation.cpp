@@ -1,6 +1,6 @@
-#include "compile.h"
+#include "core/compile.h"
+#include "core/tessellation.h"
 #include "recorder.h"
-#include "tessellation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // What the frame shows decides the pick: surfaces hide the points behind them, and the element the
 // mouse pixel shows is the one a click takes.
-#include "compile.h"
-#include "picking.h"
+#include "core/compile.h"
+#include "core/picking.h"
+#include "core/projection.h"
+#include "core/tessellation.h"
+#include "core/visibility.h"
 #include "plain_pick.h"
-#include "projection.h"
 #include "scene_builder.h"
-#include "tessellation.h"
-#include "visibility.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // helpers to wait, to read the picture and to find where a scene point lands on the screen.
 #pragma once
 
-#include "compile.h"
-#include "gl_view.h"
-#include "main_gl.h"
-#include "picking.h"
-#include "platform/timer.h"
-#include "projection.h"
-#include "u_add.h"
-#include "visibility.h"
+#include "core/compile.h"
+#include "core/picking.h"
+#include "core/projection.h"
+#include "core/visibility.h"
+#include "gl/gl_view.h"
+#include "gui/main_gl.h"
+#include "gui/platform/timer.h"
+#include "gui/u_add.h"
 
 #include <QApplication>
 #include <QImage>

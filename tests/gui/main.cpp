@@ -1,5 +1,5 @@
 // Runs the GUI tests inside the program's own application object, on a real display.
-#include "application.h"
+#include "gui/application.h"
 
 #include <gtest/gtest.h>
 

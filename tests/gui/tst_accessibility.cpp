@@ -3,9 +3,9 @@
 // that do what a click does. Nothing of it may change what the windows look like.
 #include "gui_fixture.h"
 
-#include "platform/panel.h"
-#include "platform/speed_button.h"
-#include "platform/spin_edit.h"
+#include "gui/platform/panel.h"
+#include "gui/platform/speed_button.h"
+#include "gui/platform/spin_edit.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,6 +1,6 @@
 // The add dialog as the user meets it: layout and captions, modal results, the live colour preview
 // and values that survive between showings.
-#include "u_add.h"
+#include "gui/u_add.h"
 
 #include <QApplication>
 #include <QGroupBox>

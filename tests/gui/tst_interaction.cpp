@@ -2,11 +2,11 @@
 // drag, the animation, levelling, the mouse readouts, picking, deleting and adding elements.
 #include "gui_fixture.h"
 
-#include "application.h"
-#include "platform/bit_button.h"
-#include "platform/panel.h"
-#include "platform/speed_button.h"
-#include "platform/spin_edit.h"
+#include "gui/application.h"
+#include "gui/platform/bit_button.h"
+#include "gui/platform/panel.h"
+#include "gui/platform/speed_button.h"
+#include "gui/platform/spin_edit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -2,10 +2,10 @@
 // window's size, the picture it draws, repaints on demand, and closing.
 #include "gui_fixture.h"
 
-#include "platform/bit_button.h"
-#include "platform/panel.h"
-#include "platform/speed_button.h"
-#include "platform/spin_edit.h"
+#include "gui/platform/bit_button.h"
+#include "gui/platform/panel.h"
+#include "gui/platform/speed_button.h"
+#include "gui/platform/spin_edit.h"
 
 #include <QAbstractButton>
 #include <QOpenGLContext>

@@ -13,13 +13,13 @@
 // DEMO_MONKEY_TRACE=1 prints every action and the state it leaves on stderr
 #include "gui_fixture.h"
 
-#include "application.h"
-#include "checked.h"
-#include "compile.h"
-#include "platform/bit_button.h"
-#include "platform/panel.h"
-#include "platform/speed_button.h"
-#include "platform/spin_edit.h"
+#include "core/checked.h"
+#include "core/compile.h"
+#include "gui/application.h"
+#include "gui/platform/bit_button.h"
+#include "gui/platform/panel.h"
+#include "gui/platform/speed_button.h"
+#include "gui/platform/spin_edit.h"
 
 #include <GL/gl.h>
 

@@ -4,7 +4,7 @@
 // moments (during the animation, right after a resize or a delete).
 #include "gui_fixture.h"
 
-#include "gl_sink.h"
+#include "gl/gl_sink.h"
 #include "scene_builder.h"
 
 #include <algorithm>

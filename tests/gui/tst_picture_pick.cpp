@@ -3,8 +3,8 @@
 // fills the view at any device pixel ratio.
 #include "gui_fixture.h"
 
-#include "compile.h"
-#include "gl_sink.h"
+#include "core/compile.h"
+#include "gl/gl_sink.h"
 
 #include <QOpenGLFramebufferObject>
 

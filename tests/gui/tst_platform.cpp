@@ -1,11 +1,11 @@
 // The widget layer's promises that the windows rely on: spin edit reading, timer phase, any-button
 // speed buttons, glyph sheets, panel alignment and mouse isolation, key preview.
-#include "platform/glyphs.h"
-#include "platform/key_preview.h"
-#include "platform/panel.h"
-#include "platform/speed_button.h"
-#include "platform/spin_edit.h"
-#include "platform/timer.h"
+#include "gui/platform/glyphs.h"
+#include "gui/platform/key_preview.h"
+#include "gui/platform/panel.h"
+#include "gui/platform/speed_button.h"
+#include "gui/platform/spin_edit.h"
+#include "gui/platform/timer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

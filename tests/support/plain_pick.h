@@ -4,8 +4,8 @@
 // Points are projected and the mouse offset is taken by the core's own functions.
 #pragma once
 
-#include "picking.h"
-#include "projection.h"
+#include "core/picking.h"
+#include "core/projection.h"
 
 #include <cstdint>
 #include <vector>

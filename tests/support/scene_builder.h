@@ -2,11 +2,11 @@
 // them, by attaching elements at surface points of the default scene and of what was added.
 #pragma once
 
-#include "camera.h"
-#include "compile.h"
-#include "draw_sink.h"
-#include "picking.h"
-#include "scene.h"
+#include "core/camera.h"
+#include "core/compile.h"
+#include "core/draw_sink.h"
+#include "core/picking.h"
+#include "core/scene.h"
 
 #include <cmath>
 #include <random>

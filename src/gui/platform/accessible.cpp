@@ -1,6 +1,6 @@
-#include "accessible.h"
+#include "gui/platform/accessible.h"
 
-#include "speed_button.h"
+#include "gui/platform/speed_button.h"
 
 #include <QAbstractButton>
 #include <QAccessibleValueInterface>

@@ -1,4 +1,4 @@
-#include "bit_button.h"
+#include "gui/platform/bit_button.h"
 
 #include <QDialog>
 #include <QIcon>

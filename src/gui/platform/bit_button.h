@@ -1,7 +1,7 @@
 // Push button with a glyph and a caption; OK and Cancel kinds close their dialog by themselves.
 #pragma once
 
-#include "glyphs.h"
+#include "gui/platform/glyphs.h"
 
 #include <QPushButton>
 

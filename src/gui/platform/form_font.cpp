@@ -1,4 +1,4 @@
-#include "form_font.h"
+#include "gui/platform/form_font.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "glyphs.h"
+#include "gui/platform/glyphs.h"
 
-#include "glyph_xpm.h"
+#include "gui/platform/glyph_xpm.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "panel.h"
+#include "gui/platform/panel.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "slider.h"
+#include "gui/platform/slider.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "speed_button.h"
+#include "gui/platform/speed_button.h"
 
 #include <qdrawutil.h>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 // Captionless picture button that never takes focus and reports presses of any mouse button.
 #pragma once
 
-#include "glyphs.h"
+#include "gui/platform/glyphs.h"
 
 #include <QAbstractButton>
 #include <QPixmap>

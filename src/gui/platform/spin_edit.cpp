@@ -1,4 +1,4 @@
-#include "spin_edit.h"
+#include "gui/platform/spin_edit.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "timer.h"
+#include "gui/platform/timer.h"
 
 namespace platform {
 
