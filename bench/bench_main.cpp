@@ -8,6 +8,7 @@
 #include "core/visibility.h"
 #include "gl/gl_sink.h"
 #include "gl/gl_view.h"
+#include "plain_pick.h"
 #include "scene_builder.h"
 
 #include <benchmark/benchmark.h>
@@ -90,16 +91,12 @@ struct Fixture {
 // A window pixel where a click hits element `index`, found from its surface points.
 std::optional<QPoint> pixel_hitting(const Fixture& f, std::size_t index)
 {
+    const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
     for (const core::TSurfacePoint& p : f.scene.elements[index]->points) {
-        const core::TVec3d v = core::rotate_point(f.camera, p.pos);
-        if (v.z >= 0)
+        const core::WindowPos w = support::window_pixel(f.camera, kView, p.pos);
+        if (w.X < 0 || w.X >= kView.vp_w || w.Y <= kView.vp_y || w.Y > kView.vp_y + kView.vp_h)
             continue;
-        const double factor = core::pick_factor(kView.vp_h);
-        const long sx = std::lround(v.x * factor / -v.z), sy = std::lround(v.y * factor / -v.z);
-        const int X = static_cast<int>(sx + kView.vp_w / 2), Y = static_cast<int>(kView.vp_y + kView.vp_h / 2 - sy);
-        if (X < 0 || X >= kView.vp_w || Y < 31 || Y > 345)
-            continue;
-        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        const int X = static_cast<int>(w.X), Y = static_cast<int>(w.Y);
         if (core::find_point(f.scene, f.camera, kView, X, Y, sight).found == static_cast<std::int32_t>(index))
             return QPoint(X, Y);
     }
@@ -216,30 +213,8 @@ void BM_Attach(benchmark::State& state)
 }
 BENCHMARK(BM_Attach)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The same click done plainly: every point projected in polar form once per radius, then the
-// whole scene compiled again into one flat list.
-core::PickResult plain_pick(const core::Scene& scene, const core::Camera& cam, int X, int Y)
-{
-    const double factor = core::pick_factor(kView.vp_h);
-    const core::Offset m = core::mouse_offset(kView, X, Y);
-    core::PickResult best;
-    for (int r : core::kPickRadii) {
-        for (std::size_t i = 0; i < scene.size(); ++i) {
-            for (const auto& p : scene.elements[i]->points) {
-                const core::TVec3d v = core::rotate_point(cam, p.pos);
-                const double sx = std::nearbyint(v.x * factor / std::fabs(v.z));
-                const double sy = std::nearbyint(v.y * factor / std::fabs(v.z));
-                const double d2 = (sx - m.x) * (sx - m.x) + (sy - m.y) * (sy - m.y);
-                if (d2 < r * r && (best.found < 0 || v.z > best.depth))
-                    best = {static_cast<std::int32_t>(i), &p, v.z};
-            }
-        }
-        if (best.found >= 0)
-            break;
-    }
-    return best;
-}
-
+// The same click done plainly (support::plain_pick): every point projected once, then radius
+// after radius, seeing through every surface; then the whole scene compiled again into one flat list.
 void BM_ClickStraightforward(benchmark::State& state)
 {
     Fixture f(static_cast<std::size_t>(state.range(0)), true);
@@ -248,7 +223,8 @@ void BM_ClickStraightforward(benchmark::State& state)
     bool flip = false;
     for (auto _ : state) {
         const QPoint p = (flip = !flip) ? a : b;
-        const core::PickResult r = plain_pick(f.scene, f.camera, p.x(), p.y());
+        const core::PickResult r =
+            support::plain_pick(support::ProjectedScene(f.scene, f.camera, kView), kView, p.x(), p.y());
         for (auto& e : f.scene.elements) e->active = false;
         if (r.found >= 0)
             f.scene.elements[r.found]->active = true;

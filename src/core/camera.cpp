@@ -21,16 +21,16 @@ Viewport compute_viewport(std::int32_t status_top, std::int32_t status_height, s
 std::int32_t key_move_mode(int vk)
 {
     switch (vk) {
-        case 37: return mode_left;
-        case 39: return mode_right;
-        case 38: return mode_up;
-        case 40: return mode_down;
-        case 46: return mode_to;
-        case 45: return mode_from;
-        case 36: return mode_arxp;
-        case 33: return mode_arxm;
-        case 35: return mode_aryp;
-        case 34: return mode_arym;
+        case vk_left: return mode_left;
+        case vk_right: return mode_right;
+        case vk_up: return mode_up;
+        case vk_down: return mode_down;
+        case vk_delete: return mode_to;
+        case vk_insert: return mode_from;
+        case vk_home: return mode_arxp;
+        case vk_page_up: return mode_arxm;
+        case vk_end: return mode_aryp;
+        case vk_page_down: return mode_arym;
         default: return mode_none;
     }
 }

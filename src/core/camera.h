@@ -50,8 +50,23 @@ inline bool is_zoom(std::int32_t mode)
     return mode == mode_to || mode == mode_from;
 }
 
-/// The command bound to a virtual-key code (Left 37, Right 39, Up 38, Down 40, Delete 46, Insert 45,
-/// Home 36, Page Up 33, End 35, Page Down 34), or mode_none.
+/// Virtual-key codes of the keys the window binds to step commands, as its key handlers receive them.
+enum VirtualKey : int {
+    vk_none = 0,
+    vk_page_up = 33,
+    vk_page_down = 34,
+    vk_end = 35,
+    vk_home = 36,
+    vk_left = 37,
+    vk_up = 38,
+    vk_right = 39,
+    vk_down = 40,
+    vk_insert = 45,
+    vk_delete = 46,
+};
+
+/// The command bound to a virtual-key code (arrows pan, Delete and Insert zoom, Home and Page Up
+/// turn about X, End and Page Down about Y), or mode_none.
 std::int32_t key_move_mode(int vk);
 
 /// One step of mode by step units (shag for modes 1 to 6, ugol for 7 to 10); other modes change nothing.

@@ -22,7 +22,6 @@ public:
 
     virtual void push_matrix() = 0;
     virtual void pop_matrix() = 0;
-    virtual void load_identity() = 0;
     virtual void translate(float x, float y, float z) = 0;
     /// Right-handed turn by angle degrees about (x, y, z).
     virtual void rotate(float angle, float x, float y, float z) = 0;

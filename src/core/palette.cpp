@@ -14,6 +14,20 @@ std::uint8_t channel(unsigned i, int bits, int shift)
 
 }  // namespace
 
+PixelFormatInfo given_pixel_format(int red_bits, int green_bits, int blue_bits)
+{
+    PixelFormatInfo f;
+    f.red_bits = red_bits;
+    f.green_bits = green_bits;
+    f.blue_bits = blue_bits;
+    f.color_bits = red_bits + green_bits + blue_bits;
+    f.red_shift = green_bits + blue_bits;
+    f.green_shift = blue_bits;
+    f.blue_shift = 0;
+    f.need_palette = f.color_bits > 0 && f.color_bits <= 8;
+    return f;
+}
+
 std::vector<PaletteEntry> palette_entries(const PixelFormatInfo& f)
 {
     std::vector<PaletteEntry> entries;

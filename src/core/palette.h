@@ -20,6 +20,10 @@ struct PaletteEntry {
     friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
+/// The format a surface was given, from the bits of each colour channel: red above green above blue,
+/// blue in the low bits; a palette is needed at 8 colour bits or fewer.
+PixelFormatInfo given_pixel_format(int red_bits, int green_bits, int blue_bits);
+
 /// The 2^color_bits entries; a channel of 0 bits stays 0. Empty when no palette is needed
 /// or the format has more than 8 colour bits.
 std::vector<PaletteEntry> palette_entries(const PixelFormatInfo& f);

@@ -71,7 +71,6 @@ public:
         if (stack_.size() > 1)
             stack_.pop_back();
     }
-    void load_identity() override { stack_.back() = Affine{}; }
     void translate(float x, float y, float z) override
     {
         static constexpr double I[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -53,10 +53,6 @@ void GlSink::pop_matrix()
 {
     glPopMatrix();
 }
-void GlSink::load_identity()
-{
-    glLoadIdentity();
-}
 void GlSink::translate(float x, float y, float z)
 {
     glTranslatef(x, y, z);

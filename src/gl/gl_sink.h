@@ -10,6 +10,7 @@ class GlSink final : public core::DrawSink {
 public:
     /// pixel_ratio: device pixels per logical pixel of the surface the lists will be drawn on.
     explicit GlSink(double pixel_ratio = 1) : pixel_ratio_(pixel_ratio) {}
+    double pixel_ratio() const { return pixel_ratio_; }
 
     void begin(core::Primitive mode) override;
     void end() override;
@@ -21,7 +22,6 @@ public:
     void element_id(unsigned id) override;
     void push_matrix() override;
     void pop_matrix() override;
-    void load_identity() override;
     void translate(float x, float y, float z) override;
     void rotate(float angle, float x, float y, float z) override;
     void scale(double x, double y, double z) override;

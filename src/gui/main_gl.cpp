@@ -20,8 +20,9 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSurfaceFormat>
+
+#include <functional>
 
 Tdemo_gl* demo_gl = nullptr;
 bool add_pending = false;
@@ -291,34 +292,32 @@ void Tdemo_gl::initialize_context()
 {
     RC = DC->context();
     redraw_.forget();
-    connect(RC, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        // The surface may replace its context (a new screen); lists go with it and are rebuilt,
-        // and the framebuffer with its kept frame.
-        DC->makeCurrent();
-        gl::GlSink sink;
-        core::release_lists(sink, elements);
-        DC->doneCurrent();
-        RC = nullptr;
-        redraw_.forget();
-    });
+    // The surface may replace its context (a new screen): the lists go with it and are compiled
+    // again in the new one, and the framebuffer goes with its kept frame.
+    connect(RC, &QOpenGLContext::aboutToBeDestroyed, this, &Tdemo_gl::release_context);
 
-    // Take the format actually given; a palette is built only for a palette-based display.
+    // Take the format actually given.
     const QSurfaceFormat given = RC->format();
-    pixel_format.red_bits = given.redBufferSize();
-    pixel_format.green_bits = given.greenBufferSize();
-    pixel_format.blue_bits = given.blueBufferSize();
-    pixel_format.color_bits = pixel_format.red_bits + pixel_format.green_bits + pixel_format.blue_bits;
-    pixel_format.red_shift = pixel_format.green_bits + pixel_format.blue_bits;
-    pixel_format.green_shift = pixel_format.blue_bits;
-    pixel_format.blue_shift = 0;
-    pixel_format.need_palette = pixel_format.color_bits > 0 && pixel_format.color_bits <= 8;
-    Palette = core::palette_entries(pixel_format);
+    pixel_format = core::given_pixel_format(given.redBufferSize(), given.greenBufferSize(), given.blueBufferSize());
 
     init_lighting();
     gl::reserve_scene_list();
     compiled_ratio_ = DC->devicePixelRatioF();
     gl::GlSink sink(compiled_ratio_);
     core::build_scene(sink, elements);
+}
+
+void Tdemo_gl::release_context()
+{
+    if (!RC)
+        return;
+    QObject::disconnect(RC, nullptr, this, nullptr);
+    with_context([this](gl::GlSink& sink) {
+        core::release_lists(sink, elements);
+        sink.delete_list(core::kSceneList);
+    });
+    RC = nullptr;
+    redraw_.forget();
 }
 
 void Tdemo_gl::FormDestroy()
@@ -328,16 +327,7 @@ void Tdemo_gl::FormDestroy()
     destroyed_ = true;
     Timer->set_enabled(false);
     Timer_dop->set_enabled(false);
-    if (RC) {
-        QObject::disconnect(RC, nullptr, this, nullptr);
-        DC->makeCurrent();
-        gl::GlSink sink;
-        core::release_lists(sink, elements);
-        sink.delete_list(core::kSceneList);
-        DC->doneCurrent();
-        RC = nullptr;
-    }
-    Palette.clear();
+    release_context();
 }
 
 void Tdemo_gl::FormActivate()
@@ -362,12 +352,20 @@ void Tdemo_gl::create_list()
 
 void Tdemo_gl::build_scene()
 {
+    // Without a context the first showing compiles.
+    with_context([this](gl::GlSink& sink) {
+        core::build_scene(sink, elements);
+        compiled_ratio_ = sink.pixel_ratio();
+    });
+}
+
+void Tdemo_gl::with_context(const std::function<void(gl::GlSink&)>& work)
+{
     if (!RC)
-        return;  // the first showing compiles
+        return;
     DC->makeCurrent();
-    compiled_ratio_ = DC->devicePixelRatioF();
-    gl::GlSink sink(compiled_ratio_);
-    core::build_scene(sink, elements);
+    gl::GlSink sink(DC->devicePixelRatioF());
+    work(sink);
     DC->doneCurrent();
 }
 
@@ -471,17 +469,17 @@ void Tdemo_gl::Timer_dopTimer()
 int Tdemo_gl::virtual_key(int qt_key)
 {
     switch (qt_key) {
-        case Qt::Key_Left: return 37;
-        case Qt::Key_Up: return 38;
-        case Qt::Key_Right: return 39;
-        case Qt::Key_Down: return 40;
-        case Qt::Key_Delete: return 46;
-        case Qt::Key_Insert: return 45;
-        case Qt::Key_Home: return 36;
-        case Qt::Key_PageUp: return 33;
-        case Qt::Key_End: return 35;
-        case Qt::Key_PageDown: return 34;
-        default: return 0;
+        case Qt::Key_Left: return core::vk_left;
+        case Qt::Key_Up: return core::vk_up;
+        case Qt::Key_Right: return core::vk_right;
+        case Qt::Key_Down: return core::vk_down;
+        case Qt::Key_Delete: return core::vk_delete;
+        case Qt::Key_Insert: return core::vk_insert;
+        case Qt::Key_Home: return core::vk_home;
+        case Qt::Key_PageUp: return core::vk_page_up;
+        case Qt::Key_End: return core::vk_end;
+        case Qt::Key_PageDown: return core::vk_page_down;
+        default: return core::vk_none;
     }
 }
 
@@ -554,24 +552,9 @@ void Tdemo_gl::set_label()
     show_number(l_y3, r.ref2.y);
 }
 
-core::AddRequest Tdemo_gl::add_request()
-{
-    core::AddRequest r;
-    if (!Form_add)
-        return r;
-    r.kind = Form_add->rb_conus->isChecked() ? core::kind_cone : core::kind_hemisphere;
-    r.r1 = Form_add->se_d1->read_value();
-    r.r2 = Form_add->se_d2->read_value();
-    r.h = Form_add->se_h->read_value();
-    r.red = Form_add->RS_r->value();
-    r.green = Form_add->rs_g->value();
-    r.blue = Form_add->rs_b->value();
-    return r;
-}
-
 void Tdemo_gl::set_active(int X, int Y)
 {
-    const core::AddRequest request = add_request();
+    const core::AddRequest request = Form_add ? Form_add->request() : core::AddRequest{};
     const core::Sight sight(elements, camera, frame_view());
     const core::PickOutcome outcome =
         core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
@@ -584,12 +567,8 @@ void Tdemo_gl::set_active(int X, int Y)
 
 void Tdemo_gl::sb_delClick()
 {
-    if (!RC)
-        return;
-    DC->makeCurrent();
-    gl::GlSink sink;
-    const bool deleted = core::delete_active(elements, sink);
-    DC->doneCurrent();
+    bool deleted = false;
+    with_context([&](gl::GlSink& sink) { deleted = core::delete_active(elements, sink); });
     if (!deleted)
         return;
     build_scene();

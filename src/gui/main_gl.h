@@ -12,12 +12,17 @@
 #include <QOpenGLWidget>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QPushButton;
 class QKeyEvent;
 class QOpenGLContext;
+
+namespace gl {
+class GlSink;
+}
 
 namespace platform {
 class Panel;
@@ -96,10 +101,9 @@ public:
     platform::SpeedButton* sb_add;
 
     // The OpenGL host.
-    ViewSurface* DC = nullptr;                ///< the surface OpenGL draws on
-    QOpenGLContext* RC = nullptr;             ///< its context, once it exists
-    std::vector<core::PaletteEntry> Palette;  ///< empty unless the display is palette-based
-    core::PixelFormatInfo pixel_format;       ///< the format asked for, then the one given
+    ViewSurface* DC = nullptr;           ///< the surface OpenGL draws on
+    QOpenGLContext* RC = nullptr;        ///< its context, once it exists
+    core::PixelFormatInfo pixel_format;  ///< the format asked for, then the one given
 
     // Camera and interaction state.
     core::Camera camera;
@@ -155,9 +159,6 @@ public:
     /// Invalidates the view; however many requests come, the next paint draws one frame.
     void request_repaint();
 
-    /// The add dialog's values as a request for the next attach.
-    static core::AddRequest add_request();
-
     /// Windows virtual-key code of a Qt key, or 0 for keys that have none here.
     static int virtual_key(int qt_key);
 
@@ -169,6 +170,12 @@ protected:
 private:
     friend class ViewSurface;
     void initialize_context();
+    /// Releases what the context holds (the lists) and forgets it: when the window goes, and when
+    /// the surface replaces or drops its context.
+    void release_context();
+    /// Runs work with the context current, on a sink for the surface's present pixel ratio; does
+    /// nothing while there is no context.
+    void with_context(const std::function<void(gl::GlSink&)>& work);
     void build_layout();
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();

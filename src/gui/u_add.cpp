@@ -178,6 +178,19 @@ void TForm_add::paint_i()
     Image->setPixmap(QPixmap::fromImage(bitmap_));
 }
 
+core::AddRequest TForm_add::request() const
+{
+    core::AddRequest r;
+    r.kind = rb_conus->isChecked() ? core::kind_cone : core::kind_hemisphere;
+    r.r1 = se_d1->read_value();
+    r.r2 = se_d2->read_value();
+    r.h = se_h->read_value();
+    r.red = RS_r->value();
+    r.green = rs_g->value();
+    r.blue = rs_b->value();
+    return r;
+}
+
 int TForm_add::preview_value() const
 {
     if (bitmap_.isNull())

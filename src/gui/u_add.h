@@ -1,5 +1,5 @@
 // The add dialog: kind, two radii, height and colour of a new scene element, with a colour preview.
-// Shows controls only; the main window reads their values when it attaches the element.
+// The main window takes its values as one request when it attaches the element.
 #pragma once
 
 #include "core/picking.h"
@@ -60,6 +60,9 @@ public:
     void FormActivate();
     /// Fills the preview bitmap with the colour of the three sliders.
     void paint_i();
+
+    /// The element the controls describe now, as the next attach takes it.
+    core::AddRequest request() const;
 
     /// Colour value (red in the low byte) the preview shows now; -1 while it holds no bitmap.
     int preview_value() const;

@@ -55,3 +55,37 @@ TEST(Palette, AChannelWithoutBitsStaysZero)
     ASSERT_EQ(entries.size(), 256u);
     EXPECT_EQ(entries[255], (PaletteEntry{255, 255, 0, 0}));
 }
+
+TEST(PixelFormat, GivenChannelsStackRedOverGreenOverBlue)
+{
+    struct Case {
+        int red, green, blue;
+        int color_bits, red_shift, green_shift;
+        bool need_palette;
+    };
+    const Case cases[] = {
+        {8, 8, 8, 24, 16, 8, false},  // the usual true-colour surface
+        {5, 6, 5, 16, 11, 5, false},  // 16 bits, green the widest
+        {3, 3, 2, 8, 5, 2, true},     // 8 bits: palette-based
+        {1, 1, 1, 3, 2, 1, true},
+        {0, 0, 0, 0, 0, 0, false},  // a format that reports no colour bits needs no palette
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.red << c.green << c.blue);
+        const PixelFormatInfo f = given_pixel_format(c.red, c.green, c.blue);
+        EXPECT_EQ(f.red_bits, c.red);
+        EXPECT_EQ(f.green_bits, c.green);
+        EXPECT_EQ(f.blue_bits, c.blue);
+        EXPECT_EQ(f.color_bits, c.color_bits);
+        EXPECT_EQ(f.red_shift, c.red_shift);
+        EXPECT_EQ(f.green_shift, c.green_shift);
+        EXPECT_EQ(f.blue_shift, 0);
+        EXPECT_EQ(f.need_palette, c.need_palette);
+    }
+    // A 3-3-2 surface's palette spreads its own layout: the top pixel value is white, red alone is
+    // the top three bits.
+    const auto entries = palette_entries(given_pixel_format(3, 3, 2));
+    ASSERT_EQ(entries.size(), 256u);
+    EXPECT_EQ(entries[255], (PaletteEntry{255, 255, 255, 0}));
+    EXPECT_EQ(entries[0xE0], (PaletteEntry{255, 0, 0, 0}));
+}

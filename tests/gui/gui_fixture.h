@@ -10,6 +10,7 @@
 #include "gui/main_gl.h"
 #include "gui/platform/timer.h"
 #include "gui/u_add.h"
+#include "qt_print.h"
 
 #include <QApplication>
 #include <QImage>
@@ -27,11 +28,6 @@
 #include <string>
 
 namespace gui_test {
-
-inline std::string str(const QString& s)
-{
-    return s.toStdString();
-}
 
 /// Runs the event loop until cond holds or timeout_ms pass; says whether it held.
 inline bool wait_until(const std::function<bool()>& cond, int timeout_ms = 3000)
@@ -89,11 +85,9 @@ struct ScreenPoint {
 
 inline ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
 {
-    const core::TVec3d v = core::rotate_point(w.camera, p);
-    const double factor = core::pick_factor(w.vp.vp_h);
-    const int sx = static_cast<int>(std::nearbyint(v.x * factor / std::fabs(v.z)));
-    const int sy = static_cast<int>(std::nearbyint(v.y * factor / std::fabs(v.z)));
-    return {QPoint(sx + w.vp.vp_w / 2, w.vp.vp_y + w.vp.vp_h / 2 - sy), v.z};
+    const core::PickProjection seen = core::pick_projection(w.camera, w.vp.vp_h, p);
+    const core::WindowPos at = core::window_position(w.vp, seen.offset);
+    return {QPoint(static_cast<int>(at.X), static_cast<int>(at.Y)), seen.view.z};
 }
 
 /// The surface point of element index nearest the eye among those the frame shows, on a pixel that

@@ -1,6 +1,7 @@
 // The add dialog as the user meets it: layout and captions, modal results, the live colour preview
 // and values that survive between showings.
 #include "gui/u_add.h"
+#include "qt_print.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -13,19 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
+using gui_test::str;
+
 namespace {
-
-std::string str(const QString& s)
-{
-    return s.toStdString();
-}
-
-std::string str(QRect r)
-{
-    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
-}
 
 // Runs the dialog modally; once it is up and active, act() does what the user does.
 int run_modal(TForm_add& dialog, std::function<void()> act)
@@ -128,7 +122,7 @@ TEST(FormAdd, IsLaidOutAsDesigned)
             EXPECT_GE(w->width(), c.bounds.width());
             EXPECT_GE(w->height(), c.bounds.height());
         } else {
-            EXPECT_EQ(str(w->geometry()), str(c.bounds));
+            EXPECT_EQ(w->geometry(), c.bounds);
         }
     }
 
@@ -162,9 +156,9 @@ TEST(FormAdd, KeepsItsLayoutWhenResized)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.resize(600, 400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.size() == QSize(600, 400); }));
-    EXPECT_EQ(str(dialog.Panel1->geometry()), str(QRect(0, 0, 600, 359)));
-    EXPECT_EQ(str(dialog.Panel2->geometry()), str(QRect(0, 359, 600, 41)));
-    EXPECT_EQ(str(dialog.BitBtn2->geometry()), str(QRect(280, 10, 103, 25)));
+    EXPECT_EQ(dialog.Panel1->geometry(), QRect(0, 0, 600, 359));
+    EXPECT_EQ(dialog.Panel2->geometry(), QRect(0, 359, 600, 41));
+    EXPECT_EQ(dialog.BitBtn2->geometry(), QRect(280, 10, 103, 25));
 }
 
 TEST(FormAdd, EndsWithOkOrCancel)
@@ -270,4 +264,20 @@ TEST(FormAdd, KeepsItsValuesBetweenShowings)
     });
     EXPECT_EQ(second, 1);
     EXPECT_EQ(dialog.se_h->read_value(), -40);
+}
+
+TEST(FormAdd, HandsOverWhatItsControlsShowAsOneRequest)
+{
+    TForm_add dialog;
+    EXPECT_EQ(dialog.request().kind, core::kind_hemisphere);  // the hemisphere is checked at the start
+    dialog.rb_conus->setChecked(true);
+    dialog.se_d1->set_value(12);
+    dialog.se_d2->lineEdit()->setText("7");  // typed and not yet taken over: the text counts
+    dialog.se_h->set_value(-40);
+    dialog.RS_r->setValue(30);
+    dialog.rs_g->setValue(60);
+    dialog.rs_b->setValue(90);
+    const core::AddRequest r = dialog.request();
+    EXPECT_EQ(r.kind, core::kind_cone);
+    EXPECT_EQ((std::array{r.r1, r.r2, r.h, r.red, r.green, r.blue}), (std::array{12, 7, -40, 30, 60, 90}));
 }

@@ -7,6 +7,7 @@
 #include "gui/platform/speed_button.h"
 #include "gui/platform/spin_edit.h"
 
+#include <GL/gl.h>
 #include <QAbstractButton>
 #include <QOpenGLContext>
 #include <QPushButton>
@@ -25,11 +26,6 @@ QString caption_of(QWidget* w)
     if (auto* button = qobject_cast<QAbstractButton*>(w))
         return button->text();
     return {};
-}
-
-std::string str(QRect r)
-{
-    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
 }  // namespace
@@ -83,7 +79,7 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
         auto* c = w().findChild<QWidget*>(QString::fromUtf8(row.name));
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(str(c->parentWidget()->objectName()), row.parent);
-        EXPECT_EQ(str(c->geometry()), str(row.geometry));
+        EXPECT_EQ(c->geometry(), row.geometry);
         if (row.caption) {
             EXPECT_EQ(str(caption_of(c)), row.caption);
         }
@@ -257,6 +253,36 @@ TEST_F(MainWindow, ClosingDestroysTheWindowAndReleasesTheContext)
         EXPECT_TRUE(wait_until([this] { return window_.isNull(); }));
         EXPECT_EQ(demo_gl, nullptr);
         EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+    }
+}
+
+TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Tdemo_gl&)> release;
+    };
+    const Case cases[] = {
+        {"the window destroyed", [](Tdemo_gl& w) { w.FormDestroy(); }},
+        // As when the surface moves to another screen or window and gets a new context.
+        {"the context about to go", [](Tdemo_gl& w) { emit w.RC->aboutToBeDestroyed(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0]) {
+            delete window_.data();
+            open();
+            ASSERT_TRUE(window_);
+        }
+        std::vector<GLuint> lists{core::kSceneList};
+        for (const auto& e : w().elements.elements) lists.push_back(e->list);
+        QOpenGLContext* context = w().RC;
+        c.release(w());
+        EXPECT_EQ(w().RC, nullptr);
+        w().DC->makeCurrent();
+        ASSERT_EQ(QOpenGLContext::currentContext(), context);
+        for (GLuint list : lists) EXPECT_FALSE(glIsList(list)) << "list " << list;
+        w().DC->doneCurrent();
     }
 }
 

@@ -12,6 +12,7 @@
 // DEMO_MONKEY_ACTIONS number of actions (default 1200)
 // DEMO_MONKEY_TRACE=1 prints every action and the state it leaves on stderr
 #include "gui_fixture.h"
+#include "recorder.h"
 
 #include "core/checked.h"
 #include "core/compile.h"
@@ -598,128 +599,12 @@ void set_now(std::uint64_t seed, std::size_t index, const std::string& what, boo
 
 // ---- checking ---------------------------------------------------------------------------------
 
-bool finite3(const core::TVec3d& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 std::string vec(const core::TVec3d& v)
 {
     std::ostringstream o;
     o << "(" << v.x << ", " << v.y << ", " << v.z << ")";
     return o.str();
 }
-
-/// A draw sink that draws nothing and notes every non-finite argument and every unbalanced
-/// begin/end, push/pop and new_list/end_list.
-class CheckingSink final : public core::DrawSink {
-public:
-    std::vector<std::string> problems;
-
-    void begin(core::Primitive) override
-    {
-        if (in_begin_)
-            note("begin inside begin/end");
-        in_begin_ = true;
-    }
-    void end() override
-    {
-        if (!in_begin_)
-            note("end without begin");
-        in_begin_ = false;
-    }
-    void vertex(double x, double y, double z) override
-    {
-        finite("vertex", x, y, z);
-        if (!in_begin_)
-            note("vertex outside begin/end");
-    }
-    void normal(float x, float y, float z) override { finite("normal", x, y, z); }
-    void color(float r, float g, float b) override { finite("colour", r, g, b); }
-    void element_id(unsigned) override { outside("element_id"); }
-    void push_matrix() override
-    {
-        outside("push_matrix");
-        ++depth_;
-    }
-    void pop_matrix() override
-    {
-        outside("pop_matrix");
-        if (--depth_ < 0)
-            note("pop_matrix without push_matrix");
-    }
-    void load_identity() override { outside("load_identity"); }
-    void translate(float x, float y, float z) override
-    {
-        outside("translate");
-        finite("translate", x, y, z);
-    }
-    void rotate(float angle, float x, float y, float z) override
-    {
-        outside("rotate");
-        finite("rotate", angle, x, y, z);
-    }
-    void scale(double x, double y, double z) override
-    {
-        outside("scale");
-        finite("scale", x, y, z);
-    }
-    void line_stipple(int, unsigned short) override { outside("line_stipple"); }
-    void enable_line_stipple(bool) override { outside("enable_line_stipple"); }
-    unsigned gen_list() override { return next_++; }
-    void delete_list(unsigned) override {}
-    void new_list(unsigned) override
-    {
-        if (in_list_)
-            note("new_list inside a list");
-        in_list_ = true;
-    }
-    void end_list() override
-    {
-        if (!in_list_)
-            note("end_list without new_list");
-        if (in_begin_)
-            note("end_list inside begin/end");
-        if (depth_ != 0)
-            note("list ends with " + std::to_string(depth_) + " matrices pushed");
-        in_list_ = false;
-    }
-    void call_list(unsigned) override { outside("call_list"); }
-
-    void finish()
-    {
-        if (in_begin_ || in_list_ || depth_ != 0)
-            note("draw stream ends open");
-    }
-
-private:
-    void note(const std::string& s)
-    {
-        if (problems.size() < 4)
-            problems.push_back(s);
-    }
-    void outside(const char* what)
-    {
-        if (in_begin_)
-            note(std::string(what) + " inside begin/end");
-    }
-    template <typename... T>
-    void finite(const char* what, T... v)
-    {
-        if (!(std::isfinite(static_cast<double>(v)) && ...)) {
-            std::ostringstream o;
-            o << "non-finite " << what << " argument (";
-            ((o << static_cast<double>(v) << " "), ...);
-            o << ")";
-            note(o.str());
-        }
-    }
-
-    bool in_begin_ = false;
-    bool in_list_ = false;
-    int depth_ = 0;
-    unsigned next_ = 2;
-};
 
 const char* gl_error_name(GLenum e)
 {
@@ -1256,7 +1141,7 @@ private:
             active += e.active ? 1 : 0;
             for (std::size_t k = 0; k < e.points.size(); ++k) {
                 const core::TSurfacePoint& p = e.points[k];
-                if (!finite3(p.pos) || !finite3(p.normal) || !finite3(p.base)) {
+                if (!rec::finite(p.pos) || !rec::finite(p.normal) || !rec::finite(p.base)) {
                     problem("element " + std::to_string(i) + " point " + std::to_string(k) + " not finite: pos " +
                             vec(p.pos) + " normal " + vec(p.normal) + " base " + vec(p.base) + " (element from " +
                             vec(e.p_start) + " to " + vec(e.p_end) + ", r1 " + std::to_string(e.r1) + ", r2 " +
@@ -1280,10 +1165,11 @@ private:
             problem("no add waits, but the status line says " + quoted(str(shown)) +
                     (cross ? " and the cursor is a cross" : ""));
 
-        CheckingSink sink;
-        core::build_scene_flat(sink, copy);
-        sink.finish();
-        for (const std::string& p : sink.problems) problem("compiling the scene: " + p);
+        {
+            // Every call finite, begin/end, push/pop and the list brackets balanced.
+            rec::RecordingSink sink([this](const std::string& p) { problem("compiling the scene: " + p); });
+            core::build_scene_flat(sink, copy);
+        }
         for (std::size_t i = 0; i < copy.size(); ++i) {
             const auto& fresh = copy.elements[i]->points;
             const auto& held = win.elements.elements[i]->points;

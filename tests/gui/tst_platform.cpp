@@ -6,6 +6,7 @@
 #include "gui/platform/speed_button.h"
 #include "gui/platform/spin_edit.h"
 #include "gui/platform/timer.h"
+#include "qt_print.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,18 +23,9 @@
 #include <memory>
 
 using namespace platform;
+using gui_test::str;
 
 namespace {
-
-std::string str(const QString& s)
-{
-    return s.toStdString();
-}
-
-std::string str(QRect r)
-{
-    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
-}
 
 }  // namespace
 
@@ -362,18 +354,18 @@ TEST(Panels, AlignLikeTheFormsExpect)
         bottom->resize(10, 30);
         right->resize(131, 10);
         align_panels(c.client, top, bottom, right, fill);
-        EXPECT_EQ(str(top->geometry()), str(c.top));
-        EXPECT_EQ(str(bottom->geometry()), str(c.bottom));
-        EXPECT_EQ(str(right->geometry()), str(c.right));
-        EXPECT_EQ(str(fill->geometry()), str(c.fill));
+        EXPECT_EQ(top->geometry(), c.top);
+        EXPECT_EQ(bottom->geometry(), c.bottom);
+        EXPECT_EQ(right->geometry(), c.right);
+        EXPECT_EQ(fill->geometry(), c.fill);
         // Growing back gives the same answer as starting there.
         align_panels({577, 376}, top, bottom, right, fill);
-        EXPECT_EQ(str(right->geometry()), str(QRect(446, 31, 131, 315)));
+        EXPECT_EQ(right->geometry(), QRect(446, 31, 131, 315));
 
         form.resize(c.client);
         align_children(&form);
-        EXPECT_EQ(str(right->geometry()), str(c.right));
-        EXPECT_EQ(str(fill->geometry()), str(c.fill));
+        EXPECT_EQ(right->geometry(), c.right);
+        EXPECT_EQ(fill->geometry(), c.fill);
     }
 }
 

@@ -24,7 +24,6 @@ public:
     void element_id(unsigned) override {}
     void push_matrix() override {}
     void pop_matrix() override {}
-    void load_identity() override {}
     void translate(float, float, float) override {}
     void rotate(float, float, float, float) override {}
     void scale(double, double, double) override {}

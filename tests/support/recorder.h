@@ -2,7 +2,8 @@
 // read what the core compiles. It checks the stream as it comes: a begin/end pair left open or
 // nested, a vertex outside one, matrix and list operations inside one, unbalanced push/pop within
 // a list or in immediate mode, nested or stray list brackets, and non-finite arguments fail the
-// running test (ADD_FAILURE), as does a stream still open when the sink goes away.
+// running test (ADD_FAILURE), as does a stream still open when the sink goes away; or each goes
+// to a handler of the caller's.
 // Standard C++ and GoogleTest only.
 #pragma once
 
@@ -10,9 +11,11 @@
 #include "core/scene.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rec {
@@ -25,7 +28,6 @@ enum class Op {
     Colour,
     PushMatrix,
     PopMatrix,
-    LoadIdentity,
     Translate,
     Rotate,
     Scale,
@@ -87,7 +89,13 @@ bool all_finite(const std::vector<core::TSurfacePoint>& points);
 
 class RecordingSink : public core::DrawSink {
 public:
+    /// What the sink does with a fault in the stream (the text says what and where).
+    using FaultHandler = std::function<void(const std::string&)>;
+
+    /// Faults fail the running test.
     RecordingSink() = default;
+    /// Faults go to on_fault instead, the first eight of them and a count of the rest.
+    explicit RecordingSink(FaultHandler on_fault) : on_fault_(std::move(on_fault)) {}
     RecordingSink(const RecordingSink&) = delete;
     RecordingSink& operator=(const RecordingSink&) = delete;
     /// Fails the running test when the stream is left open: inside begin/end, inside a list, or
@@ -117,7 +125,6 @@ public:
     void element_id(unsigned id) override;
     void push_matrix() override;
     void pop_matrix() override;
-    void load_identity() override;
     void translate(float x, float y, float z) override;
     void rotate(float angle, float x, float y, float z) override;
     void scale(double x, double y, double z) override;
@@ -135,6 +142,7 @@ private:
     // Checks a call that has no place in the stream (list names and brackets).
     void outside_begin(const char* what);
     void fail(const std::string& what);
+    void report(const std::string& what) const;
     std::string where() const;
     void flatten_into(unsigned list, Stream& out, int depth) const;
 
@@ -144,6 +152,7 @@ private:
     int depth_ = 0;            // matrices pushed in the stream being recorded
     int immediate_depth_ = 0;  // kept while a list is recorded
     int failures_ = 0;
+    FaultHandler on_fault_;
 };
 
 }  // namespace rec

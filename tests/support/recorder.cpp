@@ -25,7 +25,6 @@ const char* name(Op op)
         case Op::Colour: return "colour";
         case Op::PushMatrix: return "push";
         case Op::PopMatrix: return "pop";
-        case Op::LoadIdentity: return "identity";
         case Op::Translate: return "translate";
         case Op::Rotate: return "rotate";
         case Op::Scale: return "scale";
@@ -208,12 +207,20 @@ RecordingSink::~RecordingSink()
     if (in_begin_ || current_ != 0 || depth_ != 0)
         fail(std::string("the stream ends open") + (in_begin_ ? ", inside begin/end" : "") + where());
     if (failures_ > kMaxFailures)
-        ADD_FAILURE() << "draw stream: " << failures_ - kMaxFailures << " more problems not shown";
+        report(std::to_string(failures_ - kMaxFailures) + " more problems not shown");
 }
 
 void RecordingSink::fail(const std::string& what)
 {
     if (++failures_ <= kMaxFailures)
+        report(what);
+}
+
+void RecordingSink::report(const std::string& what) const
+{
+    if (on_fault_)
+        on_fault_(what);
+    else
         ADD_FAILURE() << "draw stream: " << what;
 }
 
@@ -309,10 +316,6 @@ void RecordingSink::push_matrix()
 void RecordingSink::pop_matrix()
 {
     put(call(Op::PopMatrix));
-}
-void RecordingSink::load_identity()
-{
-    put(call(Op::LoadIdentity));
 }
 void RecordingSink::translate(float x, float y, float z)
 {
