@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace core {
@@ -54,28 +55,28 @@ inline std::int32_t div(std::int32_t a, std::int32_t b)
 
 }  // namespace checked
 
-/// Nearest integer, halves to even, saturated to the 32-bit range; NaN gives 0.
-inline std::int32_t round_saturated(long double v)
+/// Nearest integer, halves to even, saturated to Int's range; NaN gives 0. Both ends of a 64-bit
+/// range are exact in long double.
+template <typename Int>
+Int round_saturated_to(long double v)
 {
+    constexpr Int lo = std::numeric_limits<Int>::min(), hi = std::numeric_limits<Int>::max();
     if (std::isnan(v))
         return 0;
-    if (v >= 2147483647.0L)
-        return INT32_MAX;
-    if (v <= -2147483648.0L)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(std::nearbyint(v));
+    if (v >= static_cast<long double>(hi))
+        return hi;
+    if (v <= static_cast<long double>(lo))
+        return lo;
+    return static_cast<Int>(std::nearbyint(v));
 }
 
-/// Nearest integer, halves to even, saturated to the 64-bit range; NaN gives 0.
+inline std::int32_t round_saturated(long double v)
+{
+    return round_saturated_to<std::int32_t>(v);
+}
 inline std::int64_t round_saturated64(long double v)
 {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 9223372036854775807.0L)
-        return INT64_MAX;
-    if (v <= -9223372036854775808.0L)
-        return INT64_MIN;
-    return static_cast<std::int64_t>(std::nearbyint(v));
+    return round_saturated_to<std::int64_t>(v);
 }
 
 }  // namespace core

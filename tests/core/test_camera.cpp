@@ -33,7 +33,7 @@ TEST(Viewport, SitsBetweenThePanels)
     EXPECT_TRUE(compute_viewport(30, 30, 60, 446).empty());
 }
 
-TEST(CameraSteps, AngleStepsRoundWrapOrKeepFractionsByCommand)
+TEST(CameraSteps, TurnsRoundWrapOrKeepFractionsByCommand)
 {
     struct Case {
         const char* name;
@@ -42,6 +42,7 @@ TEST(CameraSteps, AngleStepsRoundWrapOrKeepFractionsByCommand)
         float expected;
     };
     const Case cases[] = {
+        // About X.
         {"Home rounds a fractional sum halves to even", 29.5f, mode_arxp, 1, 30},
         {"Page Up keeps the fraction", 29.5f, mode_arxm, 1, 28.5f},
         {"Home takes the remainder past 360", 355, mode_arxp, 10, 5},
@@ -53,25 +54,7 @@ TEST(CameraSteps, AngleStepsRoundWrapOrKeepFractionsByCommand)
         {"Page Up leaves exactly 360 with a negative step", 350, mode_arxm, -10, 360},
         {"Home rounds a sum of 29.5 up to the even 30", 28.5f, mode_arxp, 1, 30},
         {"Home rounds 27.5 + 1 to 28", 27.5f, mode_arxp, 1, 28},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Camera cam = at(c.angle, 7);
-        apply_step(cam, c.mode, c.step);
-        EXPECT_EQ(cam.angle_x, c.expected);
-        EXPECT_EQ(cam.angle_y, 7);
-    }
-}
-
-TEST(CameraSteps, TurnsAboutYWrapOnlyPast360)
-{
-    struct Case {
-        const char* name;
-        float angle;
-        std::int32_t mode, step;
-        float expected;
-    };
-    const Case cases[] = {
+        // About Y: wrapped only past 360.
         {"End reaching 360 stays", 350, mode_aryp, 10, 360},
         {"End past 360 wraps", 355, mode_aryp, 10, 5},
         {"Page Down reaching -360 stays", -350, mode_arym, 10, -360},
@@ -80,10 +63,11 @@ TEST(CameraSteps, TurnsAboutYWrapOnlyPast360)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Camera cam = at(3, c.angle);
+        const bool about_x = c.mode == mode_arxp || c.mode == mode_arxm;
+        Camera cam = about_x ? at(c.angle, 7) : at(7, c.angle);
         apply_step(cam, c.mode, c.step);
-        EXPECT_EQ(cam.angle_y, c.expected);
-        EXPECT_EQ(cam.angle_x, 3);
+        EXPECT_EQ(about_x ? cam.angle_x : cam.angle_y, c.expected);
+        EXPECT_EQ(about_x ? cam.angle_y : cam.angle_x, 7);  // the other axis stays
     }
 }
 

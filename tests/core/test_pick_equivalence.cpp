@@ -26,18 +26,10 @@ TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
             const Viewport& vp = views[rng() % std::size(views)];
             const support::ProjectedScene seen(scene, cam, vp);
             for (int k = 0; k < 50; ++k, ++clicks) {
-                std::int32_t X, Y;
-                if (k % 2 == 0) {  // anywhere in and around the view
-                    X = std::uniform_int_distribution<int>(-30, vp.vp_w + 30)(rng);
-                    Y = std::uniform_int_distribution<int>(0, vp.vp_y + vp.vp_h + 30)(rng);
-                } else {  // near where some surface point shows
-                    const auto& e = scene.elements[rng() % scene.size()];
-                    if (e->points.empty())
-                        continue;
-                    const WindowPos w = support::window_pixel(cam, vp, e->points[rng() % e->points.size()].pos);
-                    X = std::clamp<std::int64_t>(w.X + int(rng() % 7) - 3, -5000, 5000);
-                    Y = std::clamp<std::int64_t>(w.Y + int(rng() % 7) - 3, -5000, 5000);
-                }
+                const auto click = support::random_click(rng, k % 2 == 0, scene, cam, vp, vp.vp_y + vp.vp_h, 3);
+                if (!click)
+                    continue;
+                const auto X = static_cast<std::int32_t>(click->X), Y = static_cast<std::int32_t>(click->Y);
                 SCOPED_TRACE(testing::Message()
                              << "round " << round << " camera " << cam_no << " click " << X << "," << Y);
                 const PickResult fast = find_point(scene, cam, vp, X, Y);

@@ -233,18 +233,10 @@ TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhe
             const Sight sight(scene, cam, frame);
             const support::ProjectedScene projected(scene, cam, vp);
             for (int k = 0; k < 40; ++k) {
-                std::int64_t X, Y;
-                if (k % 3 == 0) {  // anywhere in and around the view
-                    X = std::uniform_int_distribution<int>(-30, vp.vp_w + 30)(rng);
-                    Y = std::uniform_int_distribution<int>(0, frame.surface_height + 30)(rng);
-                } else {  // near where some surface point shows
-                    const auto& e = scene.elements[rng() % scene.size()];
-                    if (e->points.empty())
-                        continue;
-                    const WindowPos w = support::window_pixel(cam, vp, e->points[rng() % e->points.size()].pos);
-                    X = std::clamp<std::int64_t>(w.X + int(rng() % 9) - 4, -5000, 5000);
-                    Y = std::clamp<std::int64_t>(w.Y + int(rng() % 9) - 4, -5000, 5000);
-                }
+                const auto click = support::random_click(rng, k % 3 == 0, scene, cam, vp, frame.surface_height, 4);
+                if (!click)
+                    continue;
+                const std::int64_t X = click->X, Y = click->Y;
                 SCOPED_TRACE(testing::Message()
                              << "round " << round << " camera " << cam_no << " click " << X << "," << Y);
                 const std::int32_t under = sight.element_at(X, Y);

@@ -1,7 +1,8 @@
 # Sourced by the install tests: check_installed_tree PREFIX VERSION APP_ID checks what an install
 # put under PREFIX (bin/, share/): exactly the program's files, a desktop entry and metainfo that
 # validate and agree with each other, and a program that tells its version and draws a frame.
-# A failed check prints why and sets `failed`.
+# A failed check prints why and sets `failed`. Sourcing it also checks for a display (the program
+# is started) and gives the test a scratch folder, `work`, removed when the test ends.
 failed=0
 
 fail()
@@ -63,10 +64,29 @@ check_installed_tree()
     rm -rf "$runtime"
 }
 
-need_display()
+# must WHAT COMMAND...: runs a step the rest depends on; when it fails, shows its output, reports
+# WHAT and ends the test.
+must()
 {
-    if [ -z "${DISPLAY:-}" ]; then
-        echo "$1: needs an X server in DISPLAY (run it under xvfb-run)"
+    local what=$1
+    shift
+    if ! "$@" >"$work/log" 2>&1; then
+        cat "$work/log"
+        fail "$what"
         exit 1
     fi
 }
+
+# finish WHAT: ends the test, saying WHAT passed when every check did.
+finish()
+{
+    [ $failed = 0 ] && echo "ok    $1"
+    exit $failed
+}
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "$(basename "$0"): needs an X server in DISPLAY (run it under xvfb-run)"
+    exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT

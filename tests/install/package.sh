@@ -4,16 +4,9 @@
 # Usage: package.sh BUILD_DIR VERSION APP_ID
 set -u
 . "$(dirname "$0")/installed_tree.sh"
-need_display package.sh
 build=$1 version=$2 id=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-if ! "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/log" 2>&1; then
-    cat "$work/log"
-    fail "cpack fails"
-    exit 1
-fi
+must "cpack fails" "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -B "$work/out"
 deb=$work/out/demo-gl_${version}_$(dpkg --print-architecture).deb
 if [ ! -f "$deb" ]; then
     ls "$work/out"
@@ -34,5 +27,4 @@ if [ -n "$outside" ]; then fail "files outside /usr: $outside"; fi
 
 dpkg-deb -x "$deb" "$work/root"
 check_installed_tree "$work/root/usr" "$version" "$id"
-[ $failed = 0 ] && echo "ok    $(basename "$deb")"
-exit $failed
+finish "$(basename "$deb")"

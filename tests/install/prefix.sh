@@ -3,17 +3,9 @@
 # Usage: prefix.sh BUILD_DIR VERSION APP_ID
 set -u
 . "$(dirname "$0")/installed_tree.sh"
-need_display prefix.sh
 build=$1 version=$2 id=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 prefix="$work/п р"
 
-if ! "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/log" 2>&1; then
-    cat "$work/log"
-    fail "cmake --install into '$prefix' fails"
-    exit 1
-fi
+must "cmake --install into '$prefix' fails" "${CMAKE:-cmake}" --install "$build" --prefix "$prefix"
 check_installed_tree "$prefix" "$version" "$id"
-[ $failed = 0 ] && echo "ok    installed into '$prefix'"
-exit $failed
+finish "installed into '$prefix'"

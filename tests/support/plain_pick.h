@@ -7,7 +7,10 @@
 #include "core/picking.h"
 #include "core/projection.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <vector>
 
 namespace support {
@@ -52,6 +55,25 @@ inline core::PickResult plain_pick(const ProjectedScene& seen, const core::Viewp
 inline core::WindowPos window_pixel(const core::Camera& cam, const core::Viewport& vp, core::TVec3d p)
 {
     return core::window_position(vp, core::pick_projection(cam, vp.vp_h, p).offset);
+}
+
+/// A click at random, in window pixels: anywhere in and around the view (30 pixels either side,
+/// from the top to 30 past bottom), or within `jitter` pixels of where a surface point of a random
+/// element shows; none when that element has no points.
+inline std::optional<core::WindowPos> random_click(std::mt19937& rng, bool anywhere, const core::Scene& scene,
+                                                   const core::Camera& cam, const core::Viewport& vp,
+                                                   std::int64_t bottom, int jitter)
+{
+    if (anywhere) {
+        const std::int64_t X = std::uniform_int_distribution<int>(-30, vp.vp_w + 30)(rng);
+        return core::WindowPos{X, std::uniform_int_distribution<int>(0, static_cast<int>(bottom) + 30)(rng)};
+    }
+    const auto& e = scene.elements[rng() % scene.size()];
+    if (e->points.empty())
+        return std::nullopt;
+    const core::WindowPos w = window_pixel(cam, vp, e->points[rng() % e->points.size()].pos);
+    const std::int64_t X = std::clamp<std::int64_t>(w.X + int(rng() % (2 * jitter + 1)) - jitter, -5000, 5000);
+    return core::WindowPos{X, std::clamp<std::int64_t>(w.Y + int(rng() % (2 * jitter + 1)) - jitter, -5000, 5000)};
 }
 
 }  // namespace support

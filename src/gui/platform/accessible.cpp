@@ -33,11 +33,46 @@ QString strip_ampersands(QString text)
     return text;
 }
 
+// A control with an action of its own, offered ahead of the widget's usual ones while the
+// control is enabled.
+class OwnActionAccessible : public QAccessibleWidget {
+public:
+    OwnActionAccessible(QWidget* w, QAccessible::Role role, QString action)
+        : QAccessibleWidget(w, role), action_(std::move(action))
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << action_;
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name != action_)
+            QAccessibleWidget::doAction(name);
+        else if (widget()->isEnabled())
+            perform();
+    }
+
+protected:
+    virtual void perform() = 0;
+
+private:
+    QString action_;
+};
+
 // A speed button reacts to raw mouse presses and releases, so its press action plays one left
 // click through them: one step for a step command, the click for the others.
-class SpeedButtonAccessible : public QAccessibleWidget {
+class SpeedButtonAccessible : public OwnActionAccessible {
 public:
-    explicit SpeedButtonAccessible(SpeedButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    explicit SpeedButtonAccessible(SpeedButton* button)
+        : OwnActionAccessible(button, QAccessible::Button, pressAction())
+    {
+    }
 
     QAccessible::State state() const override
     {
@@ -46,22 +81,9 @@ public:
         return s;
     }
 
-    QStringList actionNames() const override
+protected:
+    void perform() override
     {
-        QStringList names;
-        if (widget()->isEnabled())
-            names << pressAction();
-        return names + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString& name) override
-    {
-        if (name != pressAction()) {
-            QAccessibleWidget::doAction(name);
-            return;
-        }
-        if (!widget()->isEnabled())
-            return;
         // Later, from the event loop: a click may open a modal dialog, and the caller (a screen
         // reader over the accessibility bus) must get its answer first.
         QPointer<SpeedButton> b = button();
@@ -78,10 +100,10 @@ private:
     SpeedButton* button() const { return static_cast<SpeedButton*>(widget()); }
 };
 
-class SwitchAccessible : public QAccessibleWidget {
+class SwitchAccessible : public OwnActionAccessible {
 public:
     SwitchAccessible(QAbstractButton* button, const SwitchState* source)
-        : QAccessibleWidget(button, QAccessible::CheckBox), source_(source)
+        : OwnActionAccessible(button, QAccessible::CheckBox, toggleAction()), source_(source)
     {
     }
 
@@ -101,23 +123,8 @@ public:
         return s;
     }
 
-    QStringList actionNames() const override
-    {
-        QStringList names;
-        if (widget()->isEnabled())
-            names << toggleAction();
-        return names + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString& name) override
-    {
-        if (name == toggleAction()) {
-            if (widget()->isEnabled())
-                button()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(name);
-    }
+protected:
+    void perform() override { button()->click(); }
 
 private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
