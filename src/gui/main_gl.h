@@ -159,6 +159,10 @@ public:
     /// Invalidates the view; however many requests come, the next paint draws one frame.
     void request_repaint();
 
+    /// Runs work with the context current, on a sink for the surface's present pixel ratio; does
+    /// nothing while there is no context.
+    void with_context(const std::function<void(gl::GlSink&)>& work);
+
     /// Windows virtual-key code of a Qt key, or 0 for keys that have none here.
     static int virtual_key(int qt_key);
 
@@ -173,9 +177,6 @@ private:
     /// Releases what the context holds (the lists) and forgets it: when the window goes, and when
     /// the surface replaces or drops its context.
     void release_context();
-    /// Runs work with the context current, on a sink for the surface's present pixel ratio; does
-    /// nothing while there is no context.
-    void with_context(const std::function<void(gl::GlSink&)>& work);
     void build_layout();
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();

@@ -117,13 +117,14 @@ inline QImage full_redraw(Tdemo_gl& w)
     const QSize device = w.DC->size() * ratio;
     if (device.isEmpty())
         return {};
-    w.DC->makeCurrent();
-    QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
-    fbo.bind();
-    gl::draw_scene(w.vp, w.projection, w.camera, ratio);
-    const QImage img = fbo.toImage().convertToFormat(QImage::Format_RGB32);
-    fbo.release();
-    w.DC->doneCurrent();
+    QImage img;
+    w.with_context([&](gl::GlSink&) {
+        QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
+        fbo.bind();
+        gl::draw_scene(w.vp, w.projection, w.camera, ratio);
+        img = fbo.toImage().convertToFormat(QImage::Format_RGB32);
+        fbo.release();
+    });
     return img;
 }
 

@@ -1,7 +1,12 @@
 // Qt values in test expectations: GoogleTest prints rectangles, points and sizes through these,
-// and str() gives a QString as UTF-8 to compare with a literal.
+// str() gives a QString as UTF-8 to compare with a literal, and caption_of() reads what a control
+// shows as its caption.
 #pragma once
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -29,6 +34,20 @@ namespace gui_test {
 inline std::string str(const QString& s)
 {
     return s.toStdString();
+}
+
+/// A label's or button's text, a frame's title, a field's text; empty for other controls.
+inline QString caption_of(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(w))
+        return group->title();
+    if (auto* field = qobject_cast<const QAbstractSpinBox*>(w))
+        return field->text();
+    return {};
 }
 
 }  // namespace gui_test

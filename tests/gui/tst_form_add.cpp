@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 
+using gui_test::caption_of;
 using gui_test::str;
 
 namespace {
@@ -106,16 +107,7 @@ TEST(FormAdd, IsLaidOutAsDesigned)
         auto* w = dialog.findChild<QWidget*>(c.name);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(str(w->parentWidget()->objectName()), c.parent);
-        QString caption;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            caption = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            caption = button->text();
-        else if (auto* group = qobject_cast<QGroupBox*>(w))
-            caption = group->title();
-        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
-            caption = spin->text();
-        EXPECT_EQ(str(caption), c.caption);
+        EXPECT_EQ(str(caption_of(w)), c.caption);
         if ((qobject_cast<QLabel*>(w) && w != dialog.Image) || qobject_cast<QRadioButton*>(w)) {
             // Captions fit their text: placed exactly, never smaller than designed.
             EXPECT_EQ(w->pos(), c.bounds.topLeft());

@@ -19,15 +19,6 @@ namespace {
 
 class MainWindow : public DemoWindowTest {};
 
-QString caption_of(QWidget* w)
-{
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        return button->text();
-    return {};
-}
-
 }  // namespace
 
 TEST(MainWindowStart, ReadoutsShowTheirOwnNamesUntilFirstWritten)
@@ -186,9 +177,7 @@ TEST_F(MainWindow, SurvivesBeingMadeTinyAndShowsTheSceneWhenGrownBack)
         if (!w().DC->size().isEmpty()) {
             EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
         }
-        w().DC->makeCurrent();
-        EXPECT_EQ(gl::pending_error(), 0u);
-        w().DC->doneCurrent();
+        w().with_context([](gl::GlSink&) { EXPECT_EQ(gl::pending_error(), 0u); });
     }
 
     const core::Viewport& vp = w().vp;

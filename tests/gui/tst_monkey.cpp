@@ -659,10 +659,10 @@ public:
         window_->Timer->set_interval(0);
         window_->Timer_dop->set_interval(0);
         QCoreApplication::processEvents();
-        window_->DC->makeCurrent();
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        window_->DC->doneCurrent();
+        window_->with_context([](gl::GlSink&) {
+            while (glGetError() != GL_NO_ERROR) {
+            }
+        });
         Application::set_reporter([this](const QString& text) { reports_.push_back(text); });
         // Focus moves reach the fields only in the active window.
         window_->activateWindow();
@@ -755,6 +755,47 @@ private:
             if (e->active)
                 return true;
         return false;
+    }
+
+    // With the window's context current: no OpenGL error pending, every list in place and
+    // compiled from what its element holds, and list 1 replaying without an error.
+    void check_lists(const Tdemo_gl& win)
+    {
+        report_gl_errors("after the action");
+        if (!glIsList(core::kSceneList))
+            problem("display list 1 does not exist");
+        for (std::size_t i = 0; i < win.elements.size(); ++i) {
+            const core::TElement& e = *win.elements.elements[i];
+            if (e.list == 0 || !glIsList(e.list)) {
+                problem("element " + std::to_string(i) + " has no display list");
+                break;
+            }
+            if (!(e.compiled_key == core::element_key(e))) {
+                problem("element " + std::to_string(i) + " was compiled from other values than it holds");
+                break;
+            }
+        }
+        {
+            // Into a framebuffer of its own: the window's keeps its last frame for the next.
+            QOpenGLFramebufferObject scratch(QSize(4, 4), QOpenGLFramebufferObject::CombinedDepthStencil);
+            scratch.bind();
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glCallList(core::kSceneList);
+            glPopMatrix();
+            scratch.release();
+        }
+        report_gl_errors("replaying list 1");
+    }
+
+    void report_gl_errors(const std::string& when)
+    {
+        for (int n = 0; n < 8; ++n) {
+            const GLenum e = glGetError();
+            if (e == GL_NO_ERROR)
+                break;
+            problem("OpenGL error " + when + ": " + gl_error_name(e));
+        }
     }
 
     void problem(const std::string& p)
@@ -1189,43 +1230,7 @@ private:
             problem("no OpenGL context");
         } else {
             guarded("build_scene", [&] { win.build_scene(); });
-            win.DC->makeCurrent();
-            for (int n = 0; n < 8; ++n) {
-                const GLenum e = glGetError();
-                if (e == GL_NO_ERROR)
-                    break;
-                problem(std::string("OpenGL error after the action: ") + gl_error_name(e));
-            }
-            if (!glIsList(core::kSceneList))
-                problem("display list 1 does not exist");
-            for (std::size_t i = 0; i < win.elements.size(); ++i) {
-                const core::TElement& e = *win.elements.elements[i];
-                if (e.list == 0 || !glIsList(e.list)) {
-                    problem("element " + std::to_string(i) + " has no display list");
-                    break;
-                }
-                if (!(e.compiled_key == core::element_key(e))) {
-                    problem("element " + std::to_string(i) + " was compiled from other values than it holds");
-                    break;
-                }
-            }
-            {
-                // Into a framebuffer of its own: the window's keeps its last frame for the next.
-                QOpenGLFramebufferObject scratch(QSize(4, 4), QOpenGLFramebufferObject::CombinedDepthStencil);
-                scratch.bind();
-                glMatrixMode(GL_MODELVIEW);
-                glPushMatrix();
-                glCallList(core::kSceneList);
-                glPopMatrix();
-                scratch.release();
-            }
-            for (int n = 0; n < 8; ++n) {
-                const GLenum e = glGetError();
-                if (e == GL_NO_ERROR)
-                    break;
-                problem(std::string("OpenGL error replaying list 1: ") + gl_error_name(e));
-            }
-            win.DC->doneCurrent();
+            win.with_context([&](gl::GlSink&) { check_lists(win); });
         }
 
         // A pick answers.

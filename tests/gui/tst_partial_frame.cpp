@@ -22,10 +22,7 @@ protected:
     void show(core::Scene scene)
     {
         quiet();
-        w().DC->makeCurrent();
-        gl::GlSink sink(w().DC->devicePixelRatioF());
-        core::release_lists(sink, w().elements);
-        w().DC->doneCurrent();
+        w().with_context([this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
         w().elements = std::move(scene);
         w().build_scene();
         next_frame();

@@ -130,9 +130,8 @@ TEST_F(PictureAndPick, FrameAtTheDevicePixelRatioScaledDownMatchesTheFrameAtRati
 
     // The same frame drawn at ratio 1 into a framebuffer of the window's logical size, with the
     // axes' stipple compiled for it.
-    w().DC->makeCurrent();
     QImage reference;
-    {
+    w().with_context([&](gl::GlSink& back) {
         QOpenGLFramebufferObject fbo(logical, QOpenGLFramebufferObject::Depth);
         fbo.bind();
         gl::GlSink one(1);
@@ -140,10 +139,8 @@ TEST_F(PictureAndPick, FrameAtTheDevicePixelRatioScaledDownMatchesTheFrameAtRati
         gl::draw_scene(w().vp, w().projection, w().camera, 1);
         reference = fbo.toImage();
         fbo.release();
-        gl::GlSink back(ratio());
-        core::build_scene(back, w().elements);
-    }
-    w().DC->doneCurrent();
+        core::build_scene(back, w().elements);  // and back to the window's own ratio
+    });
 
     // A pixel differs when, on some channel, it lies outside what the reference shows within one
     // pixel of it: the finer raster may blend an edge or shift a line by a pixel, and no more.
