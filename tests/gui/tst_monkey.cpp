@@ -1208,7 +1208,8 @@ private:
 
         {
             // Every call finite, begin/end, push/pop and the list brackets balanced.
-            rec::RecordingSink sink([this](const std::string& p) { problem("compiling the scene: " + p); });
+            rec::RecordingSink sink([this](const std::string& p) { problem("compiling the scene: " + p); },
+                                    rec::RecordingSink::Keep::Nothing);
             core::build_scene_flat(sink, copy);
         }
         for (std::size_t i = 0; i < copy.size(); ++i) {

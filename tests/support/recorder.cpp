@@ -228,9 +228,9 @@ std::string RecordingSink::where() const
 {
     std::ostringstream os;
     if (current_ != 0)
-        os << ", in list " << current_ << " at call " << lists.at(current_).size();
+        os << ", in list " << current_ << " at call " << list_calls_;
     else
-        os << ", immediate at call " << immediate.size();
+        os << ", immediate at call " << immediate_calls_;
     if (depth_ != 0)
         os << ", matrix depth " << depth_;
     return os.str();
@@ -279,6 +279,9 @@ void RecordingSink::put(const Call& c)
             break;
         default: outside_begin(name(c.op)); break;
     }
+    ++(current_ != 0 ? list_calls_ : immediate_calls_);
+    if (keep_ == Keep::Nothing)
+        return;
     if (current_ != 0)
         lists[current_].push_back(c);
     else
@@ -369,7 +372,9 @@ void RecordingSink::new_list(unsigned list)
         immediate_depth_ = depth_;
     current_ = list;
     depth_ = 0;
-    lists[list].clear();  // each compilation replaces the list
+    list_calls_ = 0;
+    if (keep_ == Keep::Calls)
+        lists[list].clear();  // each compilation replaces the list
     ++compilations[list];
 }
 

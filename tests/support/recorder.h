@@ -92,10 +92,16 @@ public:
     /// What the sink does with a fault in the stream (the text says what and where).
     using FaultHandler = std::function<void(const std::string&)>;
 
+    /// What the sink keeps of the stream besides checking it.
+    enum class Keep { Calls, Nothing };
+
     /// Faults fail the running test.
     RecordingSink() = default;
-    /// Faults go to on_fault instead, the first eight of them and a count of the rest.
-    explicit RecordingSink(FaultHandler on_fault) : on_fault_(std::move(on_fault)) {}
+    /// Faults go to on_fault instead, the first eight of them and a count of the rest. A sink that
+    /// keeps nothing only checks: its lists and immediate calls stay empty.
+    explicit RecordingSink(FaultHandler on_fault, Keep keep = Keep::Calls) : on_fault_(std::move(on_fault)), keep_(keep)
+    {
+    }
     RecordingSink(const RecordingSink&) = delete;
     RecordingSink& operator=(const RecordingSink&) = delete;
     /// Fails the running test when the stream is left open: inside begin/end, inside a list, or
@@ -153,6 +159,8 @@ private:
     int immediate_depth_ = 0;  // kept while a list is recorded
     int failures_ = 0;
     FaultHandler on_fault_;
+    Keep keep_ = Keep::Calls;
+    std::size_t immediate_calls_ = 0, list_calls_ = 0;  // where the stream is, for the messages
 };
 
 }  // namespace rec
