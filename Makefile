@@ -33,14 +33,20 @@ run: build
 
 test: test-dev test-asan
 
+# The core's tests need no display and share the processors; everything else runs one at a time
+# on the test display (the window tests take focus and time their repeats).
 test-dev: build
-	$(XVFB) ctest --preset dev -j 1
+	ctest --preset dev -L core -j $(JOBS)
+	$(XVFB) ctest --preset dev -LE core -j 1
+
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(XVFB) ctest --preset asan -j 1
+	$(SANITIZER_ENV) ctest --preset asan -L core -j $(JOBS)
+	$(SANITIZER_ENV) $(XVFB) ctest --preset asan -LE core -j 1
 
 # The Debian package of the release build: build/release/demo-gl_<version>_<arch>.deb
 package: deps
@@ -56,8 +62,7 @@ bench: deps
 monkey: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS) --target gui_tests
-	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	DEMO_MONKEY_SEED=$(SEED) DEMO_MONKEY_ACTIONS=$(ACTIONS) \
+	$(SANITIZER_ENV) DEMO_MONKEY_SEED=$(SEED) DEMO_MONKEY_ACTIONS=$(ACTIONS) \
 	$(XVFB) ./build/asan/tests/gui_tests --gtest_filter='Monkey.*'
 
 screenshot: build
