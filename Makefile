@@ -33,10 +33,11 @@ run: build
 
 test: test-dev test-asan
 
-# The core's tests need no display and share the processors; everything else runs one at a time
-# on the test display (the window tests take focus and time their repeats).
+# The core's tests share the processors; everything else runs one at a time on the test display
+# (the window tests take focus and time their repeats). Listing the window tests, which ctest does
+# before any run, needs a display too.
 test-dev: build
-	ctest --preset dev -L core -j $(JOBS)
+	$(XVFB) ctest --preset dev -L core -j $(JOBS)
 	$(XVFB) ctest --preset dev -LE core -j 1
 
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
