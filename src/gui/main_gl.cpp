@@ -302,9 +302,8 @@ void Tdemo_gl::initialize_context()
 
     init_lighting();
     gl::reserve_scene_list();
-    compiled_ratio_ = DC->devicePixelRatioF();
-    gl::GlSink sink(compiled_ratio_);
-    core::build_scene(sink, elements);
+    gl::GlSink sink(DC->devicePixelRatioF());
+    compile_scene(sink);
 }
 
 void Tdemo_gl::release_context()
@@ -353,10 +352,13 @@ void Tdemo_gl::create_list()
 void Tdemo_gl::build_scene()
 {
     // Without a context the first showing compiles.
-    with_context([this](gl::GlSink& sink) {
-        core::build_scene(sink, elements);
-        compiled_ratio_ = sink.pixel_ratio();
-    });
+    with_context([this](gl::GlSink& sink) { compile_scene(sink); });
+}
+
+void Tdemo_gl::compile_scene(gl::GlSink& sink)
+{
+    core::build_scene(sink, elements);
+    compiled_ratio_ = sink.pixel_ratio();
 }
 
 void Tdemo_gl::with_context(const std::function<void(gl::GlSink&)>& work)
@@ -374,9 +376,8 @@ void Tdemo_gl::draw_scene()
     const double ratio = DC->devicePixelRatioF();
     if (ratio != compiled_ratio_) {
         // Moved to a screen of another pixel ratio: the axes' stipple is compiled into list 1.
-        compiled_ratio_ = ratio;
         gl::GlSink sink(ratio);
-        core::build_scene(sink, elements);
+        compile_scene(sink);
     }
     // When only colours changed since the last frame, only the recoloured elements are painted
     // again over it; anything else draws afresh.

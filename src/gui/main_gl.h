@@ -177,6 +177,8 @@ private:
     /// Releases what the context holds (the lists) and forgets it: when the window goes, and when
     /// the surface replaces or drops its context.
     void release_context();
+    /// Compiles the scene (list 1 and what changed) on sink, noting the pixel ratio it is for.
+    void compile_scene(gl::GlSink& sink);
     void build_layout();
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
