@@ -62,8 +62,12 @@ Expected expected_of(const Scene& scene)
         for (std::size_t t = 0; t < m.triangles(); ++t)
             x.area += triangle_area(m.positions[3 * t], m.positions[3 * t + 1], m.positions[3 * t + 2]);
         for (const TVec3f& p : m.positions) x.box.add(widen(p));
-        x.colours[export_mesh_name(m.place)] = m.colour;
-        x.triangle_colours.insert(x.triangle_colours.end(), m.triangles(), m.colour);
+        // The element's own colour, selected or not.
+        const TElement& e = *scene.elements[i];
+        const TVec3f own{static_cast<float>(e.red.value()), static_cast<float>(e.green.value()),
+                         static_cast<float>(e.blue.value())};
+        x.colours[export_mesh_name(m.place)] = own;
+        x.triangle_colours.insert(x.triangle_colours.end(), m.triangles(), own);
     }
     return x;
 }
@@ -78,6 +82,7 @@ struct ReadBack {
     std::size_t triangles = 0;
     Box box;
     double area = 0;
+    double worst_normal = 0;  // the largest distance of a normal's length from 1
 };
 
 TVec3d scene_axes(const aiVector3D& v, ExportFormat f)
@@ -100,6 +105,9 @@ ReadBack read_back(const aiScene& s, ExportFormat f)
             const TVec3d c = scene_axes(mesh.mVertices[face.mIndices[2]], f);
             r.area += length(cross(b - a, c - a)) / 2;
             r.box.add(a), r.box.add(b), r.box.add(c);
+            for (unsigned i = 0; i < 3 && mesh.mNormals; ++i)
+                r.worst_normal =
+                    std::max(r.worst_normal, std::fabs(length(scene_axes(mesh.mNormals[face.mIndices[i]], f)) - 1));
         }
     }
     return r;
@@ -173,6 +181,7 @@ TEST_F(Export, EveryFormatReadsBackAsTheSceneWithItsColours)
             EXPECT_EQ(got.triangles, want.triangles);
             EXPECT_NEAR(got.area, want.area, 1e-5 * want.area);
             expect_same_box(got.box, want.box);
+            EXPECT_LT(got.worst_normal, 1e-6);
 
             switch (c.format) {
                 case ExportFormat::Glb:
