@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class ExportActions;
 class QLabel;
 class QPushButton;
 class QKeyEvent;
@@ -68,6 +69,8 @@ public:
 
     /// The surface the view is drawn on; it holds the OpenGL context (the design's RC) itself.
     ViewSurface* DC = nullptr;
+    /// The view's actions that export the scene and save or copy the picture.
+    ExportActions* exports = nullptr;
 
     // Camera and interaction state.
     core::Camera camera;
