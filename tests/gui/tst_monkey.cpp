@@ -1236,7 +1236,8 @@ private:
 
         // A pick answers.
         try {
-            const core::PickResult r = core::find_point(win.elements, win.camera, win.vp, a.pick_x, a.pick_y);
+            const core::PickResult r =
+                core::find_point(win.elements, win.camera, win.vp, a.pick_x, a.pick_y, core::Sight::see_through());
             if (r.found >= 0) {
                 bool inside = false;
                 if (r.found < std::int32_t(win.elements.size())) {
