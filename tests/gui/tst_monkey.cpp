@@ -648,6 +648,7 @@ public:
         dialog_ = new TForm_add;
         Form_add = dialog_;
         window_ = new Tdemo_gl;
+        window_->set_add_dialog(dialog_);
         window_->show();
         ok_ = QTest::qWaitForWindowExposed(window_.data()) &&
               wait_until([this] { return window_ && window_->DC->has_context(); }) &&
