@@ -13,12 +13,15 @@ struct Camera {
     float shift_x = 0;
     float shift_y = 0;
     float shift_z = -350;
+    /// Exact: a camera that is not finite never equals itself.
+    friend bool operator==(const Camera&, const Camera&) = default;
 };
 
 /// The view's place in the window, OpenGL window coordinates (origin bottom-left), pixels.
 struct Viewport {
     std::int32_t vp_x = 0, vp_y = 0, vp_w = 0, vp_h = 0;
     bool empty() const { return vp_w <= 0 || vp_h <= 0; }
+    friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
 /// Viewport from the panels around the view: right of it panel_button, above Panel_rotate, below Panel_status.

@@ -17,17 +17,22 @@ constexpr long double kFocal = 1.85682L;
 struct Projection {
     bool valid = false;  ///< an empty view has none
     double fovy = 30, aspect = 1, z_near = 1, z_far = 10;
+    friend bool operator==(const Projection&, const Projection&) = default;
 };
 
 /// The projection a resize computes for this viewport and distance; invalid for an empty view.
 Projection make_projection(const Viewport& vp, float shift_z);
 
-/// Where a frame is drawn: the viewport and its perspective, on a surface of the given height.
-/// All in the window's logical pixels; mouse rows count from the surface's top.
+/// Where and how a frame is drawn: everything its picture depends on besides the scene. The sight
+/// casts its rays through it, the redraw planner compares it, the renderer draws with it.
+/// Sizes are the window's logical pixels; mouse rows count from the surface's top.
 struct FrameView {
     Viewport vp;
     Projection proj;
-    std::int32_t surface_height = 0;
+    Camera cam;
+    std::int32_t surface_w = 0, surface_h = 0;  ///< the surface the viewport lies on
+    double pixel_ratio = 1;                     ///< device pixels per logical pixel
+    friend bool operator==(const FrameView&, const FrameView&) = default;
 };
 
 /// The view transform as a matrix, in double precision: the turn rotate_point computes in polar

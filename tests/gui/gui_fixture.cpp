@@ -53,17 +53,17 @@ void keep_loaded_libraries()
 
 bool has_context(const Tdemo_gl& w)
 {
-    return w.RC != nullptr;
+    return w.DC->has_context();
 }
 
 void with_context(Tdemo_gl& w, const std::function<void(gl::GlSink&)>& work)
 {
-    w.with_context(work);
+    w.DC->with_context(work);
 }
 
 const core::RedrawPlan& last_frame(const Tdemo_gl& w)
 {
-    return w.last_frame();
+    return w.DC->last_frame();
 }
 
 bool frame_after(Tdemo_gl& w, const std::function<void()>& cause, int timeout_ms)
@@ -75,15 +75,14 @@ bool frame_after(Tdemo_gl& w, const std::function<void()>& cause, int timeout_ms
 
 QImage full_redraw(Tdemo_gl& w)
 {
-    const double ratio = w.DC->devicePixelRatioF();
-    const QSize device = w.DC->size() * ratio;
+    const QSize device = w.DC->size() * w.DC->devicePixelRatioF();
     if (device.isEmpty())
         return {};
     QImage img;
     with_context(w, [&](gl::GlSink&) {
         QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
         fbo.bind();
-        gl::draw_scene(w.vp, w.projection, w.camera, ratio);
+        w.DC->renderer().paint_full(w.frame_view());
         img = fbo.toImage().convertToFormat(QImage::Format_RGB32);
         fbo.release();
     });
@@ -142,7 +141,7 @@ ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
 
 core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
 {
-    const core::Sight sight(w.elements, w.camera, w.frame_view());
+    const core::Sight sight(w.elements, w.frame_view());
     const core::TElement& e = *w.elements.elements.at(index);
     const core::TSurfacePoint* best = nullptr;
     double best_depth = 0;

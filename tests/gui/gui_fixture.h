@@ -13,6 +13,7 @@
 #include "gui/main_gl.h"
 #include "gui/platform/timer.h"
 #include "gui/u_add.h"
+#include "gui/view_surface.h"
 #include "qt_print.h"
 
 #include <QApplication>

@@ -227,7 +227,7 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
     const Case cases[] = {
         {"the window destroyed", [](Tdemo_gl& w) { w.FormDestroy(); }},
         // As when the surface moves to another screen or window and gets a new context.
-        {"the context about to go", [](Tdemo_gl& w) { emit w.RC->aboutToBeDestroyed(); }},
+        {"the context about to go", [](Tdemo_gl& w) { emit w.DC->context()->aboutToBeDestroyed(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,9 +237,9 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
         }
         std::vector<GLuint> lists{core::kSceneList};
         for (const auto& e : w().elements.elements) lists.push_back(e->list);
-        QOpenGLContext* context = w().RC;
+        QOpenGLContext* context = w().DC->context();
         c.release(w());
-        EXPECT_EQ(w().RC, nullptr);
+        EXPECT_FALSE(w().DC->has_context());
         w().DC->makeCurrent();
         ASSERT_EQ(QOpenGLContext::currentContext(), context);
         for (GLuint list : lists) EXPECT_FALSE(glIsList(list)) << "list " << list;

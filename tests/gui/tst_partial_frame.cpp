@@ -79,7 +79,7 @@ protected:
     QPoint background()
     {
         const QRect view = view_rect(w()).adjusted(3, 3, -3, -3);
-        const core::Sight sight(w().elements, w().camera, w().frame_view());
+        const core::Sight sight(w().elements, w().frame_view());
         for (QPoint p : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()})
             if (core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).found < 0)
                 return p;
@@ -91,7 +91,7 @@ protected:
     std::optional<QPoint> pixel_of(std::size_t index)
     {
         const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
-        const core::Sight sight(w().elements, w().camera, w().frame_view());
+        const core::Sight sight(w().elements, w().frame_view());
         for (const core::TSurfacePoint& sp : w().elements.elements[index]->points) {
             const QPoint p = on_screen(w(), sp.pos).pixel;
             if (view.contains(p) && sight.element_at(p.x(), p.y()) == static_cast<int>(index) &&
@@ -132,7 +132,7 @@ TEST_F(PartialFrame, ClicksInGrownScenesPaintExactlyWhatAFullFrameShows)
                 cam = around(rng, distance);
             look(cam);
             const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
-            const core::Sight sight(w().elements, w().camera, w().frame_view());
+            const core::Sight sight(w().elements, w().frame_view());
             for (int n = 0; n < c.clicks; ++n) {
                 // Mostly where an element shows, now and then anywhere (which may clear the selection).
                 QPoint p;
