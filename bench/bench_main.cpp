@@ -2,6 +2,7 @@
 // Runs on a real OpenGL context (Mesa under Xvfb); figures are per operation.
 #include "core/camera.h"
 #include "core/compile.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "core/projection.h"
 #include "core/redraw.h"

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/camera.h"
-#include "core/picking.h"
+#include "core/drag.h"
+#include "core/editing.h"
 #include "core/projection.h"
 #include "core/scene.h"
 #include "gui/view_surface.h"
@@ -115,9 +116,6 @@ public:
     /// Invalidates the view; however many requests come, the next paint draws one frame.
     void request_repaint();
 
-    /// Windows virtual-key code of a Qt key, or 0 for keys that have none here.
-    static int virtual_key(int qt_key);
-
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -130,6 +128,13 @@ private:
     bool destroyed_ = false;
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
+
+/// The status line's text while a confirmed add waits for its click.
+QString add_waiting_text();
+
+/// The status line's text after the click that an add waited for: why the attach was refused, or
+/// empty when it was not (an attach, or a miss, which drops the add without a word).
+QString add_result_text(const core::ClickResult& click);
 
 /// The main window.
 extern Tdemo_gl* demo_gl;

@@ -180,7 +180,8 @@ void pick_answers(Driver& u, QPoint at)
 {
     const Tdemo_gl& win = u.w();
     try {
-        const core::PickResult r = core::find_point(win.elements, win.camera, win.vp, at.x(), at.y());
+        const core::PickResult r =
+            core::find_point(win.elements, win.camera, win.vp, at.x(), at.y(), core::Sight::see_through());
         if (r.found >= 0) {
             bool inside = false;
             if (r.found < std::int32_t(win.elements.size())) {
