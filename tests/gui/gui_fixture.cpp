@@ -280,7 +280,8 @@ bool platform_gives_focus()
         probe.resize(40, 30);
         probe.show();
         probe.activateWindow();
-        return QTest::qWaitForWindowActive(&probe, 2000);
+        // Not qWaitForWindowActive: where the platform cannot activate, it only waits for exposure.
+        return wait_until([&probe] { return probe.isActiveWindow(); }, 2000);
     }();
     return gives;
 }

@@ -15,6 +15,7 @@
 #include "gui/u_add.h"
 #include "gui/view_surface.h"
 #include "qt_print.h"
+#include "values.h"
 
 #include <QApplication>
 #include <QImage>

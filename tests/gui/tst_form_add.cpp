@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 
 using namespace gui_test;
@@ -235,6 +234,5 @@ TEST(FormAdd, HandsOverWhatItsControlsShowAsOneRequest)
     dialog.rs_g->setValue(60);
     dialog.rs_b->setValue(90);
     const core::AddRequest r = dialog.request();
-    EXPECT_EQ(r.kind, core::kind_cone);
-    EXPECT_EQ((std::array{r.r1, r.r2, r.h, r.red, r.green, r.blue}), (std::array{12, 7, -40, 30, 60, 90}));
+    EXPECT_EQ(r, (core::AddRequest{core::kind_cone, 12, 7, -40, 30, 60, 90}));
 }

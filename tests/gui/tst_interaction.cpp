@@ -236,11 +236,7 @@ TEST_F(Interaction, LevellingResetsTurnsAndPanButKeepsTheDistance)
     const QString l_z = w().l_z->text();
 
     QTest::mouseClick(w().Button2, Qt::LeftButton);
-    EXPECT_EQ(w().camera.angle_x, 0.0f);
-    EXPECT_EQ(w().camera.angle_y, 0.0f);
-    EXPECT_EQ(w().camera.shift_x, 0.0f);
-    EXPECT_EQ(w().camera.shift_y, 0.0f);
-    EXPECT_EQ(w().camera.shift_z, z);
+    EXPECT_EQ(w().camera, (core::Camera{0, 0, 0, 0, z}));
     EXPECT_EQ(w().l_z->text(), l_z);
 }
 
@@ -332,12 +328,8 @@ TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
     EXPECT_NEAR(double(e.red.value()), 1.0, 1e-9);
     EXPECT_NEAR(double(e.green.value()), 0.5, 1e-9);
     EXPECT_NEAR(double(e.blue.value()), 0.0, 1e-9);
-    EXPECT_NEAR(e.p_start.x, at.base.x, 1e-9);
-    EXPECT_NEAR(e.p_start.y, at.base.y, 1e-9);
-    EXPECT_NEAR(e.p_start.z, at.base.z, 1e-9);
-    EXPECT_NEAR(e.p_end.x, at.base.x + 10 * at.normal.x, 1e-9);
-    EXPECT_NEAR(e.p_end.y, at.base.y + 10 * at.normal.y, 1e-9);
-    EXPECT_NEAR(e.p_end.z, at.base.z + 10 * at.normal.z, 1e-9);
+    EXPECT_VEC_NEAR(e.p_start, at.base, 1e-9);
+    EXPECT_VEC_NEAR(e.p_end, at.base + 10 * at.normal, 1e-9);
     EXPECT_FALSE(e.points.empty());  // compiled with the scene, so it can be picked in turn
 }
 

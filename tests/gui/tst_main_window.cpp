@@ -83,13 +83,8 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
 
 TEST_F(MainWindow, StartsWithTheDesignedCameraStepsAndTimers)
 {
-    const core::Camera& cam = w().camera;
-    EXPECT_EQ(cam.angle_x, 30.0f);
-    EXPECT_EQ(cam.angle_y, 30.0f);
-    EXPECT_EQ(cam.shift_x, 0.0f);
-    EXPECT_EQ(cam.shift_y, 0.0f);
     // The default scene's distance: its half height 46 times 7.42728, not the preset -350.
-    EXPECT_EQ(cam.shift_z, static_cast<float>(-7.42728L * 46));
+    EXPECT_EQ(w().camera, (core::Camera{30, 30, 0, 0, static_cast<float>(-7.42728L * 46)}));
     EXPECT_EQ(w().move_mode, 0);
     EXPECT_FALSE(w().drag.dragging);
     EXPECT_FALSE(add_pending);
@@ -128,11 +123,7 @@ TEST_F(MainWindow, ViewFillsWhatThePanelsLeaveFree)
         SCOPED_TRACE(c.name);
         w().resize(c.client);
         ASSERT_TRUE(wait_until([&] { return w().DC->size() == c.client; }));
-        const core::Viewport& vp = w().vp;
-        EXPECT_EQ(vp.vp_x, c.expected.vp_x);
-        EXPECT_EQ(vp.vp_y, c.expected.vp_y);
-        EXPECT_EQ(vp.vp_w, c.expected.vp_w);
-        EXPECT_EQ(vp.vp_h, c.expected.vp_h);
+        EXPECT_EQ(w().vp, c.expected);
         EXPECT_DOUBLE_EQ(w().projection.aspect, double(c.expected.vp_w) / c.expected.vp_h);
     }
 }
@@ -153,11 +144,7 @@ TEST_F(MainWindow, SurvivesBeingMadeTinyAndShowsTheSceneWhenGrownBack)
         with_context(w(), [](gl::GlSink&) { EXPECT_EQ(gl::pending_error(), 0u); });
     }
 
-    const core::Viewport& vp = w().vp;
-    EXPECT_EQ(vp.vp_x, 0);
-    EXPECT_EQ(vp.vp_y, 30);
-    EXPECT_EQ(vp.vp_w, 446);
-    EXPECT_EQ(vp.vp_h, 315);
+    EXPECT_EQ(w().vp, (core::Viewport{0, 30, 446, 315}));
     const QImage img = grab();
     EXPECT_GT(count_pixels(img, view_rect(w()), [](QRgb c) { return !is_black(c); }), 5000);
 }
