@@ -263,6 +263,11 @@ void Tdemo_gl::create_list()
     camera.shift_z = core::create_list(elements);
 }
 
+void Tdemo_gl::set_add_dialog(TForm_add* dialog)
+{
+    add_dialog_ = dialog;
+}
+
 void Tdemo_gl::build_scene()
 {
     DC->build_scene();
@@ -408,7 +413,7 @@ void Tdemo_gl::set_label()
 
 void Tdemo_gl::set_active(int X, int Y)
 {
-    const core::AddRequest request = Form_add ? Form_add->request() : core::AddRequest{};
+    const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
     const core::Sight sight(elements, frame_view());
     const core::ClickResult click =
         core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
@@ -431,7 +436,7 @@ void Tdemo_gl::sb_delClick()
 
 void Tdemo_gl::sb_addClick()
 {
-    if (Form_add && Form_add->exec() == platform::modal_ok)
+    if (add_dialog_ && add_dialog_->exec() == platform::modal_ok)
         add_pending = true;
     show_add_state();
 }

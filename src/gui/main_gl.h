@@ -9,11 +9,13 @@
 #include "core/scene.h"
 #include "gui/view_surface.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class QLabel;
+class TForm_add;
 class QPushButton;
 class QKeyEvent;
 
@@ -113,6 +115,10 @@ public:
     /// Any of them released: the repeat stops.
     void step_button_up();
 
+    /// The add dialog sb_addClick runs and the next click takes its request from; none: the
+    /// button does nothing. Handed over once, where the program makes the dialog.
+    void set_add_dialog(TForm_add* dialog);
+
     /// Invalidates the view; however many requests come, the next paint draws one frame.
     void request_repaint();
 
@@ -126,6 +132,7 @@ private:
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
     bool destroyed_ = false;
+    QPointer<TForm_add> add_dialog_;
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
 

@@ -303,6 +303,7 @@ bool DemoWindow::open()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     window_ = new Tdemo_gl;
+    window_->set_add_dialog(dialog_.data());
     window_->show();
     const bool ok = QTest::qWaitForWindowExposed(window_.data()) &&
                     wait_until([this] { return window_ && has_context(*window_); }) &&
@@ -328,6 +329,8 @@ TForm_add& DemoWindow::dialog()
         previous_dialog_ = Form_add;
         dialog_ = new TForm_add;
         Form_add = dialog_.data();
+        if (window_)
+            window_->set_add_dialog(dialog_.data());
     }
     return *dialog_;
 }
