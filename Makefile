@@ -8,8 +8,6 @@ DEB_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 JOBS ?= $(shell nproc)
-SEED ?= 1
-ACTIONS ?= 2000
 
 all: build
 
@@ -75,7 +73,7 @@ bench: deps
 monkey: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS) --target gui_tests
-	$(SANITIZER_ENV) DEMO_MONKEY_SEED=$(SEED) DEMO_MONKEY_ACTIONS=$(ACTIONS) \
+	$(SANITIZER_ENV) $(if $(SEED),DEMO_MONKEY_SEED=$(SEED)) $(if $(ACTIONS),DEMO_MONKEY_ACTIONS=$(ACTIONS)) \
 	$(XVFB) ./build/asan/tests/gui_tests --gtest_filter='Monkey.*'
 
 screenshot: build
