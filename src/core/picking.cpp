@@ -229,6 +229,15 @@ std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddReques
     return e;
 }
 
+NoSurface lacks_surface(const TElement& e)
+{
+    if (e.p_start == e.p_end)
+        return NoSurface::zero_height;
+    if (e.kind == kind_hemisphere && e.r1 == 0)
+        return NoSurface::flat_hemisphere;
+    return NoSurface::none;
+}
+
 PickOutcome set_active(Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
                        const AddRequest* pending, const Sight& sight)
 {
@@ -246,7 +255,7 @@ PickOutcome set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
     if (!r.best)
         return PickOutcome::Refused;  // an element under the mouse with no point to stand on
     auto e = make_attached(*r.best, *pending);
-    if (e->p_start == e->p_end || (e->kind == kind_hemisphere && e->r1 == 0))
+    if (lacks_surface(*e) != NoSurface::none)
         return PickOutcome::Refused;
     scene.add(std::move(e));
     return PickOutcome::Attached;

@@ -41,6 +41,13 @@ struct AddRequest {
 /// A new element starting at the point's base and growing along its normal by the request's height.
 std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddRequest& add);
 
+/// Why an element would have no surface, invisible and beyond reach of any later click.
+enum class NoSurface { none, zero_height, flat_hemisphere };
+
+/// Whether e has a surface: not when its ends coincide (height 0) or it is a hemisphere of radius 0.
+/// An attach is refused for this, and a file holding such an element is not opened.
+NoSurface lacks_surface(const TElement& e);
+
 enum class PickOutcome { Missed, Selected, Attached, Refused };
 
 /// A click at (X, Y): clears the selection, then selects the element hit or, with an add pending,
