@@ -206,6 +206,23 @@ std::string number_text(double v)
     return {buf, r.ptr};
 }
 
+// A count as the messages write it, thousands apart: "20 000".
+std::string grouped(std::uintmax_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ' ';
+        out += digits[i];
+    }
+    return out;
+}
+
+const std::string kTooManyElements =
+    "в файле больше " + grouped(kMaxElements) + " элементов, больше, чем программа открывает";
+const std::string kSizeLimit = "программа открывает файлы не больше " + grouped(kMaxFileBytes >> 20) + " МиБ";
+
 std::string in_quotes(std::string_view s)
 {
     return "«" + std::string(s) + "»";
@@ -419,7 +436,7 @@ bool Reader::value(Json got)
             if (got != Json::object)
                 return wrong_type(Json::object, got);
             if (doc_.scene.size() >= kMaxElements)
-                return fail_here("в файле больше 100 000 элементов, больше, чем программа открывает");
+                return fail_here(kTooManyElements);
             element_at_ = event_start();
             element_ = std::make_unique<core::TElement>();
             element_->cap_base = element_->cap_top = true;
@@ -730,7 +747,7 @@ ReadResult read_scene(std::string_view text)
 {
     if (text.size() > kMaxFileBytes) {
         ReadResult r;
-        r.error.reason = "файл больше 64 МиБ, больше, чем программа открывает";
+        r.error.reason = "файл слишком велик: " + kSizeLimit;
         return r;
     }
     const char* cursor = text.data();
@@ -755,8 +772,7 @@ ReadResult read_scene_file(const std::filesystem::path& path)
     }
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxFileBytes) {
-        r.error.reason =
-            "файл занимает " + std::to_string(size) + " байт, а программа открывает файлы не больше 64 МиБ";
+        r.error.reason = "файл занимает " + grouped(size) + " байт, а " + kSizeLimit;
         return r;
     }
     std::ifstream in(path, std::ios::binary);

@@ -26,9 +26,10 @@ inline constexpr std::string_view kFormatName = "demo-gl-scene";
 inline constexpr std::int64_t kFormatVersion = 1;
 
 /// Limits on what is opened, checked before the work they would cost: the file's size before it
-/// is read, the element count before the element past it is taken.
+/// is read, the element count before the element past it is taken. A compiled element holds about
+/// 80 KB (its surface points and display list), so the largest scene takes about 1.6 GB.
 inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
-inline constexpr std::size_t kMaxElements = 100000;
+inline constexpr std::size_t kMaxElements = 20000;
 /// Largest magnitude of a coordinate, radius or bound.
 inline constexpr double kMaxLength = 1e15;
 

@@ -267,7 +267,7 @@ TEST(SceneFile, LimitsAreCheckedBeforeTheWorkTheyWouldCost)
     io::ReadResult read = io::read_scene(scene_text(many));
     EXPECT_FALSE(read.document);
     EXPECT_EQ(read.error.message("много.json"),
-              "Не удалось открыть «много.json»: строка 100005, столбец 5: в файле больше 100 000 элементов, больше, "
+              "Не удалось открыть «много.json»: строка 20005, столбец 5: в файле больше 20 000 элементов, больше, "
               "чем программа открывает.");
 
     // A file past the size limit is refused by its size alone: this one is sparse and never read.
@@ -280,7 +280,7 @@ TEST(SceneFile, LimitsAreCheckedBeforeTheWorkTheyWouldCost)
     fs::remove(big);
     EXPECT_FALSE(read.document);
     EXPECT_EQ(read.error.message("большой.json"),
-              "Не удалось открыть «большой.json»: файл занимает 67108865 байт, а программа открывает файлы не больше "
+              "Не удалось открыть «большой.json»: файл занимает 67 108 865 байт, а программа открывает файлы не больше "
               "64 МиБ.");
 }
 
