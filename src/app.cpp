@@ -5,9 +5,11 @@
 // one line on stderr: status 2 for the command line, 1 for the rest. The toolkit would otherwise
 // abort with a page of advice or crash on its first frame.
 #include "gui/application.h"
+#include "gui/document.h"
 #include "gui/main_gl.h"
 #include "gui/u_add.h"
 
+#include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QString>
@@ -31,10 +33,12 @@ constexpr const char* kUsage = "Демонстрация " DEMO_VERSION R"( — 
 и усечённых конусов: вид можно вращать, сдвигать и приближать, элементы — выбирать,
 удалять и пристраивать новые.
 
-Запуск: demo_gl [параметры]
+Запуск: demo_gl [параметры] [ФАЙЛ]
 
+  ФАЙЛ                    открыть сцену из файла (.demogl.json); без него — сцена по умолчанию
   -h, --help              эта справка
       --version           версия программы
+  --                      дальше только имя файла, даже если оно начинается с дефиса
 
 Параметры Qt (с одним или двумя дефисами):
   -platform ИМЯ           графическая платформа: xcb (X11) или wayland
@@ -49,6 +53,14 @@ constexpr const char* kUsage = "Демонстрация " DEMO_VERSION R"( — 
   Home / Page Up          поворот вокруг оси X
   End / Page Down         поворот вокруг вертикальной оси
 Левая кнопка мыши выбирает элемент, перетаскивание правой поворачивает вид.
+
+Команды (и в контекстном меню вида: клавиша Menu, Shift+F10 или щелчок правой кнопкой):
+  Ctrl+N                  новая сцена
+  Ctrl+O                  открыть…
+  Ctrl+S                  сохранить
+  Ctrl+Shift+S            сохранить как…
+  Ctrl+Z                  отменить
+  Ctrl+Shift+Z, Ctrl+Y    повторить
 )";
 
 void say(const std::string& line)
@@ -81,6 +93,7 @@ struct CommandLine {
     std::string error;
     std::string platform;  // -platform NAME, when given
     std::string display;   // -display NAME, when given
+    std::string file;      // the scene to open, when given
 };
 
 // The first of --help, --version or a wrong argument decides; toolkit options are only checked
@@ -88,19 +101,30 @@ struct CommandLine {
 CommandLine read_command_line(int argc, char** argv)
 {
     CommandLine cl;
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        // One file, named anywhere; after "--" even a name that starts with a dash.
+        if (options_end || arg.size() < 2 || arg[0] != '-') {
+            if (!cl.file.empty()) {
+                cl.action = CommandLine::Action::Error;
+                cl.error =
+                    "лишний аргумент «" + std::string(arg) + "»: программа открывает один файл (см. demo_gl --help)";
+                return cl;
+            }
+            cl.file = arg;
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
         if (arg == "-h" || arg == "--help") {
             cl.action = CommandLine::Action::Help;
             return cl;
         }
         if (arg == "--version") {
             cl.action = CommandLine::Action::Version;
-            return cl;
-        }
-        if (arg.size() < 2 || arg[0] != '-') {
-            cl.action = CommandLine::Action::Error;
-            cl.error = "лишний аргумент «" + std::string(arg) + "»: программа не открывает файлов (см. demo_gl --help)";
             return cl;
         }
         std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
@@ -261,9 +285,11 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(DEMO_VERSION));
     Application app(argc, argv);
     // The toolkit has taken its options out; -geometry and the like stay when the platform is
-    // not X11.
-    if (argc > 1) {
-        say("параметр «" + std::string(argv[1]) + "» не подходит для платформы «" +
+    // not X11. The file, and the "--" before it, are the program's own.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == cl.file || std::string_view(argv[i]) == "--")
+            continue;
+        say("параметр «" + std::string(argv[i]) + "» не подходит для платформы «" +
             QGuiApplication::platformName().toStdString() + "» (см. demo_gl --help)");
         return kExitUsage;
     }
@@ -277,9 +303,6 @@ int main(int argc, char** argv)
     auto* window = new Tdemo_gl;
     window->setAttribute(Qt::WA_DeleteOnClose);
     Form_add = new TForm_add;
-    // For start-up timing: leave as soon as the first frame is drawn.
-    if (std::getenv("DEMO_QUIT_AFTER_FIRST_FRAME"))
-        QObject::connect(window->DC, &ViewSurface::frame_drawn, &app, &QApplication::quit, Qt::QueuedConnection);
     window->show();
     // Showing the view creates its context. Some platforms pass the test above and still give the
     // widget none (offscreen next to an X server); the window would then never show a picture.
@@ -291,6 +314,12 @@ int main(int argc, char** argv)
         return kExitFailure;
     }
     watch.release();
+    // A file that cannot be opened leaves the default scene, and a message box says why.
+    if (!cl.file.empty())
+        window->document->open_at_start(QFile::decodeName(cl.file.c_str()));
+    // For start-up timing: leave as soon as the first frame (of the scene opened, if any) is drawn.
+    if (std::getenv("DEMO_QUIT_AFTER_FIRST_FRAME"))
+        QObject::connect(window->DC, &ViewSurface::frame_drawn, &app, &QApplication::quit, Qt::QueuedConnection);
 
     const int code = app.exec();
     delete Form_add;

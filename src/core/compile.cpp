@@ -150,19 +150,23 @@ void element_state(DrawSink& gl, std::size_t index, const TElement& e)
 
 }  // namespace
 
+bool compile_element(DrawSink& gl, TElement& e)
+{
+    const ElementKey key = element_key(e);
+    if (e.list != 0 && key == e.compiled_key)
+        return false;
+    if (e.list == 0)
+        e.list = gl.gen_list();
+    gl.new_list(e.list);
+    draw_element(gl, e);
+    gl.end_list();
+    e.compiled_key = key;
+    return true;
+}
+
 void build_scene(DrawSink& gl, Scene& scene)
 {
-    for (auto& e : scene.elements) {
-        const ElementKey key = element_key(*e);
-        if (e->list != 0 && key == e->compiled_key)
-            continue;
-        if (e->list == 0)
-            e->list = gl.gen_list();
-        gl.new_list(e->list);
-        draw_element(gl, *e);
-        gl.end_list();
-        e->compiled_key = key;
-    }
+    for (auto& e : scene.elements) compile_element(gl, *e);
 
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);

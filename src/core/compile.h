@@ -54,6 +54,10 @@ void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& p
 /// An element of length 0 or with a non-finite placement has no direction: it draws and records nothing.
 void draw_element(DrawSink& gl, TElement& cur_element);
 
+/// Compiles the element's own list when it has none yet or its geometry changed since; returns
+/// whether it did.
+bool compile_element(DrawSink& gl, TElement& e);
+
 /// Compiles list 1 from the scene: the axes, then for each element its id (frame_id of its
 /// index), its colour (draw_colour) and a call of its own list. Elements whose compiled key is
 /// unchanged keep their list and surface points; the others are recompiled. The result draws

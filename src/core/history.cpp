@@ -1,6 +1,6 @@
 #include "core/history.h"
 
-#include "core/picking.h"
+#include "core/editing.h"
 
 #include <memory>
 #include <utility>

@@ -67,12 +67,13 @@ struct TElement {
 };
 using PElement = TElement*;
 
-/// The scene bounds as create_list measured them; fixed for the rest of the run.
+/// The scene bounds as create_list (or the opened file) gave them; fixed until another scene comes.
 struct Bounds {
     double max_x = 0, min_x = 0, max_y = 0, min_y = 0, max_z = 0, min_z = 0;
     double hx() const { return (max_x - min_x) * 0.5; }
     double hy() const { return (max_y - min_y) * 0.5; }
     double hz() const { return (max_z - min_z) * 0.5; }
+    friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
 /// The scene: ordered elements (drawing and search order) and the bounds.

@@ -9,7 +9,7 @@
 // The document is assembled on the side and handed out only when the whole text was accepted.
 #include "io/scene_file.h"
 
-#include "core/picking.h"
+#include "core/editing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,10 +70,9 @@ constexpr std::array<std::string_view, 8> kElementKeys = {"kind", "start",    "e
                                                           "r2",   "cap_base", "cap_top", "colour"};
 constexpr std::array<std::string_view, 6> kRootKeys = {"format", "version", "camera", "bounds", "selected", "elements"};
 
-std::array<float, 6> camera_values(const SceneDocument& doc)
+std::array<float, 6> camera_values(const core::Camera& c, float perspective_z)
 {
-    const core::Camera& c = doc.camera;
-    return {c.angle_x, c.angle_y, c.shift_x, c.shift_y, c.shift_z, doc.perspective_z};
+    return {c.angle_x, c.angle_y, c.shift_x, c.shift_y, c.shift_z, perspective_z};
 }
 
 std::array<double*, 6> bounds_fields(core::Bounds& b)
@@ -88,9 +87,8 @@ const char* kind_name(std::int32_t kind)
 
 }  // namespace
 
-std::string write_scene(const SceneDocument& doc)
+std::string write_scene(const core::Scene& scene, const core::Camera& cam, float perspective_z)
 {
-    const core::Scene& scene = doc.scene;
     std::string out;
     out.reserve(512 + 320 * scene.size());
     out += "{\n  \"format\": \"";
@@ -99,7 +97,7 @@ std::string write_scene(const SceneDocument& doc)
     out += std::to_string(kFormatVersion);
 
     out += ",\n  \"camera\": {";
-    const auto camera = camera_values(doc);
+    const auto camera = camera_values(cam, perspective_z);
     for (std::size_t i = 0; i < camera.size(); ++i) {
         out += i ? ", \"" : "\"";
         out += kCameraKeys[i];

@@ -33,9 +33,15 @@ inline constexpr std::size_t kMaxElements = 20000;
 /// Largest magnitude of a coordinate, radius or bound.
 inline constexpr double kMaxLength = 1e15;
 
-/// The file's text for the document: every double and float reads back exactly, and the same
-/// document always gives the same text.
-std::string write_scene(const SceneDocument& doc);
+/// The file's text for a scene seen by camera, its perspective set from perspective_z: every double
+/// and float reads back exactly, and the same state always gives the same text.
+std::string write_scene(const core::Scene& scene, const core::Camera& camera, float perspective_z);
+
+/// The file's text for the document, as above.
+inline std::string write_scene(const SceneDocument& doc)
+{
+    return write_scene(doc.scene, doc.camera, doc.perspective_z);
+}
 
 /// Where and why a text is not a scene the program opens.
 struct ReadError {

@@ -1,7 +1,7 @@
 #include "core/history.h"
 
 #include "core/compile.h"
-#include "core/picking.h"
+#include "core/editing.h"
 #include "recorder.h"
 #include "scene_builder.h"
 
