@@ -25,15 +25,18 @@ namespace {
 const QString kProgram = QStringLiteral("Демонстрация");
 const QString kFilter = QStringLiteral("Сцены (*.demogl.json);;Файлы JSON (*.json);;Все файлы (*)");
 
-// Each command on the platform's keys for it (Redo has two here: Ctrl+Shift+Z and Ctrl+Y).
+// Each command on the platform's keys for it. Without a desktop's theme the toolkit names no key
+// for "save as" and only Ctrl+Shift+Z for redo; the desktops here use Ctrl+Shift+S and Ctrl+Y too.
 struct CommandSpec {
     const char* text;
     QKeySequence::StandardKey key;
+    QKeyCombination also = QKeyCombination();
 };
 
 const CommandSpec kCommands[] = {
-    {"Новая сцена", QKeySequence::New},       {"Открыть…", QKeySequence::Open}, {"Сохранить", QKeySequence::Save},
-    {"Сохранить как…", QKeySequence::SaveAs}, {"Отменить", QKeySequence::Undo}, {"Повторить", QKeySequence::Redo},
+    {"Новая сцена", QKeySequence::New}, {"Открыть…", QKeySequence::Open},
+    {"Сохранить", QKeySequence::Save},  {"Сохранить как…", QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
+    {"Отменить", QKeySequence::Undo},   {"Повторить", QKeySequence::Redo, Qt::CTRL | Qt::Key_Y},
 };
 
 // The local file a drop brings, or empty.
@@ -55,7 +58,10 @@ Document::Document(Tdemo_gl& window) : QObject(&window), window_(window)
         const CommandSpec& c = kCommands[i];
         auto* a = new QAction(QString::fromUtf8(c.text), window.DC);
         a->setObjectName(QStringLiteral("command_%1").arg(i));
-        a->setShortcuts(QKeySequence::keyBindings(c.key));
+        QList<QKeySequence> keys = QKeySequence::keyBindings(c.key);
+        if (c.also != QKeyCombination() && !keys.contains(QKeySequence(c.also)))
+            keys << QKeySequence(c.also);
+        a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
         window.DC->addAction(a);
         actions_[i] = a;
@@ -226,20 +232,19 @@ bool Document::write_to(const QString& path)
 
 void Document::undo()
 {
-    bool undone = false;
-    window_.DC->with_context([&](gl::GlSink& sink) { undone = history_.undo(window_.elements, sink); });
-    if (!undone)
-        return;
-    window_.build_scene();
-    window_.request_repaint();
-    update_state();
+    take_step(&core::History::undo);
 }
 
 void Document::redo()
 {
-    bool redone = false;
-    window_.DC->with_context([&](gl::GlSink& sink) { redone = history_.redo(window_.elements, sink); });
-    if (!redone)
+    take_step(&core::History::redo);
+}
+
+void Document::take_step(bool (core::History::*step)(core::Scene&, core::DrawSink&))
+{
+    bool taken = false;
+    window_.DC->with_context([&](gl::GlSink& sink) { taken = (history_.*step)(window_.elements, sink); });
+    if (!taken)
         return;
     window_.build_scene();
     window_.request_repaint();

@@ -65,6 +65,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    /// Undo or redo on the window's scene, then recompiled and repainted.
+    void take_step(bool (core::History::*step)(core::Scene&, core::DrawSink&));
     bool write_to(const QString& path);
     /// Reads path and shows it; false (and a message box) when it is refused or the user cancels.
     bool load(const QString& path);
