@@ -140,20 +140,22 @@ void BM_ExportShare(benchmark::State& state, ExportFormat f)
     state.counters["ours_per_assimp"] = ours_s / theirs_s;
 }
 
-void formats(void (*bm)(benchmark::State&, ExportFormat), const char* name)
+// Seconds an iteration (Assimp's glTF writer grows its buffer to the exact size at every mesh, so
+// its time grows with the square of the file): few iterations.
+void formats(void (*bm)(benchmark::State&, ExportFormat), const char* name, int iterations)
 {
     for (ExportFormat f : {ExportFormat::Glb, ExportFormat::Stl, ExportFormat::Obj, ExportFormat::Ply})
         benchmark::RegisterBenchmark((std::string(name) + "/" + extension(f)).c_str(), bm, f)
             ->Arg(1000)
-            ->Iterations(3)
+            ->Iterations(iterations)
             ->Unit(benchmark::kMillisecond);
 }
 
 [[maybe_unused]] const bool registered = [] {
-    formats(BM_Export, "BM_Export");
-    formats(BM_ExportOurPart, "BM_ExportOurPart");
-    formats(BM_ExportAssimpPart, "BM_ExportAssimpPart");
-    formats(BM_ExportShare, "BM_ExportShare");
+    formats(BM_Export, "BM_Export", 1);
+    formats(BM_ExportOurPart, "BM_ExportOurPart", 3);
+    formats(BM_ExportAssimpPart, "BM_ExportAssimpPart", 1);
+    formats(BM_ExportShare, "BM_ExportShare", 2);
     return true;
 }();
 

@@ -1,5 +1,6 @@
 // Program entry: the command line, a display and OpenGL that answer, then the application, the
-// main window, the hidden add dialog and the message loop.
+// main window, the hidden add dialog and the message loop. An export from the command line needs
+// none of them.
 //
 // Whatever stops the start -- a wrong option, no display, a platform without OpenGL -- ends in
 // one line on stderr: status 2 for the command line, 1 for the rest. The toolkit would otherwise
@@ -8,6 +9,7 @@
 #include "gui/application.h"
 #include "gui/main_gl.h"
 #include "gui/u_add.h"
+#include "io/export_command.h"
 #include "startup/command_line.h"
 #include "startup/display_probe.h"
 #include "startup/opengl_probe.h"
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
         case CommandLine::Action::Help: std::fputs(usage_text(), stdout); return 0;
         case CommandLine::Action::Version: std::puts("demo_gl " DEMO_VERSION); return 0;
         case CommandLine::Action::Error: say(cl.error); return kExitUsage;
+        case CommandLine::Action::Export: return io::export_command(cl.export_to, cl.export_scene, say);
         case CommandLine::Action::Run: break;
     }
     if (const auto problem = display_problem(cl)) {

@@ -14,6 +14,10 @@ constexpr const char* kUsage = "Демонстрация " DEMO_VERSION R"( — 
 
   -h, --help              эта справка
       --version           версия программы
+      --export ФАЙЛ [СЦЕНА]
+                          записать сцену из файла СЦЕНА (без него — начальную) в ФАЙЛ
+                          без окна и дисплея; формат по расширению: .glb (glTF 2.0),
+                          .stl, .obj (с файлом материалов .mtl рядом) или .ply
 
 Параметры Qt (с одним или двумя дефисами):
   -platform ИМЯ           графическая платформа: xcb (X11) или wayland
@@ -60,6 +64,21 @@ const char* usage_text()
 CommandLine read_command_line(int argc, char** argv)
 {
     CommandLine cl;
+    if (argc > 1 && std::string_view(argv[1]) == "--export") {
+        // The file and the scene are taken as they are, whatever they look like; an option after
+        // them is a mistake, not a scene file.
+        cl.action = CommandLine::Action::Error;
+        if (argc < 3)
+            cl.error = "после «--export» нужно имя файла (см. demo_gl --help)";
+        else if (argc > 3 && std::string_view(argv[3]).starts_with('-'))
+            cl.error = "параметр «" + std::string(argv[3]) + "» не сочетается с --export (см. demo_gl --help)";
+        else if (argc > 4)
+            cl.error =
+                "лишний аргумент «" + std::string(argv[4]) + "»: --export берёт файл и сцену (см. demo_gl --help)";
+        else
+            cl = {CommandLine::Action::Export, {}, argv[2], argc > 3 ? argv[3] : "", {}, {}};
+        return cl;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -68,6 +87,11 @@ CommandLine read_command_line(int argc, char** argv)
         }
         if (arg == "--version") {
             cl.action = CommandLine::Action::Version;
+            return cl;
+        }
+        if (arg == "--export") {
+            cl.action = CommandLine::Action::Error;
+            cl.error = "«--export» идёт первым, без других параметров (см. demo_gl --help)";
             return cl;
         }
         if (arg.size() < 2 || arg[0] != '-') {
