@@ -125,6 +125,7 @@ TEST_F(ViewExport, SavedPictureIsTheFrameAsDrawnAtTheDevicesPixels)
 
 TEST_F(ViewExport, CopiedPictureIsTheFrameAsDrawn)
 {
+    SKIP_WITHOUT_FOCUS();  // a Wayland compositor takes the clipboard only from the focused window
     ASSERT_TRUE(actions().copy_picture());
     if (QGuiApplication::platformName() == QLatin1String("xcb") &&
         !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) {
@@ -143,6 +144,7 @@ TEST_F(ViewExport, CopiedPictureIsTheFrameAsDrawn)
 
 TEST_F(ViewExport, KeysTriggerTheActions)
 {
+    SKIP_WITHOUT_FOCUS();
     w().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
     int copies = 0;
