@@ -6,14 +6,21 @@
 #include "driver.h"
 
 #include "core/checked.h"
+#include "core/export_mesh.h"
+#include "gui/export_actions.h"
 #include "gui/platform/bit_button.h"
 #include "gui/platform/speed_button.h"
 #include "gui/platform/spin_edit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -767,6 +774,51 @@ const bool page_in_field = add_kind<PageInField>("page key in a field", 3, [](Dr
     a.index = d.in(0, 1);
     a.key = d.chance(2) ? Qt::Key_PageUp : Qt::Key_PageDown;
     a.repeats = d.in(1, 3);
+    return a;
+});
+
+// Now and then the scene goes out as a file into a fresh folder, and Assimp reads it back: every
+// triangle the elements draw is there, and nothing else was written.
+struct ExportScene final : Step {
+    int format = 0;
+    static constexpr const char* kFiles[] = {"scene.glb", "scene.stl", "scene.obj", "scene.ply"};
+    std::string describe() const override { return std::string("export to ") + kFiles[format]; }
+    void apply(Driver& u) const override
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(kFiles[format]));
+        const io::ExportResult result = u.w().exports->export_to(path);
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < u.w().elements.size(); ++i)
+            drawn += core::export_mesh(*u.w().elements.elements[i], i + 1).triangles();
+        const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (drawn == 0) {
+            if (result.ok || !written.isEmpty())
+                u.problem("a scene with no surface was exported");
+            return;
+        }
+        if (!result.ok) {
+            u.problem("the export failed: " + gui_test::str(result.reason));
+            return;
+        }
+        if (written.size() != (format == 2 ? 2 : 1))
+            u.problem("the export left " + gui_test::str(written.join(' ')));
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path.toStdString(), 0);
+        if (!scene) {
+            u.problem(std::string("the exported file does not read back: ") + importer.GetErrorString());
+            return;
+        }
+        std::size_t read = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m) read += scene->mMeshes[m]->mNumFaces;
+        if (read != drawn)
+            u.problem("the file holds " + std::to_string(read) + " triangles, the scene draws " +
+                      std::to_string(drawn));
+    }
+};
+const bool export_scene = add_kind<ExportScene>("export", 1, [](Draw& d) {
+    ExportScene a;
+    a.format = d.in(0, 3);
     return a;
 });
 
