@@ -2,11 +2,13 @@
 // Runs on a real OpenGL context (Mesa under Xvfb); figures are per operation.
 #include "core/camera.h"
 #include "core/compile.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "core/projection.h"
 #include "core/redraw.h"
 #include "core/visibility.h"
 #include "gl/gl_sink.h"
+#include "gl/heap_tuning.h"
 #include "gl/renderer.h"
 #include "plain_pick.h"
 #include "scene_builder.h"
@@ -359,8 +361,7 @@ BENCHMARK(BM_StartupToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    gl::keep_freed_heap();
     QGuiApplication app(argc, argv);
     GlHost gl_host;
     if (!gl_host.init()) {

@@ -42,7 +42,8 @@ bool surface_bound(const TElement& e, TVec3d& centre, double& radius);
 class Sight {
 public:
     /// Sees every point and no element under any pixel: a pick as if no surface hid another.
-    Sight() = default;
+    static Sight see_through() { return Sight(); }
+
     Sight(const Scene& scene, const FrameView& frame);
 
     /// Whether scene point p shows at its own pixel: it lies inside the view volume, and no drawn
@@ -55,6 +56,7 @@ public:
     std::int32_t element_at(std::int32_t X, std::int32_t Y) const;
 
 private:
+    Sight() = default;
     struct Hit {
         std::int32_t element = -1;
         double t = 0;

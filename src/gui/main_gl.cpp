@@ -1,7 +1,9 @@
 #include "gui/main_gl.h"
 
 #include "core/projection.h"
+#include "core/readouts.h"
 #include "gl/gl_sink.h"
+#include "gui/key_bindings.h"
 #include "gui/u_add.h"
 
 #include "gui/platform/accessible.h"
@@ -89,6 +91,28 @@ void show_number(QLabel* label, qint64 value)
 }
 
 }  // namespace
+
+QString add_waiting_text()
+{
+    return QStringLiteral("Щёлкните точку на поверхности элемента: новый элемент начнётся в ней.");
+}
+
+QString add_result_text(const core::ClickResult& click)
+{
+    if (click.outcome != core::PickOutcome::Refused)
+        return {};
+    switch (click.refusal) {
+        case core::Refusal::height_zero:
+            return QStringLiteral("Элемент не добавлен: при высоте 0 у него не было бы поверхности.");
+        case core::Refusal::hemisphere_radius_zero:
+            return QStringLiteral("Элемент не добавлен: у полусферы радиуса 0 не было бы поверхности.");
+        case core::Refusal::none:
+        case core::Refusal::no_point:
+        case core::Refusal::no_direction: break;
+    }
+    // Without a point to stand on the element has no direction either: one sentence says both.
+    return QStringLiteral("Элемент не добавлен: в этой точке у поверхности нет направления, вдоль которого расти.");
+}
 
 // ---- the window ------------------------------------------------------------------------------
 
@@ -239,6 +263,11 @@ void Tdemo_gl::create_list()
     camera.shift_z = core::create_list(elements);
 }
 
+void Tdemo_gl::set_add_dialog(TForm_add* dialog)
+{
+    add_dialog_ = dialog;
+}
+
 void Tdemo_gl::build_scene()
 {
     DC->build_scene();
@@ -313,26 +342,9 @@ void Tdemo_gl::Timer_dopTimer()
     move_all();
 }
 
-int Tdemo_gl::virtual_key(int qt_key)
-{
-    switch (qt_key) {
-        case Qt::Key_Left: return core::vk_left;
-        case Qt::Key_Up: return core::vk_up;
-        case Qt::Key_Right: return core::vk_right;
-        case Qt::Key_Down: return core::vk_down;
-        case Qt::Key_Delete: return core::vk_delete;
-        case Qt::Key_Insert: return core::vk_insert;
-        case Qt::Key_Home: return core::vk_home;
-        case Qt::Key_PageUp: return core::vk_page_up;
-        case Qt::Key_End: return core::vk_end;
-        case Qt::Key_PageDown: return core::vk_page_down;
-        default: return core::vk_none;
-    }
-}
-
 void Tdemo_gl::FormKeyDown(int key)
 {
-    if (const std::int32_t mode = core::key_move_mode(key)) {
+    if (const std::int32_t mode = key_move_mode(key)) {
         step_button_down(mode);
         return;
     }
@@ -341,7 +353,7 @@ void Tdemo_gl::FormKeyDown(int key)
 
 void Tdemo_gl::FormKeyUp(int key)
 {
-    if (core::key_move_mode(key))
+    if (key_move_mode(key))
         step_button_up();
 }
 
@@ -401,13 +413,13 @@ void Tdemo_gl::set_label()
 
 void Tdemo_gl::set_active(int X, int Y)
 {
-    const core::AddRequest request = Form_add ? Form_add->request() : core::AddRequest{};
+    const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
     const core::Sight sight(elements, frame_view());
-    const core::PickOutcome outcome =
+    const core::ClickResult click =
         core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;
     show_add_state();
-    Panel_status->show_message(add_result_text(outcome, request));
+    Panel_status->show_message(add_result_text(click));
     build_scene();
     request_repaint();
 }
@@ -424,7 +436,7 @@ void Tdemo_gl::sb_delClick()
 
 void Tdemo_gl::sb_addClick()
 {
-    if (Form_add && Form_add->exec() == platform::modal_ok)
+    if (add_dialog_ && add_dialog_->exec() == platform::modal_ok)
         add_pending = true;
     show_add_state();
 }

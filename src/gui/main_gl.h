@@ -3,16 +3,19 @@
 #pragma once
 
 #include "core/camera.h"
-#include "core/picking.h"
+#include "core/drag.h"
+#include "core/editing.h"
 #include "core/projection.h"
 #include "core/scene.h"
 #include "gui/view_surface.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class QLabel;
+class TForm_add;
 class QPushButton;
 class QKeyEvent;
 
@@ -112,11 +115,12 @@ public:
     /// Any of them released: the repeat stops.
     void step_button_up();
 
+    /// The add dialog sb_addClick runs and the next click takes its request from; none: the
+    /// button does nothing. Handed over once, where the program makes the dialog.
+    void set_add_dialog(TForm_add* dialog);
+
     /// Invalidates the view; however many requests come, the next paint draws one frame.
     void request_repaint();
-
-    /// Windows virtual-key code of a Qt key, or 0 for keys that have none here.
-    static int virtual_key(int qt_key);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -128,8 +132,16 @@ private:
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
     bool destroyed_ = false;
+    QPointer<TForm_add> add_dialog_;
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
+
+/// The status line's text while a confirmed add waits for its click.
+QString add_waiting_text();
+
+/// The status line's text after the click that an add waited for: why the attach was refused, or
+/// empty when it was not (an attach, or a miss, which drops the add without a word).
+QString add_result_text(const core::ClickResult& click);
 
 /// The main window.
 extern Tdemo_gl* demo_gl;

@@ -1,6 +1,7 @@
 #include "core/redraw.h"
 
 #include "core/compile.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "recorder.h"
 #include "scene_builder.h"

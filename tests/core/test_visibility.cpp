@@ -1,6 +1,7 @@
 // What the frame shows decides the pick: surfaces hide the points behind them, and the element the
 // mouse pixel shows is the one a click takes.
 #include "core/compile.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "core/projection.h"
 #include "core/tessellation.h"
@@ -201,7 +202,7 @@ TEST(Visibility, ElementUnderTheMouseIsTakenEvenWithNoPointInReach)
 
     // An attach takes that point.
     const AddRequest add{kind_cone, 2, 2, 5, 0, 0, 0};
-    EXPECT_EQ(set_active(scene, cam, kView, X, Y, &add, sight), PickOutcome::Attached);
+    EXPECT_EQ(set_active(scene, cam, kView, X, Y, &add, sight).outcome, PickOutcome::Attached);
     EXPECT_EQ(scene.elements.back()->p_start, r.best->base);
 }
 

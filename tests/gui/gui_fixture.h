@@ -180,6 +180,7 @@ protected:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         window_ = new Tdemo_gl;
+        window_->set_add_dialog(dialog_.data());
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.data()));
         ASSERT_TRUE(wait_until([this] { return window_ && window_->DC->has_context(); }));
@@ -210,6 +211,7 @@ protected:
         if (!dialog_) {
             dialog_ = new TForm_add;
             Form_add = dialog_.data();
+            w().set_add_dialog(dialog_.data());
         }
         return *dialog_;
     }

@@ -648,6 +648,7 @@ public:
         dialog_ = new TForm_add;
         Form_add = dialog_;
         window_ = new Tdemo_gl;
+        window_->set_add_dialog(dialog_);
         window_->show();
         ok_ = QTest::qWaitForWindowExposed(window_.data()) &&
               wait_until([this] { return window_ && window_->DC->has_context(); }) &&
@@ -1236,7 +1237,8 @@ private:
 
         // A pick answers.
         try {
-            const core::PickResult r = core::find_point(win.elements, win.camera, win.vp, a.pick_x, a.pick_y);
+            const core::PickResult r =
+                core::find_point(win.elements, win.camera, win.vp, a.pick_x, a.pick_y, core::Sight::see_through());
             if (r.found >= 0) {
                 bool inside = false;
                 if (r.found < std::int32_t(win.elements.size())) {
