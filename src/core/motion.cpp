@@ -47,7 +47,7 @@ MotionPlan plan_motion(const Scene& scene, const FrameView& frame, const MotionB
     // The least seen first: a lighter form changes pixels only where its element shows.
     std::stable_sort(shown.begin(), shown.end(), [&open](std::size_t a, std::size_t b) { return open[a] < open[b]; });
     for (std::size_t i : shown) {
-        if (plan.vertices <= budget.vertices || open[i] > kLightMostOpen)
+        if (!budget.lighter_forms || plan.vertices <= budget.vertices || open[i] > kLightMostOpen)
             break;
         const TElement& e = *scene.elements[i];
         const double saved = vertices(e, kFullGrid) - vertices(e, kLightGrid);

@@ -19,6 +19,8 @@ enum class Detail : std::uint8_t { hidden, light, full };
 struct MotionBudget {
     /// Vertices a frame may send down and stay fluid (about 31 to 35 ns each on a software renderer).
     double vertices = 0.8e6;
+    /// Whether elements may be drawn in their lighter form; without, only what cannot show is left out.
+    bool lighter_forms = true;
 };
 
 struct MotionPlan {

@@ -57,8 +57,8 @@ const core::RedrawPlan& Renderer::paint(core::Scene& scene, const core::FrameVie
 const core::RedrawPlan& Renderer::paint_moving(core::Scene& scene, const core::FrameView& frame,
                                                const core::MotionBudget& budget)
 {
-    // The pixel ratio is that of the last frame, or the still frame compiles for the new one.
-    if (frame.pixel_ratio == compiled_ratio_ && draw_moving(scene, frame, budget)) {
+    // The moving frame draws the axes itself, at the frame's pixel ratio, and calls no list 1.
+    if (draw_moving(scene, frame, budget)) {
         shown_ = true;
         shown_view_ = frame;
         return last_frame_;
