@@ -115,10 +115,14 @@ protected:
         draw.start();
         full_redraw(w());
         const qint64 draw_ms = draw.elapsed();
-        ASSERT_TRUE(wait_until([&] { return drawn_.size() > seen && drawn_.back().exact; }, 60000));
-        EXPECT_EQ(drawn_.size(), seen + 1) << "the still frame came alone";
-        const qint64 late = drawn_.back().at_ms - drawn_[seen - 1].at_ms - 2 * draw_ms;
-        EXPECT_LE(late, kStillWithinMs) << "the still frame came " << late << " ms after the last lighter one";
+        // Whatever the surface says of its frames, what it shows at rest must be the still frame.
+        if (wait_until([&] { return drawn_.size() > seen && drawn_.back().exact; }, 60000)) {
+            EXPECT_EQ(drawn_.size(), seen + 1) << "the still frame came alone";
+            const qint64 late = drawn_.back().at_ms - drawn_[seen - 1].at_ms - 2 * draw_ms;
+            EXPECT_LE(late, kStillWithinMs) << "the still frame came " << late << " ms after the last lighter one";
+        } else {
+            ADD_FAILURE() << "no still frame followed";
+        }
         expect_still_frame(what);
     }
 
