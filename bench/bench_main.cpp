@@ -2,12 +2,14 @@
 // Runs on a real OpenGL context (Mesa under Xvfb); figures are per operation.
 #include "core/camera.h"
 #include "core/compile.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "core/projection.h"
 #include "core/redraw.h"
 #include "core/visibility.h"
 #include "gl/gl_sink.h"
-#include "gl/gl_view.h"
+#include "gl/heap_tuning.h"
+#include "gl/renderer.h"
 #include "plain_pick.h"
 #include "scene_builder.h"
 
@@ -39,7 +41,19 @@ const core::Viewport kFrameView{0, 0, 446, 315};
 
 core::FrameView window_frame(const core::Camera& cam)
 {
-    return {kView, core::make_projection(kView, cam.shift_z), 376};
+    return {
+        .vp = kView, .proj = core::make_projection(kView, cam.shift_z), .cam = cam, .surface_w = 577, .surface_h = 376};
+}
+
+// The frame as the renderer draws it into the benchmarks' framebuffer of the view's size.
+core::FrameView bench_frame(const core::Camera& cam, double pixel_ratio = 1)
+{
+    return {.vp = kFrameView,
+            .proj = core::make_projection(kFrameView, cam.shift_z),
+            .cam = cam,
+            .surface_w = kFrameView.vp_w,
+            .surface_h = kFrameView.vp_h,
+            .pixel_ratio = pixel_ratio};
 }
 
 struct GlHost {
@@ -61,25 +75,32 @@ struct GlHost {
         fbo = std::make_unique<QOpenGLFramebufferObject>(446, 315, QOpenGLFramebufferObject::CombinedDepthStencil);
         fbo_2x = std::make_unique<QOpenGLFramebufferObject>(892, 630, QOpenGLFramebufferObject::CombinedDepthStencil);
         fbo->bind();
-        gl::init_lighting();
-        gl::reserve_scene_list();
+        // Lighting and list 1 reserved, as in the window's context; each fixture compiles its own scene.
+        core::Scene none;
+        gl::Renderer().initialize(none, 1);
         return true;
     }
 };
 
 GlHost* host = nullptr;
 
-// A scene of n elements with every list compiled, and the camera the window would start with.
+// A scene of n elements with every list compiled, the camera the window would start with, and
+// the renderer that draws it. The flat list is compiled past the renderer, for ratio 1 only.
 struct Fixture {
     core::Scene scene;
     core::Camera camera;
+    gl::Renderer renderer;
 
     explicit Fixture(std::size_t n, bool flat = false, double pixel_ratio = 1)
     {
         camera.shift_z = support::grown_scene(scene, n, 7);
         for (auto& e : scene.elements) e->points.clear();
-        gl::GlSink sink(pixel_ratio);
-        flat ? core::build_scene_flat(sink, scene) : core::build_scene(sink, scene);
+        if (flat) {
+            gl::GlSink sink(pixel_ratio);
+            core::build_scene_flat(sink, scene);
+        } else {
+            renderer.compile(scene, pixel_ratio);
+        }
     }
     ~Fixture()
     {
@@ -91,7 +112,7 @@ struct Fixture {
 // A window pixel where a click hits element `index`, found from its surface points.
 std::optional<QPoint> pixel_hitting(const Fixture& f, std::size_t index)
 {
-    const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+    const core::Sight sight(f.scene, window_frame(f.camera));
     for (const core::TSurfacePoint& p : f.scene.elements[index]->points) {
         const core::WindowPos w = support::window_pixel(f.camera, kView, p.pos);
         if (w.X < 0 || w.X >= kView.vp_w || w.Y <= kView.vp_y || w.Y > kView.vp_y + kView.vp_h)
@@ -125,13 +146,12 @@ void BM_Click(benchmark::State& state)
 {
     Fixture f(static_cast<std::size_t>(state.range(0)));
     const auto [a, b] = two_targets(f);
-    gl::GlSink sink;
     bool flip = false;
     auto click = [&] {
         const QPoint p = (flip = !flip) ? a : b;
-        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        const core::Sight sight(f.scene, window_frame(f.camera));
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr, sight);
-        core::build_scene(sink, f.scene);
+        f.renderer.compile(f.scene, 1);
     };
     for (auto _ : state) click();
     // Memory must not grow with clicks: what 200 more clicks add once the timed ones are done.
@@ -151,17 +171,9 @@ void BM_ClickToFrame(benchmark::State& state)
 {
     Fixture f(static_cast<std::size_t>(state.range(0)));
     const auto [a, b] = two_targets(f);
-    gl::GlSink sink;
-    core::RedrawPlanner planner;
-    const core::Projection proj = core::make_projection(kFrameView, f.camera.shift_z);
-    const core::FrameSetting setting{kFrameView, proj, f.camera, 1, 446, 315, gl::keeps_ids()};
+    const core::FrameView view = bench_frame(f.camera);
     auto frame = [&] {
-        const core::RedrawPlan plan = planner.plan(f.scene, setting);
-        if (plan.full)
-            gl::draw_scene(kFrameView, proj, f.camera);
-        else
-            gl::redraw_elements(kFrameView, proj, f.camera, 1, f.scene, plan);
-        planner.drawn(f.scene, setting);
+        const core::RedrawPlan& plan = f.renderer.paint(f.scene, view);
         glFinish();
         return plan;
     };
@@ -170,10 +182,10 @@ void BM_ClickToFrame(benchmark::State& state)
     double partial = 0, painted = 0;
     for (auto _ : state) {
         const QPoint p = (flip = !flip) ? a : b;
-        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        const core::Sight sight(f.scene, window_frame(f.camera));
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr, sight);
-        core::build_scene(sink, f.scene);
-        const core::RedrawPlan plan = frame();
+        f.renderer.compile(f.scene, 1);
+        const core::RedrawPlan& plan = frame();
         partial += plan.full ? 0 : 1;
         painted += static_cast<double>(plan.elements.size());
     }
@@ -188,7 +200,7 @@ void BM_Pick(benchmark::State& state)
     Fixture f(static_cast<std::size_t>(state.range(0)));
     const QPoint p = two_targets(f).first;
     for (auto _ : state) {
-        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        const core::Sight sight(f.scene, window_frame(f.camera));
         benchmark::DoNotOptimize(core::find_point(f.scene, f.camera, kView, p.x(), p.y(), sight));
     }
 }
@@ -202,9 +214,9 @@ void BM_Attach(benchmark::State& state)
     add.kind = core::kind_cone, add.r1 = 5, add.r2 = 3, add.h = 10, add.red = 50;
     gl::GlSink sink;
     for (auto _ : state) {
-        const core::Sight sight(f.scene, f.camera, window_frame(f.camera));
+        const core::Sight sight(f.scene, window_frame(f.camera));
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), &add, sight);
-        core::build_scene(sink, f.scene);
+        f.renderer.compile(f.scene, 1);
         state.PauseTiming();
         sink.delete_list(f.scene.elements.back()->list);
         f.scene.elements.pop_back();
@@ -256,12 +268,19 @@ void BM_BuildScene(benchmark::State& state)
 }
 BENCHMARK(BM_BuildScene)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// A frame drawn afresh. The logical view is the window's first (446 x 315); at pixel ratio 2 it
-// covers 892 x 630 device pixels.
-void frame(const core::Camera& cam, double pixel_ratio, bool keep_ids)
+// A frame drawn afresh, as the window draws it after a change of view: the renderer told that the
+// framebuffer holds nothing, then asked to paint. The logical view is the window's first
+// (446 x 315); at pixel ratio 2 it covers 892 x 630 device pixels. Without ids the frame is drawn
+// past the plan, as the window drew it before frames kept them.
+void frame(Fixture& f, double pixel_ratio, bool keep_ids)
 {
-    core::Projection proj = core::make_projection(kFrameView, cam.shift_z);
-    gl::draw_scene(kFrameView, proj, cam, pixel_ratio, keep_ids);
+    const core::FrameView view = bench_frame(f.camera, pixel_ratio);
+    if (keep_ids) {
+        f.renderer.forget();
+        f.renderer.paint(f.scene, view);
+    } else {
+        f.renderer.paint_full(view, false);
+    }
     glFinish();
 }
 
@@ -275,11 +294,11 @@ void run_frames(benchmark::State& state, FrameRun run)
 {
     Fixture f(static_cast<std::size_t>(state.range(0)), run.flat, run.pixel_ratio);
     (run.pixel_ratio == 2 ? host->fbo_2x : host->fbo)->bind();
-    frame(f.camera, run.pixel_ratio, run.keep_ids);  // the first frame pays for shader compilation
+    frame(f, run.pixel_ratio, run.keep_ids);  // the first frame pays for shader compilation
     double lo = 1e300, hi = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        frame(f.camera, run.pixel_ratio, run.keep_ids);
+        frame(f, run.pixel_ratio, run.keep_ids);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         lo = std::min(lo, s), hi = std::max(hi, s);
     }
@@ -342,8 +361,7 @@ BENCHMARK(BM_StartupToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    gl::keep_freed_heap();
     QGuiApplication app(argc, argv);
     GlHost gl_host;
     if (!gl_host.init()) {

@@ -1,5 +1,6 @@
-// Camera state and everything that changes it: the ten step commands, the spin animation,
-// levelling and the rotation drag. Angles are degrees, shifts scene units, all single precision.
+// Camera state and what changes it step by step: the ten step commands, the spin animation and
+// levelling; the view's place in the window. Angles are degrees, shifts scene units, all single
+// precision. The rotation drag is in drag.h, the keys that start the commands in the window.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,15 @@ struct Camera {
     float shift_x = 0;
     float shift_y = 0;
     float shift_z = -350;
+    /// Exact: a camera that is not finite never equals itself.
+    friend bool operator==(const Camera&, const Camera&) = default;
 };
 
 /// The view's place in the window, OpenGL window coordinates (origin bottom-left), pixels.
 struct Viewport {
     std::int32_t vp_x = 0, vp_y = 0, vp_w = 0, vp_h = 0;
     bool empty() const { return vp_w <= 0 || vp_h <= 0; }
+    friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
 /// Viewport from the panels around the view: right of it panel_button, above Panel_rotate, below Panel_status.
@@ -50,25 +54,6 @@ inline bool is_zoom(std::int32_t mode)
     return mode == mode_to || mode == mode_from;
 }
 
-/// Virtual-key codes of the keys the window binds to step commands, as its key handlers receive them.
-enum VirtualKey : int {
-    vk_none = 0,
-    vk_page_up = 33,
-    vk_page_down = 34,
-    vk_end = 35,
-    vk_home = 36,
-    vk_left = 37,
-    vk_up = 38,
-    vk_right = 39,
-    vk_down = 40,
-    vk_insert = 45,
-    vk_delete = 46,
-};
-
-/// The command bound to a virtual-key code (arrows pan, Delete and Insert zoom, Home and Page Up
-/// turn about X, End and Page Down about Y), or mode_none.
-std::int32_t key_move_mode(int vk);
-
 /// One step of mode by step units (shag for modes 1 to 6, ugol for 7 to 10); other modes change nothing.
 void apply_step(Camera& cam, std::int32_t mode, std::int32_t step);
 
@@ -80,24 +65,5 @@ void animation_tick(Camera& cam);
 
 /// Angles and pan to 0; the distance stays.
 void level(Camera& cam);
-
-/// State of the rotation drag.
-struct Drag {
-    bool dragging = false;
-    std::int32_t last_x = 0, last_y = 0;
-};
-
-/// The drag's hit test: both bounds inclusive, Y from the top with vp_y used unchanged as a distance.
-bool in_drag_rect(const Viewport& vp, std::int32_t X, std::int32_t Y);
-
-/// Mouse press: starts a drag inside the view unless the left button is held or the animation runs.
-void drag_press(Drag& d, const Viewport& vp, std::int32_t X, std::int32_t Y, bool left_held, bool animating);
-
-/// Mouse move: turns the view by 180 degrees per view width (height) of travel. Returns whether the
-/// view should be repainted. An empty view turns nothing.
-bool drag_move(Drag& d, Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y, bool left_held);
-
-/// The drag step (delta * 180 / extent) as the 6-byte real holds it, widened to double.
-double drag_step(std::int32_t delta, std::int32_t extent);
 
 }  // namespace core

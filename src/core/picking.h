@@ -1,9 +1,8 @@
-// Picking: the surface point under the mouse nearest the eye, selection, attaching a new element at
-// the picked point, and deleting the selected element.
+// Picking: the surface point under the mouse nearest the eye. Selection, attaching and deleting
+// are in editing.h.
 #pragma once
 
 #include "core/camera.h"
-#include "core/draw_sink.h"
 #include "core/projection.h"
 #include "core/scene.h"
 #include "core/visibility.h"
@@ -27,30 +26,8 @@ struct PickResult {
 /// Only points the sight shows at their own pixels count, and where the mouse pixel shows an
 /// element, only that element's; when none of its points is within reach it is still the choice,
 /// with its visible point nearest the mouse. A point whose projection has no 32-bit value (at
-/// depth 0, or far off) is no candidate. The default sight sees every point and no element.
+/// depth 0, or far off) is no candidate. Sight::see_through() sees every point and no element.
 PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
-                      const Sight& sight = {});
-
-/// What the add dialog asks for when it is confirmed.
-struct AddRequest {
-    std::int32_t kind = kind_hemisphere;
-    std::int32_t r1 = 0, r2 = 0, h = 0;
-    std::int32_t red = 0, green = 0, blue = 0;  ///< slider positions, 0 to 100
-};
-
-/// A new element starting at the point's base and growing along its normal by the request's height.
-std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddRequest& add);
-
-enum class PickOutcome { Missed, Selected, Attached, Refused };
-
-/// A click at (X, Y): clears the selection, then selects the element hit or, with an add pending,
-/// attaches the new element there. An element that would have no surface (height 0, no normal
-/// at the point, or a hemisphere of radius 0) is refused.
-/// The caller recompiles and repaints in every case.
-PickOutcome set_active(Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
-                       const AddRequest* pending, const Sight& sight = {});
-
-/// Removes the last selected element and releases its compiled list; false when none is selected.
-bool delete_active(Scene& scene, DrawSink& gl);
+                      const Sight& sight);
 
 }  // namespace core

@@ -1,5 +1,5 @@
-// The view transform of scene points (polar form, one plane at a time), their pixel offsets from the
-// view centre, and the numeric readouts. Offsets are pixels, x to the right, y upwards.
+// The view transform of scene points (polar form, one plane at a time), where a frame is drawn, and
+// pixel offsets from the view centre. Offsets are pixels, x to the right, y upwards.
 #pragma once
 
 #include "core/camera.h"
@@ -17,17 +17,22 @@ constexpr long double kFocal = 1.85682L;
 struct Projection {
     bool valid = false;  ///< an empty view has none
     double fovy = 30, aspect = 1, z_near = 1, z_far = 10;
+    friend bool operator==(const Projection&, const Projection&) = default;
 };
 
 /// The projection a resize computes for this viewport and distance; invalid for an empty view.
 Projection make_projection(const Viewport& vp, float shift_z);
 
-/// Where a frame is drawn: the viewport and its perspective, on a surface of the given height.
-/// All in the window's logical pixels; mouse rows count from the surface's top.
+/// Where and how a frame is drawn: everything its picture depends on besides the scene. The sight
+/// casts its rays through it, the redraw planner compares it, the renderer draws with it.
+/// Sizes are the window's logical pixels; mouse rows count from the surface's top.
 struct FrameView {
     Viewport vp;
     Projection proj;
-    std::int32_t surface_height = 0;
+    Camera cam;
+    std::int32_t surface_w = 0, surface_h = 0;  ///< the surface the viewport lies on
+    double pixel_ratio = 1;                     ///< device pixels per logical pixel
+    friend bool operator==(const FrameView&, const FrameView&) = default;
 };
 
 /// The view transform as a matrix, in double precision: the turn rotate_point computes in polar
@@ -83,26 +88,7 @@ struct WindowPos {
 };
 WindowPos window_position(const Viewport& vp, Offset o);
 
-/// Offsets as the readouts compute them: factor |(kFocal / z) * vp_h| held as a double, then
-/// round(x * factor) of the extended product.
-/// A point at depth 0 or too far off to count in 32 bits saturates (a 0 / 0 reads as 0).
-Offset label_offset(TVec3d v, std::int32_t vp_h);
-
-/// The numbers of the right-hand panel that set_label fills.
-struct Readouts {
-    Offset ref1;          ///< l_x1, l_y1
-    std::int32_t ax = 0;  ///< l_x2: angle_x, nearest integer
-    std::int32_t ay = 0;  ///< l_y2: angle_y, nearest integer
-    Offset ref2;          ///< l_x3, l_y3
-};
-
-/// Projects the two reference points ((30, 50, 40) moved with the scene, and (0, 0, 100)) and the angles.
-Readouts set_label(const Camera& cam, const Bounds& bounds, std::int32_t vp_h);
-
 /// Mouse offset from the view centre (column vp_w div 2, row vp_y + vp_h div 2), overflow-checked.
 Offset mouse_offset(const Viewport& vp, std::int32_t X, std::int32_t Y);
-
-/// The distance readout l_z: shift_z, nearest integer.
-std::int64_t distance_readout(float shift_z);
 
 }  // namespace core

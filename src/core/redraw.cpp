@@ -11,35 +11,6 @@ namespace core {
 
 namespace {
 
-bool same(const Viewport& a, const Viewport& b)
-{
-    return a.vp_x == b.vp_x && a.vp_y == b.vp_y && a.vp_w == b.vp_w && a.vp_h == b.vp_h;
-}
-
-bool same(const Projection& a, const Projection& b)
-{
-    return a.valid == b.valid && a.fovy == b.fovy && a.aspect == b.aspect && a.z_near == b.z_near && a.z_far == b.z_far;
-}
-
-// Exact equality: a camera that is not finite never equals itself, and its frames are all full.
-bool same(const Camera& a, const Camera& b)
-{
-    return a.angle_x == b.angle_x && a.angle_y == b.angle_y && a.shift_x == b.shift_x && a.shift_y == b.shift_y &&
-           a.shift_z == b.shift_z;
-}
-
-bool same(const FrameSetting& a, const FrameSetting& b)
-{
-    return same(a.vp, b.vp) && same(a.proj, b.proj) && same(a.cam, b.cam) && a.pixel_ratio == b.pixel_ratio &&
-           a.device_w == b.device_w && a.device_h == b.device_h && a.ids_kept == b.ids_kept;
-}
-
-bool same(const Bounds& a, const Bounds& b)
-{
-    return a.max_x == b.max_x && a.min_x == b.min_x && a.max_y == b.max_y && a.min_y == b.min_y && a.max_z == b.max_z &&
-           a.min_z == b.min_z;
-}
-
 // A box of device pixels in OpenGL window coordinates (origin bottom-left), edges included.
 struct Box {
     double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -63,7 +34,7 @@ Box join(const Box& a, const Box& b)
 // Room in pixels for the rounding of the viewport and of the raster.
 constexpr double kMargin = 2;
 
-Box view_box(const FrameSetting& s)
+Box view_box(const FrameView& s)
 {
     const double r = s.pixel_ratio;
     return {s.vp.vp_x * r - kMargin, s.vp.vp_y * r - kMargin, (s.vp.vp_x + s.vp.vp_w) * r + kMargin,
@@ -73,7 +44,7 @@ Box view_box(const FrameSetting& s)
 // Where an element can leave fragments: the view's part of a box around the projection of a sphere
 // that holds everything it draws. Unknown (a segment, a sphere through the near plane, values that
 // are not finite) counts as the whole view; a sphere wholly before the near plane as nowhere.
-Box footprint(const TElement& e, const ViewMatrix& view, const FrameSetting& s)
+Box footprint(const TElement& e, const ViewMatrix& view, const FrameView& s)
 {
     const Box whole = view_box(s);
     TVec3d centre;
@@ -105,11 +76,11 @@ Box footprint(const TElement& e, const ViewMatrix& view, const FrameSetting& s)
 
 }  // namespace
 
-RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameSetting& setting) const
+RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameView& frame) const
 {
     RedrawPlan full;
-    if (!held_ || !setting.ids_kept || setting.vp.empty() || !setting.proj.valid || !same(setting, setting_) ||
-        !same(scene.bounds, bounds_) || scene.size() != elements_.size())
+    if (!held_ || !ids_kept_ || frame.vp.empty() || !frame.proj.valid || !(frame == frame_) ||
+        !(scene.bounds == bounds_) || scene.size() != elements_.size())
         return full;
 
     const std::size_t n = scene.size();
@@ -131,11 +102,11 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameSetting& setting) 
         return partial;
 
     // Only pixels the recoloured elements may reach can change: the rest is left alone (clipped).
-    const ViewMatrix view(setting.cam);
+    const ViewMatrix view(frame.cam);
     Box clip;
     for (std::size_t i = 0; i < n; ++i)
         if (painted[i])
-            clip = join(clip, footprint(*scene.elements[i], view, setting));
+            clip = join(clip, footprint(*scene.elements[i], view, frame));
     if (clip.empty())
         return partial;  // none of them shows
 
@@ -148,7 +119,7 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameSetting& setting) 
         std::vector<Box> where;
         for (std::size_t i = id - 1; i < n; i += kFrameIds) {
             members.push_back(i);
-            where.push_back(meet(footprint(*scene.elements[i], view, setting), clip));
+            where.push_back(meet(footprint(*scene.elements[i], view, frame), clip));
         }
         for (bool grew = true; grew;) {
             grew = false;
@@ -174,10 +145,11 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameSetting& setting) 
     return partial;
 }
 
-void RedrawPlanner::drawn(const Scene& scene, const FrameSetting& setting)
+void RedrawPlanner::drawn(const Scene& scene, const FrameView& frame, bool ids_kept)
 {
     held_ = true;
-    setting_ = setting;
+    ids_kept_ = ids_kept;
+    frame_ = frame;
     bounds_ = scene.bounds;
     elements_.resize(scene.size());
     for (std::size_t i = 0; i < scene.size(); ++i) {

@@ -15,16 +15,6 @@
 
 namespace core {
 
-/// Everything a frame's picture depends on besides the scene.
-struct FrameSetting {
-    Viewport vp;  ///< logical pixels
-    Projection proj;
-    Camera cam;
-    double pixel_ratio = 1;
-    std::int32_t device_w = 0, device_h = 0;  ///< the framebuffer's size in device pixels
-    bool ids_kept = false;                    ///< the framebuffer has room for the element ids
-};
-
 struct RedrawPlan {
     bool full = true;  ///< draw the whole frame afresh
     /// Otherwise the elements to paint again over the kept frame, in scene order; none when the
@@ -37,12 +27,12 @@ struct RedrawPlan {
 
 /// Remembers what the framebuffer holds since the last frame and plans the next one.
 ///
-/// A frame is partial only when the framebuffer still holds the last frame (no forget() since),
-/// the setting, the bounds and every element's geometry and list are the same, and only colours
-/// differ. Then the plan paints again, in scene order and within the projected bounds of the
-/// elements whose colour changed (the clip), those elements and the elements sharing an id with
-/// one of them whose projected bounds, within the clip, overlap those of one painted, directly or
-/// through others painted. With no more elements than ids that is just the changed ones.
+/// A frame is partial only when the framebuffer still holds the last frame (no forget() since)
+/// with the element ids kept, the frame view, the bounds and every element's geometry and list are the same, and only
+/// colours differ. Then the plan paints again, in scene order and within the projected bounds of the elements whose
+/// colour changed (the clip), those elements and the elements sharing an id with one of them whose projected bounds,
+/// within the clip, overlap those of one painted, directly or through others painted. With no more elements than ids
+/// that is just the changed ones.
 ///
 /// Why that is exact: outside the clip no pixel shows an element whose colour changed. Inside, a
 /// pixel keeps one id, that of the element whose fragment won it in the full frame, the first
@@ -57,11 +47,12 @@ public:
     /// The buffers no longer hold the last frame (a new context or framebuffer): the next is full.
     void forget() { held_ = false; }
 
-    /// What the next frame must draw for this scene and setting.
-    RedrawPlan plan(const Scene& scene, const FrameSetting& setting) const;
+    /// What the next frame must draw for this scene and view.
+    RedrawPlan plan(const Scene& scene, const FrameView& frame) const;
 
-    /// The frame was drawn as planned: the buffers now hold this scene under this setting.
-    void drawn(const Scene& scene, const FrameSetting& setting);
+    /// The frame was drawn as planned: the buffers now hold this scene in this view, and with
+    /// ids_kept the element ids beside it.
+    void drawn(const Scene& scene, const FrameView& frame, bool ids_kept);
 
 private:
     struct Drawn {
@@ -70,7 +61,8 @@ private:
         unsigned list = 0;
     };
     bool held_ = false;
-    FrameSetting setting_;
+    bool ids_kept_ = false;
+    FrameView frame_;
     Bounds bounds_;
     std::vector<Drawn> elements_;
 };

@@ -73,6 +73,7 @@ struct Bounds {
     double hx() const { return (max_x - min_x) * 0.5; }
     double hy() const { return (max_y - min_y) * 0.5; }
     double hz() const { return (max_z - min_z) * 0.5; }
+    friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
 /// The scene: ordered elements (drawing and search order) and the bounds.

@@ -210,8 +210,8 @@ const ElementMesh& element_mesh(const TElement& e)
     return *e.mesh;
 }
 
-Sight::Sight(const Scene& scene, const Camera& cam, const FrameView& frame)
-    : scene_(&scene), frame_(frame), view_(cam), eye_(view_.eye())
+Sight::Sight(const Scene& scene, const FrameView& frame)
+    : scene_(&scene), frame_(frame), view_(frame.cam), eye_(view_.eye())
 {
     tan_half_ = std::tan(frame.proj.fovy * (std::numbers::pi / 360));
     bounds_.resize(scene.size());
@@ -284,7 +284,7 @@ std::int32_t Sight::element_at(std::int32_t X, std::int32_t Y) const
         return -1;
     const Viewport& vp = frame_.vp;
     // The pixel's centre in window coordinates from the bottom-left, then in the viewport's [-1, 1].
-    const double gx = X + 0.5, gy = static_cast<double>(frame_.surface_height) - Y - 0.5;
+    const double gx = X + 0.5, gy = static_cast<double>(frame_.surface_h) - Y - 0.5;
     const double nx = 2 * (gx - vp.vp_x) / vp.vp_w - 1, ny = 2 * (gy - vp.vp_y) / vp.vp_h - 1;
     if (!(std::fabs(nx) <= 1 && std::fabs(ny) <= 1))
         return -1;

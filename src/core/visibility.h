@@ -37,13 +37,14 @@ const ElementMesh& element_mesh(const TElement& e);
 /// no surface (a segment, no direction, a hemisphere of radius 0, or values that are not finite).
 bool surface_bound(const TElement& e, TVec3d& centre, double& radius);
 
-/// Ray casts against the scene as a frame with this camera and view draws it. Holds the scene by
+/// Ray casts against the scene as a frame in this view draws it. Holds the scene by
 /// reference: build it afresh after the scene or its compilation changes.
 class Sight {
 public:
     /// Sees every point and no element under any pixel: a pick as if no surface hid another.
-    Sight() = default;
-    Sight(const Scene& scene, const Camera& cam, const FrameView& frame);
+    static Sight see_through() { return Sight(); }
+
+    Sight(const Scene& scene, const FrameView& frame);
 
     /// Whether scene point p shows at its own pixel: it lies inside the view volume, and no drawn
     /// surface lies between the eye and it. A surface through p itself (its own facet, or a cap
@@ -55,6 +56,7 @@ public:
     std::int32_t element_at(std::int32_t X, std::int32_t Y) const;
 
 private:
+    Sight() = default;
     struct Hit {
         std::int32_t element = -1;
         double t = 0;

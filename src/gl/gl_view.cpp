@@ -64,16 +64,18 @@ static_assert(core::kFrameIds <= kIdBits);
 
 // Viewport, line width, projection and camera transform, set the same way for every frame so that
 // a redraw meets the depths the full frame left; false for an empty view.
-bool set_view(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam, double pixel_ratio)
+bool set_view(const core::FrameView& frame)
 {
-    const core::Viewport device = device_viewport(vp, pixel_ratio);
+    const core::Projection& proj = frame.proj;
+    const core::Camera& cam = frame.cam;
+    const core::Viewport device = device_viewport(frame.vp, frame.pixel_ratio);
     if (device.empty() || !proj.valid)
         return false;
 
     // The widget resets the viewport before every frame: the one the resize computed is set here.
     glViewport(device.vp_x, device.vp_y, device.vp_w, device.vp_h);
     // Lines as wide on the screen as at ratio 1; the stipple is scaled where list 1 is compiled.
-    glLineWidth(static_cast<GLfloat>(pixel_ratio));
+    glLineWidth(static_cast<GLfloat>(frame.pixel_ratio));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(proj.fovy, proj.aspect, proj.z_near, proj.z_far);
@@ -90,8 +92,7 @@ bool set_view(const core::Viewport& vp, const core::Projection& proj, const core
 
 }  // namespace
 
-void draw_scene(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam, double pixel_ratio,
-                bool keep_ids)
+void draw_scene(const core::FrameView& frame, bool keep_ids)
 {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -99,7 +100,7 @@ void draw_scene(const core::Viewport& vp, const core::Projection& proj, const co
     glDisable(GL_SCISSOR_TEST);
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (keep_ids ? GL_STENCIL_BUFFER_BIT : 0));
-    if (!set_view(vp, proj, cam, pixel_ratio))
+    if (!set_view(frame))
         return;
 
     glDepthFunc(GL_LESS);
@@ -117,10 +118,9 @@ void draw_scene(const core::Viewport& vp, const core::Projection& proj, const co
     glPopMatrix();
 }
 
-void redraw_elements(const core::Viewport& vp, const core::Projection& proj, const core::Camera& cam,
-                     double pixel_ratio, const core::Scene& scene, const core::RedrawPlan& plan)
+void redraw_elements(const core::FrameView& frame, const core::Scene& scene, const core::RedrawPlan& plan)
 {
-    if (plan.elements.empty() || plan.clip.empty() || !set_view(vp, proj, cam, pixel_ratio))
+    if (plan.elements.empty() || plan.clip.empty() || !set_view(frame))
         return;
 
     // The full frame keeps at each pixel the first fragment at the nearest depth. Here a fragment
@@ -138,7 +138,7 @@ void redraw_elements(const core::Viewport& vp, const core::Projection& proj, con
     glEnable(GL_SCISSOR_TEST);
     glScissor(plan.clip.vp_x, plan.clip.vp_y, plan.clip.vp_w, plan.clip.vp_h);
 
-    GlSink sink(pixel_ratio);
+    GlSink sink(frame.pixel_ratio);
     glPushMatrix();
     for (std::size_t i : plan.elements) {
         const core::TElement& e = *scene.elements.at(i);

@@ -1,8 +1,9 @@
 #include "gui/main_gl.h"
 
-#include "core/compile.h"
 #include "core/projection.h"
+#include "core/readouts.h"
 #include "gl/gl_sink.h"
+#include "gui/key_bindings.h"
 #include "gui/u_add.h"
 
 #include "gui/platform/accessible.h"
@@ -17,13 +18,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QOpenGLContext>
 #include <QPushButton>
-#include <QSurfaceFormat>
 
 #include <algorithm>
-#include <functional>
 
 Tdemo_gl* demo_gl = nullptr;
 bool add_pending = false;
@@ -94,12 +91,6 @@ W* named(W* w, const char* name, QRect geometry)
     return w;
 }
 
-// The buttons the window's mouse handlers answer to; others (back, forward, ...) do nothing.
-bool handled_button(Qt::MouseButton b)
-{
-    return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
-}
-
 // Labels size themselves to their text, keeping their top-left corner.
 void set_caption(QLabel* label, const QString& text)
 {
@@ -114,49 +105,26 @@ void show_number(QLabel* label, qint64 value)
 
 }  // namespace
 
-// ---- the client surface ----------------------------------------------------------------------
-
-ViewSurface::ViewSurface(Tdemo_gl* form) : QOpenGLWidget(form), form_(form)
+QString add_waiting_text()
 {
-    setObjectName(QStringLiteral("view"));
-    setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
-    // Frames start from what the last one left; draw_scene clears when it draws afresh.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    return QStringLiteral("Щёлкните точку на поверхности элемента: новый элемент начнётся в ней.");
 }
 
-void ViewSurface::initializeGL()
+QString add_result_text(const core::ClickResult& click)
 {
-    form_->initialize_context();
-}
-
-void ViewSurface::paintGL()
-{
-    ++frames_;
-    form_->draw_scene();
-    emit frame_drawn();
-}
-
-void ViewSurface::mousePressEvent(QMouseEvent* e)
-{
-    if (!handled_button(e->button()))
-        return;
-    const QPoint p = e->position().toPoint();
-    form_->FormMouseDown(e->button(), e->buttons(), p.x(), p.y());
-}
-
-void ViewSurface::mouseMoveEvent(QMouseEvent* e)
-{
-    const QPoint p = e->position().toPoint();
-    form_->FormMouseMove(e->buttons(), p.x(), p.y());
-}
-
-void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (!handled_button(e->button()))
-        return;
-    const QPoint p = e->position().toPoint();
-    form_->FormMouseUp(e->button(), p.x(), p.y());
+    if (click.outcome != core::PickOutcome::Refused)
+        return {};
+    switch (click.refusal) {
+        case core::Refusal::height_zero:
+            return QStringLiteral("Элемент не добавлен: при высоте 0 у него не было бы поверхности.");
+        case core::Refusal::hemisphere_radius_zero:
+            return QStringLiteral("Элемент не добавлен: у полусферы радиуса 0 не было бы поверхности.");
+        case core::Refusal::none:
+        case core::Refusal::no_point:
+        case core::Refusal::no_direction: break;
+    }
+    // Without a point to stand on the element has no direction either: one sentence says both.
+    return QStringLiteral("Элемент не добавлен: в этой точке у поверхности нет направления, вдоль которого расти.");
 }
 
 // ---- the window ------------------------------------------------------------------------------
@@ -188,9 +156,10 @@ void Tdemo_gl::build_layout()
     resize(577, 376);
     move(159, 168);
 
-    DC = new ViewSurface(this);
-    // A new framebuffer (a resize, another pixel ratio) starts cleared: the next frame draws afresh.
-    connect(DC, &QOpenGLWidget::resized, this, [this] { redraw_.forget(); });
+    DC = new ViewSurface(this, elements, [this] { return core::FrameView{vp, projection, camera}; });
+    connect(DC, &ViewSurface::mouse_down, this, &Tdemo_gl::FormMouseDown);
+    connect(DC, &ViewSurface::mouse_move, this, &Tdemo_gl::FormMouseMove);
+    connect(DC, &ViewSurface::mouse_up, this, &Tdemo_gl::FormMouseUp);
     platform::set_accessible_role(DC, QAccessible::Canvas);
     DC->setAccessibleName(QStringLiteral("Вид сцены"));
     DC->setAccessibleDescription(
@@ -300,59 +269,10 @@ void Tdemo_gl::FormCreate()
     vp = {};
     camera = core::Camera{};  // angles 30, 30; shifts 0, 0, -350
     move_mode = 0;
-    setup_pixel_format();
-    // The context comes with the surface's first showing, where lighting and the first compilation
-    // follow (initialize_context); the scene itself needs no context.
+    // The surface asked for its pixel format when it was made; its context comes with its first
+    // showing, where lighting and the first compilation follow. The scene itself needs no context.
     create_list();
     Timer->set_enabled(false);
-}
-
-void Tdemo_gl::setup_pixel_format()
-{
-    QSurfaceFormat f;
-    f.setRenderableType(QSurfaceFormat::OpenGL);
-    f.setProfile(QSurfaceFormat::CompatibilityProfile);
-    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    f.setRedBufferSize(8);
-    f.setGreenBufferSize(8);
-    f.setBlueBufferSize(8);
-    f.setAlphaBufferSize(0);
-    f.setDepthBufferSize(32);
-    // The element ids a frame keeps per pixel, for frames that paint only what changed.
-    f.setStencilBufferSize(8);
-    DC->setFormat(f);
-    pixel_format = {};
-}
-
-void Tdemo_gl::initialize_context()
-{
-    RC = DC->context();
-    redraw_.forget();
-    // The surface may replace its context (a new screen): the lists go with it and are compiled
-    // again in the new one, and the framebuffer goes with its kept frame.
-    connect(RC, &QOpenGLContext::aboutToBeDestroyed, this, &Tdemo_gl::release_context);
-
-    // Take the format actually given.
-    const QSurfaceFormat given = RC->format();
-    pixel_format = core::given_pixel_format(given.redBufferSize(), given.greenBufferSize(), given.blueBufferSize());
-
-    init_lighting();
-    gl::reserve_scene_list();
-    gl::GlSink sink(DC->devicePixelRatioF());
-    compile_scene(sink);
-}
-
-void Tdemo_gl::release_context()
-{
-    if (!RC)
-        return;
-    QObject::disconnect(RC, nullptr, this, nullptr);
-    with_context([this](gl::GlSink& sink) {
-        core::release_lists(sink, elements);
-        sink.delete_list(core::kSceneList);
-    });
-    RC = nullptr;
-    redraw_.forget();
 }
 
 void Tdemo_gl::FormDestroy()
@@ -362,7 +282,7 @@ void Tdemo_gl::FormDestroy()
     destroyed_ = true;
     Timer->set_enabled(false);
     Timer_dop->set_enabled(false);
-    release_context();
+    DC->release();
 }
 
 void Tdemo_gl::FormActivate()
@@ -375,68 +295,24 @@ void Tdemo_gl::bb_canselClick()
     demo_gl->close();
 }
 
-void Tdemo_gl::init_lighting()
-{
-    gl::init_lighting();
-}
-
 void Tdemo_gl::create_list()
 {
     camera.shift_z = core::create_list(elements);
 }
 
+void Tdemo_gl::set_add_dialog(TForm_add* dialog)
+{
+    add_dialog_ = dialog;
+}
+
 void Tdemo_gl::build_scene()
 {
-    // Without a context the first showing compiles.
-    with_context([this](gl::GlSink& sink) { compile_scene(sink); });
-}
-
-void Tdemo_gl::compile_scene(gl::GlSink& sink)
-{
-    core::build_scene(sink, elements);
-    compiled_ratio_ = sink.pixel_ratio();
-}
-
-void Tdemo_gl::with_context(const std::function<void(gl::GlSink&)>& work)
-{
-    if (!RC)
-        return;
-    DC->makeCurrent();
-    gl::GlSink sink(DC->devicePixelRatioF());
-    work(sink);
-    DC->doneCurrent();
-}
-
-void Tdemo_gl::draw_scene()
-{
-    const double ratio = DC->devicePixelRatioF();
-    if (ratio != compiled_ratio_) {
-        // Moved to a screen of another pixel ratio: the axes' stipple is compiled into list 1.
-        gl::GlSink sink(ratio);
-        compile_scene(sink);
-    }
-    // When only colours changed since the last frame, only the recoloured elements are painted
-    // again over it; anything else draws afresh.
-    const core::FrameSetting setting = frame_setting(gl::keeps_ids());
-    last_frame_ = redraw_.plan(elements, setting);
-    if (last_frame_.full)
-        gl::draw_scene(vp, projection, camera, ratio);
-    else
-        gl::redraw_elements(vp, projection, camera, ratio, elements, last_frame_);
-    redraw_.drawn(elements, setting);
+    DC->build_scene();
 }
 
 core::FrameView Tdemo_gl::frame_view() const
 {
-    return {vp, projection, DC->height()};
-}
-
-core::FrameSetting Tdemo_gl::frame_setting(bool ids_kept) const
-{
-    const double ratio = DC->devicePixelRatioF();
-    // The framebuffer's size as the surface makes it.
-    const QSize device = DC->size() * ratio;
-    return {vp, projection, camera, ratio, device.width(), device.height(), ids_kept};
+    return DC->frame_view();
 }
 
 void Tdemo_gl::request_repaint()
@@ -503,26 +379,9 @@ void Tdemo_gl::Timer_dopTimer()
     move_all();
 }
 
-int Tdemo_gl::virtual_key(int qt_key)
-{
-    switch (qt_key) {
-        case Qt::Key_Left: return core::vk_left;
-        case Qt::Key_Up: return core::vk_up;
-        case Qt::Key_Right: return core::vk_right;
-        case Qt::Key_Down: return core::vk_down;
-        case Qt::Key_Delete: return core::vk_delete;
-        case Qt::Key_Insert: return core::vk_insert;
-        case Qt::Key_Home: return core::vk_home;
-        case Qt::Key_PageUp: return core::vk_page_up;
-        case Qt::Key_End: return core::vk_end;
-        case Qt::Key_PageDown: return core::vk_page_down;
-        default: return core::vk_none;
-    }
-}
-
 void Tdemo_gl::FormKeyDown(int key)
 {
-    if (const std::int32_t mode = core::key_move_mode(key)) {
+    if (const std::int32_t mode = key_move_mode(key)) {
         step_button_down(mode);
         return;
     }
@@ -531,7 +390,7 @@ void Tdemo_gl::FormKeyDown(int key)
 
 void Tdemo_gl::FormKeyUp(int key)
 {
-    if (core::key_move_mode(key))
+    if (key_move_mode(key))
         step_button_up();
 }
 
@@ -591,13 +450,13 @@ void Tdemo_gl::set_label()
 
 void Tdemo_gl::set_active(int X, int Y)
 {
-    const core::AddRequest request = Form_add ? Form_add->request() : core::AddRequest{};
-    const core::Sight sight(elements, camera, frame_view());
-    const core::PickOutcome outcome =
+    const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
+    const core::Sight sight(elements, frame_view());
+    const core::ClickResult click =
         core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;
     show_add_state();
-    Panel_status->show_message(add_result_text(outcome, request));
+    Panel_status->show_message(add_result_text(click));
     build_scene();
     request_repaint();
 }
@@ -605,7 +464,7 @@ void Tdemo_gl::set_active(int X, int Y)
 void Tdemo_gl::sb_delClick()
 {
     bool deleted = false;
-    with_context([&](gl::GlSink& sink) { deleted = core::delete_active(elements, sink); });
+    DC->with_context([&](gl::GlSink& sink) { deleted = core::delete_active(elements, sink); });
     if (!deleted)
         return;
     build_scene();
@@ -614,7 +473,7 @@ void Tdemo_gl::sb_delClick()
 
 void Tdemo_gl::sb_addClick()
 {
-    if (Form_add && Form_add->exec() == platform::modal_ok)
+    if (add_dialog_ && add_dialog_->exec() == platform::modal_ok)
         add_pending = true;
     show_add_state();
 }

@@ -1,28 +1,23 @@
-// The main window: its controls and event bindings, the OpenGL host, and the wiring from every
-// user action to one call into the core followed by a repaint request.
+// The main window: its controls and event bindings, and the wiring from every user action to one
+// call into the core followed by a repaint request. The view surface (view_surface.h) draws.
 #pragma once
 
 #include "core/camera.h"
-#include "core/palette.h"
-#include "core/picking.h"
-#include "core/redraw.h"
+#include "core/drag.h"
+#include "core/editing.h"
+#include "core/projection.h"
 #include "core/scene.h"
-#include "gl/gl_view.h"
+#include "gui/view_surface.h"
 
-#include <QOpenGLWidget>
+#include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
+class TForm_add;
 class QPushButton;
 class QKeyEvent;
-class QOpenGLContext;
-
-namespace gl {
-class GlSink;
-}
 
 namespace platform {
 class Panel;
@@ -32,32 +27,6 @@ class Timer;
 class BitButton;
 class KeyPreview;
 }  // namespace platform
-
-class Tdemo_gl;
-
-/// The window's client surface: OpenGL draws into it and the mouse over the view reaches the
-/// window through it. It spans the whole client area beneath the panels. Its framebuffer keeps
-/// colour, depth and stencil from one frame to the next, so that a frame may paint only what changed.
-class ViewSurface : public QOpenGLWidget {
-    Q_OBJECT
-public:
-    explicit ViewSurface(Tdemo_gl* form);
-    int frames() const { return frames_; }
-
-signals:
-    void frame_drawn();
-
-protected:
-    void initializeGL() override;
-    void paintGL() override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    Tdemo_gl* form_;
-    int frames_ = 0;
-};
 
 class Tdemo_gl : public QWidget {
     Q_OBJECT
@@ -100,10 +69,8 @@ public:
     platform::SpeedButton* sb_del;
     platform::SpeedButton* sb_add;
 
-    // The OpenGL host.
-    ViewSurface* DC = nullptr;           ///< the surface OpenGL draws on
-    QOpenGLContext* RC = nullptr;        ///< its context, once it exists
-    core::PixelFormatInfo pixel_format;  ///< the format asked for, then the one given
+    /// The surface the view is drawn on; it holds the OpenGL context (the design's RC) itself.
+    ViewSurface* DC = nullptr;
 
     // Camera and interaction state.
     core::Camera camera;
@@ -133,38 +100,27 @@ public:
     void sb_delClick();
     void sb_addClick();
 
-    void setup_pixel_format();
-    void init_lighting();
     void create_list();
+    /// Compiles the scene on the surface (without a context its first showing compiles).
     void build_scene();
-    void draw_scene();
     void move_all();
     void set_label();
     void set_active(int X, int Y);
 
-    /// Where the frame is drawn, in the window's logical pixels.
+    /// Where the frame is drawn: the view, the camera and the surface, in the window's logical pixels.
     core::FrameView frame_view() const;
-
-    /// What the next frame depends on besides the scene; ids_kept: the framebuffer has room for ids.
-    core::FrameSetting frame_setting(bool ids_kept) const;
-
-    /// What the last frame drew: the whole scene, or some elements over the frame before it.
-    const core::RedrawPlan& last_frame() const { return last_frame_; }
 
     /// A speed button of the step commands pressed with any mouse button: the command starts repeating.
     void step_button_down(std::int32_t mode);
     /// Any of them released: the repeat stops.
     void step_button_up();
 
+    /// The add dialog sb_addClick runs and the next click takes its request from; none: the
+    /// button does nothing. Handed over once, where the program makes the dialog.
+    void set_add_dialog(TForm_add* dialog);
+
     /// Invalidates the view; however many requests come, the next paint draws one frame.
     void request_repaint();
-
-    /// Runs work with the context current, on a sink for the surface's present pixel ratio; does
-    /// nothing while there is no context.
-    void with_context(const std::function<void(gl::GlSink&)>& work);
-
-    /// Windows virtual-key code of a Qt key, or 0 for keys that have none here.
-    static int virtual_key(int qt_key);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -172,22 +128,20 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    friend class ViewSurface;
-    void initialize_context();
-    /// Releases what the context holds (the lists) and forgets it: when the window goes, and when
-    /// the surface replaces or drops its context.
-    void release_context();
-    /// Compiles the scene (list 1 and what changed) on sink, noting the pixel ratio it is for.
-    void compile_scene(gl::GlSink& sink);
     void build_layout();
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
     bool destroyed_ = false;
-    double compiled_ratio_ = 1;   ///< the device pixel ratio list 1 was compiled for
-    core::RedrawPlanner redraw_;  ///< what the surface's framebuffer holds, what the next frame draws
-    core::RedrawPlan last_frame_;
+    QPointer<TForm_add> add_dialog_;
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
+
+/// The status line's text while a confirmed add waits for its click.
+QString add_waiting_text();
+
+/// The status line's text after the click that an add waited for: why the attach was refused, or
+/// empty when it was not (an attach, or a miss, which drops the add without a word).
+QString add_result_text(const core::ClickResult& click);
 
 /// The main window.
 extern Tdemo_gl* demo_gl;

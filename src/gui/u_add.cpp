@@ -52,22 +52,6 @@ platform::Slider* make_slider(QWidget* parent, const char* name, QRect bounds)
 
 }  // namespace
 
-QString add_waiting_text()
-{
-    return QStringLiteral("Щёлкните точку на поверхности элемента: новый элемент начнётся в ней.");
-}
-
-QString add_result_text(core::PickOutcome outcome, const core::AddRequest& request)
-{
-    if (outcome != core::PickOutcome::Refused)
-        return {};
-    if (request.h == 0)
-        return QStringLiteral("Элемент не добавлен: при высоте 0 у него не было бы поверхности.");
-    if (request.kind == core::kind_hemisphere && request.r1 == 0)
-        return QStringLiteral("Элемент не добавлен: у полусферы радиуса 0 не было бы поверхности.");
-    return QStringLiteral("Элемент не добавлен: в этой точке у поверхности нет направления, вдоль которого расти.");
-}
-
 int preview_colour(int r, int g, int b)
 {
     const int red = r * 255 / 100;

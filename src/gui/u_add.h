@@ -2,7 +2,7 @@
 // The main window takes its values as one request when it attaches the element.
 #pragma once
 
-#include "core/picking.h"
+#include "core/editing.h"
 #include "gui/platform/bit_button.h"
 #include "gui/platform/panel.h"
 #include "gui/platform/slider.h"
@@ -18,13 +18,6 @@ class QRadioButton;
 /// Colour value of the preview for slider values 0..100: each channel is value * 255 / 100
 /// (truncated), packed as red + green * 256 + blue * 65536.
 int preview_colour(int r, int g, int b);
-
-/// The status line's text while a confirmed add waits for its click.
-QString add_waiting_text();
-
-/// The status line's text after the click that an add waited for: why the attach was refused, or
-/// empty when it was not (an attach, or a miss, which drops the add without a word).
-QString add_result_text(core::PickOutcome outcome, const core::AddRequest& request);
 
 /// Modal dialog created once and kept for the whole run; control values survive between showings.
 /// exec() returns platform::modal_ok for "Добавить" (Enter) and platform::modal_cancel for

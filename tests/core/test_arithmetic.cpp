@@ -3,6 +3,7 @@
 // whose result in plain double arithmetic differs (each row checks that of itself), so a formula
 // reverted to double, or the cone's ring radius evaluated in another order, fails here.
 #include "core/projection.h"
+#include "core/readouts.h"
 #include "core/tessellation.h"
 
 #include <gtest/gtest.h>

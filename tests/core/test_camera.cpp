@@ -1,4 +1,5 @@
 #include "core/camera.h"
+#include "core/drag.h"
 
 #include <gtest/gtest.h>
 
@@ -107,16 +108,6 @@ TEST(CameraSteps, ModesOutsideTheTableChangeNothing)
         EXPECT_EQ(cam.angle_y, 40);
         EXPECT_EQ(cam.shift_z, -350);
     }
-}
-
-TEST(CameraSteps, KeysMapToTheirCommands)
-{
-    const std::pair<int, std::int32_t> keys[] = {
-        {37, mode_left}, {39, mode_right}, {38, mode_up},   {40, mode_down}, {46, mode_to},
-        {45, mode_from}, {36, mode_arxp},  {33, mode_arxm}, {35, mode_aryp}, {34, mode_arym},
-        {16, mode_none}, {0, mode_none},   {65, mode_none},
-    };
-    for (auto [vk, mode] : keys) EXPECT_EQ(key_move_mode(vk), mode) << vk;
 }
 
 TEST(Animation, AddsFiveAndTenAndResetsToZeroAtFullTurn)

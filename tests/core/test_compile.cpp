@@ -1,4 +1,5 @@
 #include "core/compile.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "recorder.h"
 #include "scene_builder.h"

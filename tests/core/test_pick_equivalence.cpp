@@ -32,7 +32,7 @@ TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
                 const auto X = static_cast<std::int32_t>(click->X), Y = static_cast<std::int32_t>(click->Y);
                 SCOPED_TRACE(testing::Message()
                              << "round " << round << " camera " << cam_no << " click " << X << "," << Y);
-                const PickResult fast = find_point(scene, cam, vp, X, Y);
+                const PickResult fast = find_point(scene, cam, vp, X, Y, Sight::see_through());
                 const PickResult plain = support::plain_pick(seen, vp, X, Y);
                 ASSERT_EQ(fast.found, plain.found);
                 ASSERT_EQ(fast.best, plain.best);

@@ -1,4 +1,5 @@
 #include "core/compile.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "core/projection.h"
 #include "plain_pick.h"
@@ -44,7 +45,7 @@ TElement& element_with(Scene& scene, std::vector<TSurfacePoint> points)
 
 PickResult pick_centre(const Scene& scene)
 {
-    return find_point(scene, kCam, kView, kCentreX, kCentreY);
+    return find_point(scene, kCam, kView, kCentreX, kCentreY, Sight::see_through());
 }
 
 }  // namespace
@@ -148,16 +149,19 @@ TEST(Picking, HitSelectsOnlyTheOwnerAndAMissClearsTheSelection)
     element_with(scene, {seen_at(-40, 0, -100)});
     scene.elements[2]->active = true;
 
-    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, nullptr), PickOutcome::Selected);
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, nullptr, Sight::see_through()).outcome,
+              PickOutcome::Selected);
     EXPECT_FALSE(scene.elements[0]->active);
     EXPECT_TRUE(scene.elements[1]->active);
     EXPECT_FALSE(scene.elements[2]->active);
 
     // Clicking the selected element again keeps it selected.
-    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX + 1, kCentreY, nullptr), PickOutcome::Selected);
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX + 1, kCentreY, nullptr, Sight::see_through()).outcome,
+              PickOutcome::Selected);
     EXPECT_TRUE(scene.elements[1]->active);
 
-    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY + 100, nullptr), PickOutcome::Missed);
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY + 100, nullptr, Sight::see_through()).outcome,
+              PickOutcome::Missed);
     for (const auto& e : scene.elements) EXPECT_FALSE(e->active);
 }
 
@@ -166,7 +170,7 @@ TEST(Picking, MissWithAnAddPendingAddsNothing)
     Scene scene;
     element_with(scene, {seen_at(0, 0, -100)}).active = true;
     const AddRequest add{kind_cone, 2, 2, 10, 50, 50, 50};
-    EXPECT_EQ(set_active(scene, kCam, kView, 0, 0, &add), PickOutcome::Missed);
+    EXPECT_EQ(set_active(scene, kCam, kView, 0, 0, &add, Sight::see_through()).outcome, PickOutcome::Missed);
     EXPECT_EQ(scene.size(), 1u);
     EXPECT_FALSE(scene.elements[0]->active);
 }
@@ -178,19 +182,35 @@ TEST(Picking, AttachOfAnElementWithNoSurfaceIsRefusedAndStillClearsTheSelection)
         AddRequest add;
         TVec3d normal;
         PickOutcome outcome;
+        Refusal refusal;
     };
     const Case cases[] = {
-        {"height 0", {kind_cone, 2, 2, 0, 50, 50, 50}, {0, 0, 1}, PickOutcome::Refused},
-        {"hemisphere of radius 0", {kind_hemisphere, 0, 5, 10, 50, 50, 50}, {0, 0, 1}, PickOutcome::Refused},
-        {"point without a normal", {kind_cone, 2, 2, 10, 50, 50, 50}, {0, 0, 0}, PickOutcome::Refused},
+        {"height 0", {kind_cone, 2, 2, 0, 50, 50, 50}, {0, 0, 1}, PickOutcome::Refused, Refusal::height_zero},
+        {"hemisphere of radius 0",
+         {kind_hemisphere, 0, 5, 10, 50, 50, 50},
+         {0, 0, 1},
+         PickOutcome::Refused,
+         Refusal::hemisphere_radius_zero},
+        {"point without a normal",
+         {kind_cone, 2, 2, 10, 50, 50, 50},
+         {0, 0, 0},
+         PickOutcome::Refused,
+         Refusal::no_direction},
+        {"height 0 at a point without a normal: the request's fault first",
+         {kind_cone, 2, 2, 0, 50, 50, 50},
+         {0, 0, 0},
+         PickOutcome::Refused,
+         Refusal::height_zero},
         {"cone of radius 0 is a line, still attached",
          {kind_cone, 0, 0, 10, 50, 50, 50},
          {0, 0, 1},
-         PickOutcome::Attached},
+         PickOutcome::Attached,
+         Refusal::none},
         {"negative height and radii as they come",
          {kind_hemisphere, -3, -1, -7, 0, 0, 0},
          {0, 0, 1},
-         PickOutcome::Attached},
+         PickOutcome::Attached,
+         Refusal::none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +218,9 @@ TEST(Picking, AttachOfAnElementWithNoSurfaceIsRefusedAndStillClearsTheSelection)
         TSurfacePoint at = seen_at(0, 0, -100);
         at.normal = c.normal;
         element_with(scene, {at}).active = true;
-        EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &c.add), c.outcome);
+        const ClickResult click = set_active(scene, kCam, kView, kCentreX, kCentreY, &c.add, Sight::see_through());
+        EXPECT_EQ(click.outcome, c.outcome);
+        EXPECT_EQ(click.refusal, c.refusal);
         EXPECT_EQ(scene.size(), c.outcome == PickOutcome::Attached ? 2u : 1u);
         EXPECT_FALSE(scene.elements[0]->active);
     }
@@ -242,7 +264,8 @@ TEST(Attaching, ClickOnATopCapContinuesTheConeAlongItsAxis)
     build_scene(gl, scene);
 
     const AddRequest add{kind_cone, 2, 1, 26, 10, 20, 30};
-    ASSERT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add), PickOutcome::Attached);
+    ASSERT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add, Sight::see_through()).outcome,
+              PickOutcome::Attached);
     ASSERT_EQ(scene.size(), 2u);
     const TElement& added = *scene.elements[1];
     EXPECT_NEAR(added.p_start.x, 0, 1e-5);
@@ -267,7 +290,8 @@ TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
     build_scene(gl, scene);
 
     const AddRequest add{kind_hemisphere, 3, 0, 7, 0, 0, 0};
-    ASSERT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add), PickOutcome::Attached);
+    ASSERT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add, Sight::see_through()).outcome,
+              PickOutcome::Attached);
     const TElement& cylinder = *scene.elements[0];
     const TElement& added = *scene.elements[1];
     std::size_t k = 0;
@@ -329,8 +353,10 @@ TEST(Picking, SegmentsCanBeNeitherSelectedNorAttachedTo)
     rec::RecordingSink gl;
     build_scene(gl, scene);
     const AddRequest add{kind_cone, 1, 1, 5, 0, 0, 0};
-    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, nullptr), PickOutcome::Missed);
-    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add), PickOutcome::Missed);
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, nullptr, Sight::see_through()).outcome,
+              PickOutcome::Missed);
+    EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add, Sight::see_through()).outcome,
+              PickOutcome::Missed);
     EXPECT_EQ(scene.size(), 1u);
 }
 
@@ -343,8 +369,8 @@ TEST(Picking, TurnedCameraPicksWhatItShows)
     behind.pos = {0, 0, -20};
     element_with(scene, {behind});
     const Camera front{0, 0, 0, 0, -100}, back{0, 180, 0, 0, -100};
-    EXPECT_EQ(find_point(scene, front, kView, kCentreX, kCentreY).found, 0);
-    EXPECT_EQ(find_point(scene, back, kView, kCentreX, kCentreY).found, 1);
+    EXPECT_EQ(find_point(scene, front, kView, kCentreX, kCentreY, Sight::see_through()).found, 0);
+    EXPECT_EQ(find_point(scene, back, kView, kCentreX, kCentreY, Sight::see_through()).found, 1);
 }
 
 TEST(Picking, AgreesWithTheRadiusByRadiusSearchAcrossTheView)
@@ -366,7 +392,7 @@ TEST(Picking, AgreesWithTheRadiusByRadiusSearchAcrossTheView)
         for (std::int32_t X = 0; X <= kView.vp_w && mismatches < 5; X += 9)
             for (std::int32_t Y = kView.vp_y; Y <= kView.vp_y + kView.vp_h && mismatches < 5; Y += 9) {
                 const PickResult want = support::plain_pick(seen, kView, X, Y);
-                const PickResult got = find_point(scene, cam, kView, X, Y);
+                const PickResult got = find_point(scene, cam, kView, X, Y, Sight::see_through());
                 hits += want.found >= 0;
                 if (got.found != want.found || got.best != want.best) {
                     ++mismatches;

@@ -1,5 +1,6 @@
 #include "core/checked.h"
 #include "core/projection.h"
+#include "core/readouts.h"
 #include "core/scene.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "core/redraw.h"
 
 #include "core/compile.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "recorder.h"
 #include "scene_builder.h"
@@ -26,11 +27,10 @@ struct DrawnOnce {
         setting.vp = {0, 30, 446, 315};
         setting.proj = make_projection(setting.vp, camera.shift_z);
         setting.cam = camera;
-        setting.device_w = 577;
-        setting.device_h = 376;
-        setting.ids_kept = true;
+        setting.surface_w = 577;
+        setting.surface_h = 376;
         EXPECT_TRUE(planner.plan(scene, setting).full) << "the first frame";
-        planner.drawn(scene, setting);
+        planner.drawn(scene, setting, true);
     }
 
     void select(std::size_t i)
@@ -42,7 +42,7 @@ struct DrawnOnce {
 
     Scene scene;
     Camera camera;
-    FrameSetting setting;
+    FrameView setting;
     RedrawPlanner planner;
     rec::RecordingSink gl;
 };
@@ -109,9 +109,9 @@ TEST(Redraw, OnlyRecolouredElementsArePaintedAgainAndAnythingElseDrawsAfresh)
         {"the view is resized", [](DrawnOnce& t) { t.setting.vp.vp_w -= 1; }, true, {}},
         {"the projection changes", [](DrawnOnce& t) { t.setting.proj.z_far *= 2; }, true, {}},
         {"another pixel ratio", [](DrawnOnce& t) { t.setting.pixel_ratio = 2; }, true, {}},
-        {"another framebuffer size", [](DrawnOnce& t) { t.setting.device_h += 1; }, true, {}},
+        {"another framebuffer size", [](DrawnOnce& t) { t.setting.surface_h += 1; }, true, {}},
         {"the view is empty", [](DrawnOnce& t) { t.setting.vp.vp_h = 0; }, true, {}},
-        {"no room for ids", [](DrawnOnce& t) { t.setting.ids_kept = false; }, true, {}},
+        {"no room for ids", [](DrawnOnce& t) { t.planner.drawn(t.scene, t.setting, false); }, true, {}},
         {"the framebuffer was replaced", [](DrawnOnce& t) { t.planner.forget(); }, true, {}},
         {"an element is attached",
          [](DrawnOnce& t) {
@@ -162,13 +162,13 @@ TEST(Redraw, AFrameNotYetDrawnIsStillOwedAndADrawnOneIsTheNextBase)
     EXPECT_TRUE(t.planner.plan(t.scene, t.setting).full);
     t.select(9);  // no frame in between: the turn is still to be drawn
     EXPECT_TRUE(t.planner.plan(t.scene, t.setting).full);
-    t.planner.drawn(t.scene, t.setting);
+    t.planner.drawn(t.scene, t.setting, true);
 
     t.select(2);
     RedrawPlan plan = t.planner.plan(t.scene, t.setting);
     ASSERT_FALSE(plan.full);
     EXPECT_EQ(plan.elements, (Indices{2, 9}));
-    t.planner.drawn(t.scene, t.setting);
+    t.planner.drawn(t.scene, t.setting, true);
 
     t.select(11);
     plan = t.planner.plan(t.scene, t.setting);
@@ -233,13 +233,12 @@ TEST(RedrawIds, WhereIdsRepeatElementsOfAChangedIdJoinWhereTheyMayMeetAPaintedOn
         c.arrange(scene);
         support::NullSink gl;
         build_scene(gl, scene);
-        FrameSetting setting;
+        FrameView setting;
         setting.vp = {0, 30, 446, 315};
         setting.cam = {0, 0, 0, 0, -500};
         setting.proj = make_projection(setting.vp, setting.cam.shift_z);
-        setting.ids_kept = true;
         RedrawPlanner planner;
-        planner.drawn(scene, setting);
+        planner.drawn(scene, setting, true);
 
         for (std::size_t i : c.changed) scene.elements[i]->active = true;
         const RedrawPlan plan = planner.plan(scene, setting);

@@ -1,6 +1,7 @@
 // What the frame shows decides the pick: surfaces hide the points behind them, and the element the
 // mouse pixel shows is the one a click takes.
 #include "core/compile.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "core/projection.h"
 #include "core/tessellation.h"
@@ -22,7 +23,7 @@ const Viewport kView{0, 30, 446, 315};  // the window's first view, on a surface
 
 FrameView frame_for(const Camera& cam, const Viewport& vp = kView)
 {
-    return {vp, make_projection(vp, cam.shift_z), vp.vp_y + vp.vp_h + 31};
+    return {.vp = vp, .proj = make_projection(vp, cam.shift_z), .cam = cam, .surface_h = vp.vp_y + vp.vp_h + 31};
 }
 
 void compile(Scene& scene)
@@ -102,7 +103,7 @@ TEST(Visibility, SurfaceHidesWhatLiesBehindItButNotItsOwnPointsOrACapAnElementSt
     scene.add(make_attached(top_centre, {kind_cone, 5, 5, 15, 0, 0, 0}));
     compile(scene);
     const Camera above{0, 0, 0, 0, -200};
-    const Sight sight(scene, above, frame_for(above));
+    const Sight sight(scene, frame_for(above));
 
     struct Case {
         const char* name;
@@ -139,7 +140,7 @@ TEST(Visibility, ElementAtReadsThePixelsOfTheFrame)
     scene.add(element(kind_cone, {-30, 0, 0}, {30, 0, 0}, 4, 4));     // the cylinder
     compile(scene);
     const Camera cam{0, 0, 0, 0, -150};
-    const Sight sight(scene, cam, frame_for(cam));
+    const Sight sight(scene, frame_for(cam));
     // The viewport's centre is the window's (223, 188.5); a unit at depth 150 is about 3.9 pixels.
     EXPECT_EQ(sight.element_at(223, 188), 1);
     EXPECT_EQ(sight.element_at(223, 188 - 30), 0);  // above the cylinder, on the plate
@@ -147,8 +148,8 @@ TEST(Visibility, ElementAtReadsThePixelsOfTheFrame)
     EXPECT_EQ(sight.element_at(223, 5), -1);        // above the view, in the panel
     // With no view there is nothing to show.
     const Viewport empty{0, 30, 0, 0};
-    EXPECT_EQ(Sight(scene, cam, frame_for(cam, empty)).element_at(0, 0), -1);
-    EXPECT_FALSE(Sight(scene, cam, frame_for(cam, empty)).visible({0, 0, -50}));
+    EXPECT_EQ(Sight(scene, frame_for(cam, empty)).element_at(0, 0), -1);
+    EXPECT_FALSE(Sight(scene, frame_for(cam, empty)).visible({0, 0, -50}));
 }
 
 TEST(Visibility, ClickOnACylinderTakesItNotTheDomeWhosePointsLieBehindNearerTheMouse)
@@ -164,7 +165,7 @@ TEST(Visibility, ClickOnACylinderTakesItNotTheDomeWhosePointsLieBehindNearerTheM
     const support::ProjectedScene projected(scene, cam, kView);
     ASSERT_EQ(support::plain_pick(projected, kView, X, Y).found, 0);
 
-    const Sight sight(scene, cam, frame_for(cam));
+    const Sight sight(scene, frame_for(cam));
     ASSERT_EQ(sight.element_at(X, Y), 1);
     const PickResult r = find_point(scene, cam, kView, X, Y, sight);
     EXPECT_EQ(r.found, 1);
@@ -179,7 +180,7 @@ TEST(Visibility, ElementUnderTheMouseIsTakenEvenWithNoPointInReach)
     scene.add(element(kind_cone, {0, 0, -40}, {0, 0, -39}, 200, 200));
     compile(scene);
     const Camera cam{0, 0, 0, 0, -100};
-    const Sight sight(scene, cam, frame_for(cam));
+    const Sight sight(scene, frame_for(cam));
     const std::int32_t X = 223 + 20, Y = 187 - 10;
     ASSERT_EQ(sight.element_at(X, Y), 0);
     ASSERT_EQ(support::plain_pick(support::ProjectedScene(scene, cam, kView), kView, X, Y).found, -1);
@@ -201,7 +202,7 @@ TEST(Visibility, ElementUnderTheMouseIsTakenEvenWithNoPointInReach)
 
     // An attach takes that point.
     const AddRequest add{kind_cone, 2, 2, 5, 0, 0, 0};
-    EXPECT_EQ(set_active(scene, cam, kView, X, Y, &add, sight), PickOutcome::Attached);
+    EXPECT_EQ(set_active(scene, cam, kView, X, Y, &add, sight).outcome, PickOutcome::Attached);
     EXPECT_EQ(scene.elements.back()->p_start, r.best->base);
 }
 
@@ -212,7 +213,7 @@ TEST(Visibility, NearPlaneClipsWhatLiesBeforeIt)
     scene.add(element(kind_cone, {0, 0, 99.5}, {0, 0, 99.6}, 50, 50));
     compile(scene);
     const Camera cam{0, 0, 0, 0, -100};
-    const Sight sight(scene, cam, frame_for(cam));
+    const Sight sight(scene, frame_for(cam));
     EXPECT_TRUE(sight.visible({0, 0, 50}));
     EXPECT_FALSE(sight.visible({0, 0, 99.6}));  // the plate's own points lie before the near plane
     EXPECT_EQ(sight.element_at(223, 188), -1);
@@ -229,11 +230,11 @@ TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhe
         for (int cam_no = 0; cam_no < 6; ++cam_no) {
             const Camera cam = support::random_camera(rng, distance);
             const Viewport& vp = views[rng() % std::size(views)];
-            const FrameView frame{vp, make_projection(vp, cam.shift_z), vp.vp_y + vp.vp_h + 31};
-            const Sight sight(scene, cam, frame);
+            const FrameView frame = frame_for(cam, vp);
+            const Sight sight(scene, frame);
             const support::ProjectedScene projected(scene, cam, vp);
             for (int k = 0; k < 40; ++k) {
-                const auto click = support::random_click(rng, k % 3 == 0, scene, cam, vp, frame.surface_height, 4);
+                const auto click = support::random_click(rng, k % 3 == 0, scene, cam, vp, frame.surface_h, 4);
                 if (!click)
                     continue;
                 const std::int64_t X = click->X, Y = click->Y;

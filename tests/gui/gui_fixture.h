@@ -94,7 +94,7 @@ inline ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
 /// shows the element itself.
 inline core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
 {
-    const core::Sight sight(w.elements, w.camera, w.frame_view());
+    const core::Sight sight(w.elements, w.frame_view());
     const core::TElement& e = *w.elements.elements.at(index);
     const core::TSurfacePoint* best = nullptr;
     double best_depth = 0;
@@ -118,10 +118,10 @@ inline QImage full_redraw(Tdemo_gl& w)
     if (device.isEmpty())
         return {};
     QImage img;
-    w.with_context([&](gl::GlSink&) {
+    w.DC->with_context([&](gl::GlSink&) {
         QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
         fbo.bind();
-        gl::draw_scene(w.vp, w.projection, w.camera, ratio);
+        w.DC->renderer().paint_full(w.frame_view());
         img = fbo.toImage().convertToFormat(QImage::Format_RGB32);
         fbo.release();
     });
@@ -180,9 +180,10 @@ protected:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         window_ = new Tdemo_gl;
+        window_->set_add_dialog(dialog_.data());
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.data()));
-        ASSERT_TRUE(wait_until([this] { return window_ && window_->RC != nullptr; }));
+        ASSERT_TRUE(wait_until([this] { return window_ && window_->DC->has_context(); }));
         ASSERT_TRUE(wait_until([this] { return window_ && window_->DC->frames() > 0; }));
     }
 
@@ -210,6 +211,7 @@ protected:
         if (!dialog_) {
             dialog_ = new TForm_add;
             Form_add = dialog_.data();
+            w().set_add_dialog(dialog_.data());
         }
         return *dialog_;
     }

@@ -3,6 +3,7 @@
 #include "gui_fixture.h"
 
 #include "gui/application.h"
+#include "gui/key_bindings.h"
 #include "gui/platform/bit_button.h"
 #include "gui/platform/panel.h"
 #include "gui/platform/speed_button.h"
@@ -437,4 +438,15 @@ TEST_F(Interaction, IntegerOverflowInAHandlerIsReportedAndTheWindowGoesOn)
     EXPECT_EQ(str(w().l_y->text()), "0");
     click_key(Qt::Key_Right);
     EXPECT_EQ(w().camera.shift_x, 1.0f);
+}
+
+TEST(KeyBindings, KeysMapToTheirCommands)
+{
+    const std::pair<int, std::int32_t> keys[] = {
+        {37, core::mode_left}, {39, core::mode_right}, {38, core::mode_up},   {40, core::mode_down},
+        {46, core::mode_to},   {45, core::mode_from},  {36, core::mode_arxp}, {33, core::mode_arxm},
+        {35, core::mode_aryp}, {34, core::mode_arym},  {16, core::mode_none}, {0, core::mode_none},
+        {65, core::mode_none},
+    };
+    for (auto [vk, mode] : keys) EXPECT_EQ(key_move_mode(vk), mode) << vk;
 }

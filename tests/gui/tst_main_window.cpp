@@ -179,7 +179,7 @@ TEST_F(MainWindow, SurvivesBeingMadeTinyAndShowsTheSceneWhenGrownBack)
         if (!w().DC->size().isEmpty()) {
             EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
         }
-        w().with_context([](gl::GlSink&) { EXPECT_EQ(gl::pending_error(), 0u); });
+        w().DC->with_context([](gl::GlSink&) { EXPECT_EQ(gl::pending_error(), 0u); });
     }
 
     const core::Viewport& vp = w().vp;
@@ -256,7 +256,7 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
     const Case cases[] = {
         {"the window destroyed", [](Tdemo_gl& w) { w.FormDestroy(); }},
         // As when the surface moves to another screen or window and gets a new context.
-        {"the context about to go", [](Tdemo_gl& w) { emit w.RC->aboutToBeDestroyed(); }},
+        {"the context about to go", [](Tdemo_gl& w) { emit w.DC->context()->aboutToBeDestroyed(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,9 +267,9 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
         }
         std::vector<GLuint> lists{core::kSceneList};
         for (const auto& e : w().elements.elements) lists.push_back(e->list);
-        QOpenGLContext* context = w().RC;
+        QOpenGLContext* context = w().DC->context();
         c.release(w());
-        EXPECT_EQ(w().RC, nullptr);
+        EXPECT_FALSE(w().DC->has_context());
         w().DC->makeCurrent();
         ASSERT_EQ(QOpenGLContext::currentContext(), context);
         for (GLuint list : lists) EXPECT_FALSE(glIsList(list)) << "list " << list;

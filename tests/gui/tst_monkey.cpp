@@ -648,9 +648,10 @@ public:
         dialog_ = new TForm_add;
         Form_add = dialog_;
         window_ = new Tdemo_gl;
+        window_->set_add_dialog(dialog_);
         window_->show();
         ok_ = QTest::qWaitForWindowExposed(window_.data()) &&
-              wait_until([this] { return window_ && window_->RC != nullptr; }) &&
+              wait_until([this] { return window_ && window_->DC->has_context(); }) &&
               wait_until([this] { return window_ && window_->DC->frames() > 0; });
         if (!ok_)
             return;
@@ -659,7 +660,7 @@ public:
         window_->Timer->set_interval(0);
         window_->Timer_dop->set_interval(0);
         QCoreApplication::processEvents();
-        window_->with_context([](gl::GlSink&) {
+        window_->DC->with_context([](gl::GlSink&) {
             while (glGetError() != GL_NO_ERROR) {
             }
         });
@@ -1129,12 +1130,12 @@ private:
     bool compare_frame()
     {
         Tdemo_gl& win = w();
-        if (!win.RC || win.DC->size().isEmpty())
+        if (!win.DC->has_context() || win.DC->size().isEmpty())
             return false;
-        const core::RedrawPlan before = win.last_frame();
+        const core::RedrawPlan before = win.DC->last_frame();
         const QImage shown = window_frame(win);
         const core::RedrawPlan last =
-            win.last_frame().full || !win.last_frame().elements.empty() ? win.last_frame() : before;
+            win.DC->last_frame().full || !win.DC->last_frame().elements.empty() ? win.DC->last_frame() : before;
         const bool partial = !last.full && !last.elements.empty();
         const QImage fresh = full_redraw(win);
         const PictureDifference d = difference(shown, fresh);
@@ -1227,16 +1228,17 @@ private:
         }
 
         // Display list 1 compiles in the real context and replays without an OpenGL error.
-        if (!win.RC) {
+        if (!win.DC->has_context()) {
             problem("no OpenGL context");
         } else {
             guarded("build_scene", [&] { win.build_scene(); });
-            win.with_context([&](gl::GlSink&) { check_lists(win); });
+            win.DC->with_context([&](gl::GlSink&) { check_lists(win); });
         }
 
         // A pick answers.
         try {
-            const core::PickResult r = core::find_point(win.elements, win.camera, win.vp, a.pick_x, a.pick_y);
+            const core::PickResult r =
+                core::find_point(win.elements, win.camera, win.vp, a.pick_x, a.pick_y, core::Sight::see_through());
             if (r.found >= 0) {
                 bool inside = false;
                 if (r.found < std::int32_t(win.elements.size())) {

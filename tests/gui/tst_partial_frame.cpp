@@ -22,7 +22,7 @@ protected:
     void show(core::Scene scene)
     {
         quiet();
-        w().with_context([this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
+        w().DC->with_context([this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
         w().elements = std::move(scene);
         w().build_scene();
         next_frame();
@@ -49,7 +49,7 @@ protected:
         const int frames = w().DC->frames();
         QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p);
         EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
-        return w().last_frame();
+        return w().DC->last_frame();
     }
 
     int selected() const
@@ -95,7 +95,7 @@ protected:
     QPoint background()
     {
         const QRect view = view_rect(w()).adjusted(3, 3, -3, -3);
-        const core::Sight sight(w().elements, w().camera, w().frame_view());
+        const core::Sight sight(w().elements, w().frame_view());
         for (QPoint p : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()})
             if (core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).found < 0)
                 return p;
@@ -107,7 +107,7 @@ protected:
     std::optional<QPoint> pixel_of(std::size_t index)
     {
         const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
-        const core::Sight sight(w().elements, w().camera, w().frame_view());
+        const core::Sight sight(w().elements, w().frame_view());
         for (const core::TSurfacePoint& sp : w().elements.elements[index]->points) {
             const QPoint p = on_screen(w(), sp.pos).pixel;
             if (view.contains(p) && sight.element_at(p.x(), p.y()) == static_cast<int>(index) &&
@@ -148,7 +148,7 @@ TEST_F(PartialFrame, ClicksInGrownScenesPaintExactlyWhatAFullFrameShows)
                 cam = around(rng, distance);
             look(cam);
             const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
-            const core::Sight sight(w().elements, w().camera, w().frame_view());
+            const core::Sight sight(w().elements, w().frame_view());
             for (int n = 0; n < c.clicks; ++n) {
                 // Mostly where an element shows, now and then anywhere (which may clear the selection).
                 QPoint p;
@@ -284,6 +284,6 @@ TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowThe
     ASSERT_GE(selected(), 0);
     w().sb_delClick();
     next_frame();
-    EXPECT_TRUE(w().last_frame().full) << "a delete is drawn afresh";
+    EXPECT_TRUE(w().DC->last_frame().full) << "a delete is drawn afresh";
     click_and_compare(on_screen(w(), front_point(w(), 3).pos).pixel, "a click after the delete's frame");
 }

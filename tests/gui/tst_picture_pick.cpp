@@ -43,12 +43,14 @@ protected:
     QImage frame_at_ratio_one()
     {
         QImage frame;
-        w().with_context([&](gl::GlSink& back) {
+        w().DC->with_context([&](gl::GlSink& back) {
             QOpenGLFramebufferObject fbo(w().DC->size(), QOpenGLFramebufferObject::Depth);
             fbo.bind();
             gl::GlSink one(1);
             core::build_scene(one, w().elements);
-            gl::draw_scene(w().vp, w().projection, w().camera, 1);
+            core::FrameView at_one = w().frame_view();
+            at_one.pixel_ratio = 1;
+            w().DC->renderer().paint_full(at_one);
             frame = fbo.toImage().convertToFormat(QImage::Format_RGB32);
             fbo.release();
             core::build_scene(back, w().elements);  // and back to the window's own ratio
@@ -81,7 +83,7 @@ TEST_F(PictureAndPick, ClickInsideADrawnSurfaceSelectsItAndTheRedLandsOnItsPoint
                                         << ", " << cam.shift_y << ", " << cam.shift_z);
         look(cam);
         const QImage before = grab_device();
-        const core::Sight sight(w().elements, w().camera, w().frame_view());
+        const core::Sight sight(w().elements, w().frame_view());
 
         // Pixels whose whole neighbourhood, four pixels each way, shows one element in the frame
         // and in the casts, with nothing of the selection colour yet.
@@ -115,7 +117,7 @@ TEST_F(PictureAndPick, ClickInsideADrawnSurfaceSelectsItAndTheRedLandsOnItsPoint
 
             // Every point of the selection that the frame shows lies on red, give or take the pick's
             // rounding and its focal factor (within three pixels).
-            const core::Sight now(w().elements, w().camera, w().frame_view());
+            const core::Sight now(w().elements, w().frame_view());
             int shown = 0, on_red = 0;
             for (const core::TSurfacePoint& sp : w().elements.elements[chosen]->points) {
                 const core::PickProjection pp = core::pick_projection(w().camera, w().vp.vp_h, sp.pos);

@@ -5,6 +5,7 @@
 #include "core/camera.h"
 #include "core/compile.h"
 #include "core/draw_sink.h"
+#include "core/editing.h"
 #include "core/picking.h"
 #include "core/scene.h"
 

@@ -1,0 +1,78 @@
+#include "core/editing.h"
+
+#include <iterator>
+
+namespace core {
+
+std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddRequest& add)
+{
+    auto e = std::make_unique<TElement>();
+    e->p_start = at.base;
+    // Not at.base + h * at.normal: each component is h x normal + start in extended precision,
+    // rounded to double once.
+    const long double h = add.h;
+    e->p_end = {static_cast<double>(h * at.normal.x + at.base.x), static_cast<double>(h * at.normal.y + at.base.y),
+                static_cast<double>(h * at.normal.z + at.base.z)};
+    e->kind = add.kind;
+    e->r1 = add.r1;
+    e->r2 = add.r2;
+    e->cap_base = e->cap_top = true;
+    e->red = Real48::from(add.red * 0.01L);
+    e->green = Real48::from(add.green * 0.01L);
+    e->blue = Real48::from(add.blue * 0.01L);
+    return e;
+}
+
+namespace {
+
+// Why the request is refused, in the order Refusal gives: the request's own faults come first.
+Refusal refusal_of(const AddRequest& add, PSurfacePoint at)
+{
+    if (add.h == 0)
+        return Refusal::height_zero;
+    if (add.kind == kind_hemisphere && add.r1 == 0)
+        return Refusal::hemisphere_radius_zero;
+    return at ? Refusal::no_direction : Refusal::no_point;
+}
+
+}  // namespace
+
+ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
+                       const AddRequest* pending, const Sight& sight)
+{
+    const PickResult r = find_point(scene, cam, vp, X, Y, sight);
+    for (auto& e : scene.elements) e->active = false;
+    if (r.found < 0)
+        return {PickOutcome::Missed};
+    if (!pending) {
+        scene.elements[r.found]->active = true;
+        return {PickOutcome::Selected};
+    }
+    // The new element copies the point before the next compilation releases it. One with no
+    // direction (height 0, or a point with no normal) or a hemisphere of no radius would have no
+    // surface: invisible, and beyond reach of any later click. An element under the mouse may
+    // offer no point to stand on.
+    if (!r.best)
+        return {PickOutcome::Refused, refusal_of(*pending, r.best)};
+    auto e = make_attached(*r.best, *pending);
+    if (e->p_start == e->p_end || (e->kind == kind_hemisphere && e->r1 == 0))
+        return {PickOutcome::Refused, refusal_of(*pending, r.best)};
+    scene.add(std::move(e));
+    return {PickOutcome::Attached};
+}
+
+bool delete_active(Scene& scene, DrawSink& gl)
+{
+    auto& els = scene.elements;
+    for (auto it = els.rbegin(); it != els.rend(); ++it) {
+        if (!(*it)->active)
+            continue;
+        if ((*it)->list != 0)
+            gl.delete_list((*it)->list);
+        els.erase(std::next(it).base());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace core

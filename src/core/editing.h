@@ -1,0 +1,49 @@
+// Editing the scene with the mouse: a click selects the element under it or attaches the element
+// the add dialog asked for there; the selected element can be deleted. Standard C++ only.
+#pragma once
+
+#include "core/camera.h"
+#include "core/draw_sink.h"
+#include "core/picking.h"
+#include "core/scene.h"
+#include "core/visibility.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace core {
+
+/// What the add dialog asks for when it is confirmed.
+struct AddRequest {
+    std::int32_t kind = kind_hemisphere;
+    std::int32_t r1 = 0, r2 = 0, h = 0;
+    std::int32_t red = 0, green = 0, blue = 0;  ///< slider positions, 0 to 100
+    friend bool operator==(const AddRequest&, const AddRequest&) = default;
+};
+
+/// A new element starting at the point's base and growing along its normal by the request's height.
+std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddRequest& add);
+
+enum class PickOutcome { Missed, Selected, Attached, Refused };
+
+/// Why an attach was refused, the first that applies in this order: the request's height is 0,
+/// it asks for a hemisphere of radius 0, the element under the mouse offers no point to stand on,
+/// or the point gives the new element no direction (no normal there).
+enum class Refusal { none, height_zero, hemisphere_radius_zero, no_point, no_direction };
+
+/// What a click did; refusal says why when the outcome is Refused.
+struct ClickResult {
+    PickOutcome outcome = PickOutcome::Missed;
+    Refusal refusal = Refusal::none;
+};
+
+/// A click at (X, Y): clears the selection, then selects the element hit or, with an add pending,
+/// attaches the new element there. An element that would have no surface is refused, with the reason.
+/// The caller recompiles and repaints in every case.
+ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
+                       const AddRequest* pending, const Sight& sight);
+
+/// Removes the last selected element and releases its compiled list; false when none is selected.
+bool delete_active(Scene& scene, DrawSink& gl);
+
+}  // namespace core

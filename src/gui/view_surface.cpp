@@ -1,0 +1,141 @@
+#include "gui/view_surface.h"
+
+#include "gl/gl_sink.h"
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+namespace {
+
+// The buttons the window's mouse handlers answer to; others (back, forward, ...) do nothing.
+bool handled_button(Qt::MouseButton b)
+{
+    return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
+}
+
+}  // namespace
+
+ViewSurface::ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view)
+    : QOpenGLWidget(parent), scene_(scene), view_(std::move(view))
+{
+    setObjectName(QStringLiteral("view"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    // Frames start from what the last one left; a frame drawn afresh clears.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    // A new framebuffer (a resize, another pixel ratio) starts cleared: the next frame draws afresh.
+    connect(this, &QOpenGLWidget::resized, this, [this] { renderer_.forget(); });
+    setup_pixel_format();
+}
+
+ViewSurface::~ViewSurface()
+{
+    // The window releases the lists while its scene lives; only the connection is left to cut.
+    if (RC_)
+        QObject::disconnect(RC_, nullptr, this, nullptr);
+}
+
+void ViewSurface::setup_pixel_format()
+{
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    f.setRedBufferSize(8);
+    f.setGreenBufferSize(8);
+    f.setBlueBufferSize(8);
+    f.setAlphaBufferSize(0);
+    f.setDepthBufferSize(32);
+    // The element ids a frame keeps per pixel, for frames that paint only what changed.
+    f.setStencilBufferSize(8);
+    setFormat(f);
+    pixel_format_ = {};
+}
+
+core::FrameView ViewSurface::frame_view() const
+{
+    core::FrameView f = view_();
+    f.surface_w = width();
+    f.surface_h = height();
+    f.pixel_ratio = devicePixelRatioF();
+    return f;
+}
+
+void ViewSurface::initializeGL()
+{
+    RC_ = context();
+    // The surface may replace its context (a new screen): the lists go with it and are compiled
+    // again in the new one, and the framebuffer goes with its kept frame.
+    connect(RC_, &QOpenGLContext::aboutToBeDestroyed, this, &ViewSurface::release);
+
+    // Take the format actually given.
+    const QSurfaceFormat given = RC_->format();
+    pixel_format_ = core::given_pixel_format(given.redBufferSize(), given.greenBufferSize(), given.blueBufferSize());
+
+    renderer_.initialize(scene_, devicePixelRatioF());
+}
+
+void ViewSurface::paintGL()
+{
+    ++frames_;
+    draw_scene();
+    emit frame_drawn();
+}
+
+void ViewSurface::draw_scene()
+{
+    renderer_.paint(scene_, frame_view());
+}
+
+void ViewSurface::build_scene()
+{
+    if (!RC_)
+        return;
+    makeCurrent();
+    renderer_.compile(scene_, devicePixelRatioF());
+    doneCurrent();
+}
+
+void ViewSurface::release()
+{
+    if (!RC_)
+        return;
+    QObject::disconnect(RC_, nullptr, this, nullptr);
+    makeCurrent();
+    renderer_.release(scene_);
+    doneCurrent();
+    RC_ = nullptr;
+}
+
+void ViewSurface::with_context(const std::function<void(gl::GlSink&)>& work)
+{
+    if (!RC_)
+        return;
+    makeCurrent();
+    gl::GlSink sink(devicePixelRatioF());
+    work(sink);
+    doneCurrent();
+}
+
+void ViewSurface::mousePressEvent(QMouseEvent* e)
+{
+    if (!handled_button(e->button()))
+        return;
+    const QPoint p = e->position().toPoint();
+    emit mouse_down(e->button(), e->buttons(), p.x(), p.y());
+}
+
+void ViewSurface::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    emit mouse_move(e->buttons(), p.x(), p.y());
+}
+
+void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!handled_button(e->button()))
+        return;
+    const QPoint p = e->position().toPoint();
+    emit mouse_up(e->button(), p.x(), p.y());
+}

@@ -1,0 +1,92 @@
+// The window's client surface: it owns its OpenGL life (the context, the pixel format it asked for
+// and was given, compiling, painting and releasing through the renderer) and passes the mouse over
+// the view on as signals. It knows the window only through the scene and the view it is handed.
+#pragma once
+
+#include "core/palette.h"
+#include "core/projection.h"
+#include "core/redraw.h"
+#include "core/scene.h"
+#include "gl/renderer.h"
+
+#include <QOpenGLWidget>
+
+#include <functional>
+
+class QOpenGLContext;
+
+namespace gl {
+class GlSink;
+}
+
+/// Spans the whole client area beneath the panels. Its framebuffer keeps colour, depth and stencil
+/// from one frame to the next, so that a frame may paint only what changed.
+class ViewSurface : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    /// Where the window wants the frame: viewport, projection and camera (the rest is the surface's own).
+    using ViewSource = std::function<core::FrameView()>;
+
+    /// Draws scene, which must outlive the surface's context or be released first (release).
+    ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view);
+    ~ViewSurface() override;
+
+    /// The pixel format the surface asks for: RGB 8-8-8, no alpha, depth 32, stencil 8, double buffered.
+    void setup_pixel_format();
+
+    /// The pixel format asked for, then the one given once the context exists.
+    const core::PixelFormatInfo& pixel_format() const { return pixel_format_; }
+
+    /// The view a frame is drawn in now: the window's viewport, projection and camera on this
+    /// surface's logical size and present pixel ratio.
+    core::FrameView frame_view() const;
+
+    /// Compiles the scene (list 1 and what changed) with the context current; without a context
+    /// the first showing compiles.
+    void build_scene();
+
+    /// Releases what the context holds (the lists) and forgets the context: before the scene
+    /// goes, and when the surface replaces or drops its context.
+    void release();
+
+    /// Runs work with the context current, on a sink for the surface's present pixel ratio; does
+    /// nothing while there is no context.
+    void with_context(const std::function<void(gl::GlSink&)>& work);
+
+    /// Whether the context exists and holds the scene's lists.
+    bool has_context() const { return RC_ != nullptr; }
+
+    /// Frames painted so far.
+    int frames() const { return frames_; }
+
+    /// What the last frame drew: the whole scene, or some elements over the frame before it.
+    const core::RedrawPlan& last_frame() const { return renderer_.last_frame(); }
+
+    /// The renderer that draws here, for pictures drawn in the surface's context.
+    const gl::Renderer& renderer() const { return renderer_; }
+
+signals:
+    void frame_drawn();
+    /// A handled mouse button (left, right, middle) pressed over the surface; held: all held now.
+    void mouse_down(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y);
+    void mouse_move(Qt::MouseButtons held, int X, int Y);
+    void mouse_up(Qt::MouseButton button, int X, int Y);
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    /// Draws one frame through the renderer.
+    void draw_scene();
+
+    core::Scene& scene_;
+    ViewSource view_;
+    gl::Renderer renderer_;
+    QOpenGLContext* RC_ = nullptr;        ///< the context while it holds the lists
+    core::PixelFormatInfo pixel_format_;  ///< the format asked for, then the one given
+    int frames_ = 0;
+};
