@@ -160,6 +160,7 @@ void Tdemo_gl::build_layout()
     connect(DC, &ViewSurface::mouse_down, this, &Tdemo_gl::FormMouseDown);
     connect(DC, &ViewSurface::mouse_move, this, &Tdemo_gl::FormMouseMove);
     connect(DC, &ViewSurface::mouse_up, this, &Tdemo_gl::FormMouseUp);
+    connect(DC, &ViewSurface::wheel, this, &Tdemo_gl::FormMouseWheel);
     platform::set_accessible_role(DC, QAccessible::Canvas);
     DC->setAccessibleName(QStringLiteral("Вид сцены"));
     DC->setAccessibleDescription(
@@ -385,6 +386,13 @@ void Tdemo_gl::FormKeyDown(int key)
         step_button_down(mode);
         return;
     }
+    switch (key_command(key)) {
+        case KeyCommand::select_previous: select_next(-1); break;
+        case KeyCommand::select_next: select_next(+1); break;
+        case KeyCommand::cancel_add: cancel_add(); break;
+        case KeyCommand::none: break;
+    }
+    // Like any key that starts no step: one more step of a repeat that runs.
     move_all();
 }
 
@@ -411,10 +419,23 @@ void Tdemo_gl::Button2Click()
     request_repaint();
 }
 
+namespace {
+
+// The surface passes on the left, right and middle buttons alone.
+core::MouseButton core_button(Qt::MouseButton b)
+{
+    switch (b) {
+        case Qt::RightButton: return core::MouseButton::right;
+        case Qt::MiddleButton: return core::MouseButton::middle;
+        default: return core::MouseButton::left;
+    }
+}
+
+}  // namespace
+
 void Tdemo_gl::FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y)
 {
-    Q_UNUSED(button);
-    core::drag_press(drag, vp, X, Y, held.testFlag(Qt::LeftButton), Timer->enabled());
+    core::drag_press(drag, vp, X, Y, core_button(button), held.testFlag(Qt::LeftButton), Timer->enabled());
 }
 
 void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
@@ -428,11 +449,20 @@ void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
 
 void Tdemo_gl::FormMouseUp(Qt::MouseButton button, int X, int Y)
 {
-    if (button == Qt::RightButton) {
-        drag.dragging = false;
+    if (core::drag_release(drag, core_button(button)))
+        set_active(X, Y);
+}
+
+void Tdemo_gl::FormMouseWheel(int angle, int pixels)
+{
+    const std::int32_t notches = core::wheel_notches(wheel, angle, pixels);
+    // The animation keeps the camera to itself, as it does from the zoom buttons and keys.
+    if (notches == 0 || Timer->enabled())
         return;
-    }
-    set_active(X, Y);
+    core::wheel_zoom(camera, notches);
+    show_number(l_z, core::distance_readout(camera.shift_z));
+    request_repaint();
+    set_label();
 }
 
 // ---- readouts, picking, editing --------------------------------------------------------------
@@ -459,6 +489,27 @@ void Tdemo_gl::set_active(int X, int Y)
     Panel_status->show_message(add_result_text(click));
     build_scene();
     request_repaint();
+}
+
+void Tdemo_gl::select_next(int step)
+{
+    if (core::select_next(elements, step) < 0)
+        return;
+    build_scene();
+    request_repaint();
+}
+
+void Tdemo_gl::cancel_add()
+{
+    if (!add_pending)
+        return;
+    add_pending = false;
+    show_add_state();
+    // After the key: a message lasts until the next press, and Escape is still on its way.
+    QMetaObject::invokeMethod(
+        this,
+        [this] { Panel_status->show_message(QStringLiteral("Добавление отменено: новый элемент не присоединён.")); },
+        Qt::QueuedConnection);
 }
 
 void Tdemo_gl::sb_delClick()

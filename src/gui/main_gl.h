@@ -7,6 +7,7 @@
 #include "core/editing.h"
 #include "core/projection.h"
 #include "core/scene.h"
+#include "core/wheel.h"
 #include "gui/view_surface.h"
 
 #include <QPointer>
@@ -77,6 +78,7 @@ public:
     std::int32_t move_mode = 0;
     core::Viewport vp;
     core::Drag drag;
+    core::WheelTravel wheel;  ///< what the wheel turned short of a whole notch
     core::Projection projection;
 
     // The scene.
@@ -92,6 +94,9 @@ public:
     void FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y);
     void FormMouseMove(Qt::MouseButtons held, int X, int Y);
     void FormMouseUp(Qt::MouseButton button, int X, int Y);
+    /// The wheel over the view (angle in eighths of a degree, else touchpad pixels): each whole
+    /// notch zooms as a step does, by a share of the distance.
+    void FormMouseWheel(int angle, int pixels);
     void bb_canselClick();
     void Button1Click();
     void Button2Click();
@@ -106,6 +111,10 @@ public:
     void move_all();
     void set_label();
     void set_active(int X, int Y);
+    /// Selects the element after (+1) or before (-1) the selected one in list order, from the keyboard.
+    void select_next(int step);
+    /// Escape: a pending add is dropped, and the status line says so.
+    void cancel_add();
 
     /// Where the frame is drawn: the view, the camera and the surface, in the window's logical pixels.
     core::FrameView frame_view() const;

@@ -3,6 +3,7 @@
 #include "gl/gl_sink.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
@@ -138,4 +139,10 @@ void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
         return;
     const QPoint p = e->position().toPoint();
     emit mouse_up(e->button(), p.x(), p.y());
+}
+
+void ViewSurface::wheelEvent(QWheelEvent* e)
+{
+    e->accept();
+    emit wheel(e->angleDelta().y(), e->pixelDelta().y());
 }

@@ -1,8 +1,10 @@
 // What a new user meets first: the toolkit's own texts in Russian, tooltips that say what a button
-// does and its key, a window that cannot shrink past its controls, and Tab going down the controls
-// as they stand.
+// does and its key, a window that cannot shrink past its controls, Tab going down the controls as
+// they stand, a middle-button drag that ends with its button, the wheel, Escape, and selecting from
+// the keyboard.
 #include "gui_fixture.h"
 
+#include "core/readouts.h"
 #include "gui/application.h"
 #include "gui/platform/bit_button.h"
 #include "gui/platform/panel.h"
@@ -13,8 +15,11 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolTip>
+#include <QWheelEvent>
 
 using namespace gui_test;
 
@@ -159,4 +164,154 @@ TEST_F(FirstUse, TabGoesDownTheControlsAsTheyStand)
     }
     // That is the order they stand in, top to bottom.
     for (std::size_t i = 0; i + 2 < expected.size(); ++i) EXPECT_LT(expected[i]->y(), expected[i + 1]->y());
+}
+
+namespace {
+
+// Sends what the mouse does over the view, with the buttons held after it.
+void mouse(Tdemo_gl& w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(w.DC->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w.DC, &e);
+}
+
+void wheel(Tdemo_gl& w, QPoint angle, QPoint pixels = {})
+{
+    const QPointF at = QPointF(view_rect(w).center());
+    QWheelEvent e(at, w.DC->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.DC, &e);
+}
+
+// A key typed, press and release, as it comes with any layout (QTest knows no Cyrillic keys).
+void key(Tdemo_gl& w, int qt_key, const QString& text = {})
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, qt_key, Qt::NoModifier, text);
+        QApplication::sendEvent(key_target(w), &e);
+    }
+}
+
+}  // namespace
+
+TEST_F(FirstUse, TheMiddleButtonTurnsTheViewOnlyWhileHeldAndItsReleasePicks)
+{
+    quiet();
+    struct Case {
+        Qt::MouseButton button;
+        bool release_picks;
+    };
+    const Case cases[] = {{Qt::MiddleButton, true}, {Qt::RightButton, false}};
+    const core::Camera start = w().camera;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button == Qt::MiddleButton ? "middle" : "right");
+        w().camera = start;
+        const QPoint on_element = on_screen(w(), front_point(w(), 7).pos).pixel;
+        mouse(w(), QEvent::MouseButtonPress, c.button, c.button, on_element);
+        const float before = w().camera.angle_y;
+        mouse(w(), QEvent::MouseMove, Qt::NoButton, c.button, on_element + QPoint(40, 0));
+        EXPECT_NE(w().camera.angle_y, before) << "held, the view turns";
+        mouse(w(), QEvent::MouseMove, Qt::NoButton, c.button, on_element);  // back where it was pressed
+        mouse(w(), QEvent::MouseButtonRelease, c.button, Qt::NoButton, on_element);
+        EXPECT_EQ(active_count(w()), c.release_picks ? 1 : 0);
+        const core::Camera released = w().camera;
+        mouse(w(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, on_element + QPoint(60, 30));
+        EXPECT_EQ(w().camera, released) << "released, the view stays";
+        EXPECT_FALSE(w().drag.dragging);
+        w().set_active(0, 0);  // clear the selection for the next row
+    }
+}
+
+TEST_F(FirstUse, TheWheelZoomsByNotchesAndTheReadoutsFollow)
+{
+    quiet();
+    const float start = w().camera.shift_z;
+    ASSERT_LT(start, 0);
+    wheel(w(), {0, 120});
+    EXPECT_FLOAT_EQ(w().camera.shift_z, start * 0.9f) << "a notch away: a tenth nearer";
+    EXPECT_EQ(str(w().l_z->text()), std::to_string(core::distance_readout(w().camera.shift_z)));
+    const core::Readouts r = core::set_label(w().camera, w().elements.bounds, w().vp.vp_h);
+    EXPECT_EQ(w().l_x1->text().toLongLong(), r.ref1.x);
+
+    wheel(w(), {0, -120});
+    EXPECT_FLOAT_EQ(w().camera.shift_z, start);
+    // A touchpad's fine deltas add up to a notch; nothing moves before.
+    for (int i = 0; i < 2; ++i) {
+        wheel(w(), {0, 40});
+        EXPECT_FLOAT_EQ(w().camera.shift_z, start);
+    }
+    wheel(w(), {0, 40});
+    EXPECT_FLOAT_EQ(w().camera.shift_z, start * 0.9f);
+    wheel(w(), {0, 0}, {0, -30});
+    wheel(w(), {0, 0}, {0, -30});
+    EXPECT_FLOAT_EQ(w().camera.shift_z, start) << "touchpad pixels count too";
+    // A sideways turn zooms nothing, and the spin keeps the camera to itself.
+    wheel(w(), {120, 0});
+    EXPECT_FLOAT_EQ(w().camera.shift_z, start);
+    w().Button1Click();
+    wheel(w(), {0, 120});
+    EXPECT_FLOAT_EQ(w().camera.shift_z, start);
+    w().Button1Click();
+}
+
+TEST_F(FirstUse, EscapeCancelsAPendingAddAndSaysSo)
+{
+    quiet();
+    w().activateWindow();
+    (void)QTest::qWaitForWindowActive(&w());
+    // Without an add waiting it changes nothing.
+    key(w(), Qt::Key_Escape);
+    EXPECT_TRUE(w().Panel_status->shown_text().isEmpty());
+
+    dialog().rb_conus->setChecked(true);
+    dialog().se_h->set_value(20);
+    add_through_dialog(&TForm_add::BitBtn1);
+    ASSERT_TRUE(add_pending);
+    EXPECT_EQ(w().DC->cursor().shape(), Qt::CrossCursor);
+    key(w(), Qt::Key_Escape);
+    EXPECT_FALSE(add_pending);
+    EXPECT_NE(w().DC->cursor().shape(), Qt::CrossCursor);
+    EXPECT_TRUE(wait_until([this] { return w().Panel_status->shown_text().contains(QStringLiteral("отменено")); }))
+        << str(w().Panel_status->shown_text());
+    // The next click selects, as if no add had been asked for.
+    const std::size_t count = w().elements.size();
+    QTest::mouseClick(w().DC, Qt::LeftButton, {}, on_screen(w(), front_point(w(), 7).pos).pixel);
+    EXPECT_EQ(w().elements.size(), count);
+    EXPECT_EQ(active_count(w()), 1);
+}
+
+TEST_F(FirstUse, BracketsSelectThePreviousAndNextElementSoTheKeyboardCanDelete)
+{
+    quiet();
+    w().activateWindow();
+    (void)QTest::qWaitForWindowActive(&w());
+    auto selected = [this] {
+        for (std::size_t i = 0; i < w().elements.size(); ++i)
+            if (w().elements.elements[i]->active)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int last = static_cast<int>(w().elements.size()) - 1;
+    struct Step {
+        int qt_key;
+        const char* text;
+        int selected;
+    };
+    // ] and [, and the same keys under a Russian layout (х and ъ).
+    const Step steps[] = {{Qt::Key_BracketRight, "]", 0},
+                          {Qt::Key_BracketRight, "]", 1},
+                          {Qt::Key_BracketLeft, "[", 0},
+                          {Qt::Key_BracketLeft, "[", last},
+                          {0x042A, "ъ", 0},
+                          {0x0425, "х", last}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.text);
+        const int frames = w().DC->frames();
+        key(w(), s.qt_key, QString::fromUtf8(s.text));
+        EXPECT_EQ(selected(), s.selected);
+        EXPECT_EQ(active_count(w()), 1);
+        EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; })) << "the new selection is drawn";
+    }
+    const std::size_t count = w().elements.size();
+    QTest::mouseClick(w().sb_del, Qt::LeftButton);
+    EXPECT_EQ(w().elements.size(), count - 1);
 }
