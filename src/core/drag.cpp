@@ -25,9 +25,7 @@ void drag_press(Drag& d, const Viewport& vp, std::int32_t X, std::int32_t Y, Mou
 bool drag_release(Drag& d, MouseButton released)
 {
     switch (released) {
-        case MouseButton::right:
-            d = Drag{false, d.last_x, d.last_y};
-            return false;
+        case MouseButton::right: d = Drag{false, d.last_x, d.last_y}; return false;
         case MouseButton::middle:
             // A drag must not outlive every button that holds it: with the middle one up and no
             // right one down, the view stops following the mouse.

@@ -8,11 +8,11 @@ namespace core {
 
 std::int32_t wheel_notches(WheelTravel& w, std::int32_t angle, std::int32_t pixels)
 {
-    const std::int64_t units = angle != 0 ? std::int64_t{angle}
-                                          : std::int64_t{pixels} * kWheelNotch / kWheelPixelsPerNotch;
+    const std::int64_t units =
+        angle != 0 ? std::int64_t{angle} : std::int64_t{pixels} * kWheelNotch / kWheelPixelsPerNotch;
     // A wheel flung hard cannot overflow what is kept: beyond a million notches is as good as any.
-    const std::int64_t total = std::clamp<std::int64_t>(w.pending + units, -kWheelNotch * 1000000LL,
-                                                        kWheelNotch * 1000000LL);
+    const std::int64_t total =
+        std::clamp<std::int64_t>(w.pending + units, -kWheelNotch * 1000000LL, kWheelNotch * 1000000LL);
     const auto notches = static_cast<std::int32_t>(total / kWheelNotch);  // toward zero: the rest keeps its sign
     w.pending = static_cast<std::int32_t>(total - std::int64_t{notches} * kWheelNotch);
     return notches;

@@ -18,11 +18,16 @@ constexpr int kKeyCyrillicHardSign = 0x042A;
 // Adding a key is one row here. A virtual-key code names a key wherever the layout puts its
 // letters, so [ and ] keep working with a Russian layout on, where the same keys type х and ъ.
 constexpr KeyBinding kKeyBindings[] = {
-    {Qt::Key_Left, vk_left, core::mode_left},   {Qt::Key_Right, vk_right, core::mode_right},
-    {Qt::Key_Up, vk_up, core::mode_up},         {Qt::Key_Down, vk_down, core::mode_down},
-    {Qt::Key_Delete, vk_delete, core::mode_to}, {Qt::Key_Insert, vk_insert, core::mode_from},
-    {Qt::Key_Home, vk_home, core::mode_arxp},   {Qt::Key_PageUp, vk_page_up, core::mode_arxm},
-    {Qt::Key_End, vk_end, core::mode_aryp},     {Qt::Key_PageDown, vk_page_down, core::mode_arym},
+    {Qt::Key_Left, vk_left, core::mode_left},
+    {Qt::Key_Right, vk_right, core::mode_right},
+    {Qt::Key_Up, vk_up, core::mode_up},
+    {Qt::Key_Down, vk_down, core::mode_down},
+    {Qt::Key_Delete, vk_delete, core::mode_to},
+    {Qt::Key_Insert, vk_insert, core::mode_from},
+    {Qt::Key_Home, vk_home, core::mode_arxp},
+    {Qt::Key_PageUp, vk_page_up, core::mode_arxm},
+    {Qt::Key_End, vk_end, core::mode_aryp},
+    {Qt::Key_PageDown, vk_page_down, core::mode_arym},
     {Qt::Key_BracketLeft, vk_oem_4, core::mode_none, KeyCommand::select_previous},
     {kKeyCyrillicHa, vk_oem_4, core::mode_none, KeyCommand::select_previous},
     {Qt::Key_BracketRight, vk_oem_6, core::mode_none, KeyCommand::select_next},

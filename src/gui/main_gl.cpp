@@ -3,6 +3,7 @@
 #include "core/projection.h"
 #include "core/readouts.h"
 #include "gl/gl_sink.h"
+#include "gui/export_actions.h"
 #include "gui/key_bindings.h"
 #include "gui/u_add.h"
 
@@ -15,6 +16,7 @@
 #include "gui/platform/spin_edit.h"
 #include "gui/platform/timer.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -110,6 +112,11 @@ QString add_waiting_text()
     return QStringLiteral("Щёлкните точку на поверхности элемента: новый элемент начнётся в ней.");
 }
 
+QString add_cancelled_text()
+{
+    return QStringLiteral("Добавление отменено: новый элемент не присоединён.");
+}
+
 QString add_result_text(const core::ClickResult& click)
 {
     if (click.outcome != core::PickOutcome::Refused)
@@ -176,6 +183,14 @@ void Tdemo_gl::build_layout()
         return QRect(QPoint(0, Panel_rotate->height()), QPoint(panel_button->x() - 1, Panel_status->y() - 1));
     });
     Panel_status->setAccessibleDescription(QStringLiteral("Строка состояния"));
+    // The view's export and picture actions; the status line says how they went.
+    exports = new ExportActions(DC, elements);
+    connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
+    // For the keyboard: [ and ] select an element, the view's menu deletes it (Delete zooms).
+    auto* remove = new QAction(QStringLiteral("Удалить выбранный элемент"), DC);
+    remove->setObjectName(QStringLiteral("delete_selected"));
+    connect(remove, &QAction::triggered, this, &Tdemo_gl::sb_delClick);
+    DC->addAction(remove);
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -266,7 +281,7 @@ void Tdemo_gl::build_layout()
 void Tdemo_gl::FormCreate()
 {
     add_pending = false;
-    drag.dragging = false;
+    drag = {};
     vp = {};
     camera = core::Camera{};  // angles 30, 30; shifts 0, 0, -350
     move_mode = 0;
@@ -507,9 +522,7 @@ void Tdemo_gl::cancel_add()
     show_add_state();
     // After the key: a message lasts until the next press, and Escape is still on its way.
     QMetaObject::invokeMethod(
-        this,
-        [this] { Panel_status->show_message(QStringLiteral("Добавление отменено: новый элемент не присоединён.")); },
-        Qt::QueuedConnection);
+        this, [this] { Panel_status->show_message(add_cancelled_text()); }, Qt::QueuedConnection);
 }
 
 void Tdemo_gl::sb_delClick()

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class ExportActions;
 class QLabel;
 class TForm_add;
 class QPushButton;
@@ -72,6 +73,8 @@ public:
 
     /// The surface the view is drawn on; it holds the OpenGL context (the design's RC) itself.
     ViewSurface* DC = nullptr;
+    /// The view's actions that export the scene and save or copy the picture.
+    ExportActions* exports = nullptr;
 
     // Camera and interaction state.
     core::Camera camera;
@@ -147,6 +150,9 @@ private:
 
 /// The status line's text while a confirmed add waits for its click.
 QString add_waiting_text();
+
+/// The status line's text after Escape dropped an add that waited for its click.
+QString add_cancelled_text();
 
 /// The status line's text after the click that an add waited for: why the attach was refused, or
 /// empty when it was not (an attach, or a miss, which drops the add without a word).

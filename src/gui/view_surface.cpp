@@ -3,9 +3,9 @@
 #include "gl/gl_sink.h"
 
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QWheelEvent>
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "gui/platform/speed_button.h"
 #include "gui/platform/spin_edit.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -149,6 +150,7 @@ TEST_F(FirstUse, EveryControlShowsWholeAtTheSmallestSize)
 
 TEST_F(FirstUse, TabGoesDownTheControlsAsTheyStand)
 {
+    SKIP_WITHOUT_FOCUS();
     w().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
     w().Button1->setFocus();
@@ -269,8 +271,9 @@ TEST_F(FirstUse, EscapeCancelsAPendingAddAndSaysSo)
     EXPECT_EQ(w().DC->cursor().shape(), Qt::CrossCursor);
     key(w(), Qt::Key_Escape);
     EXPECT_FALSE(add_pending);
+    EXPECT_TRUE(add_cancelled_text().contains(QStringLiteral("отменено")));
     EXPECT_NE(w().DC->cursor().shape(), Qt::CrossCursor);
-    EXPECT_TRUE(wait_until([this] { return w().Panel_status->shown_text().contains(QStringLiteral("отменено")); }))
+    EXPECT_TRUE(wait_until([this] { return w().Panel_status->shown_text() == add_cancelled_text(); }))
         << str(w().Panel_status->shown_text());
     // The next click selects, as if no add had been asked for.
     const std::size_t count = w().elements.size();
@@ -311,7 +314,12 @@ TEST_F(FirstUse, BracketsSelectThePreviousAndNextElementSoTheKeyboardCanDelete)
         EXPECT_EQ(active_count(w()), 1);
         EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; })) << "the new selection is drawn";
     }
+    // The view's menu deletes it, as the delete button does.
     const std::size_t count = w().elements.size();
-    QTest::mouseClick(w().sb_del, Qt::LeftButton);
+    QAction* remove = w().DC->findChild<QAction*>(QStringLiteral("delete_selected"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(w().DC->actions().contains(remove));
+    remove->trigger();
     EXPECT_EQ(w().elements.size(), count - 1);
+    EXPECT_EQ(active_count(w()), 0);
 }
