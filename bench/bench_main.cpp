@@ -8,6 +8,7 @@
 #include "core/redraw.h"
 #include "core/visibility.h"
 #include "gl/gl_sink.h"
+#include "gl/heap_tuning.h"
 #include "gl/renderer.h"
 #include "plain_pick.h"
 #include "scene_builder.h"
@@ -360,8 +361,7 @@ BENCHMARK(BM_StartupToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    gl::keep_freed_heap();
     QGuiApplication app(argc, argv);
     GlHost gl_host;
     if (!gl_host.init()) {

@@ -42,6 +42,8 @@ public:
     /// Deletes the selected element as delete_active does and notes it; false when none is selected.
     bool delete_active(Scene& scene, DrawSink& gl);
 
+    /// How many of the kept steps are made (the rest are undone).
+    std::size_t position() const { return done_; }
     bool can_undo() const { return done_ > 0; }
     bool can_redo() const { return done_ < steps_.size(); }
 

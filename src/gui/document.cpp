@@ -195,7 +195,7 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
 
 bool Document::save()
 {
-    return path_.isEmpty() ? save_as() : write_to(path_);
+    return path_.isEmpty() ? save_as() : save_to(path_);
 }
 
 bool Document::save_as()
@@ -208,10 +208,10 @@ bool Document::save_as()
     dialog.setDefaultSuffix(QStringLiteral("demogl.json"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    return write_to(dialog.selectedFiles().constFirst());
+    return save_to(dialog.selectedFiles().constFirst());
 }
 
-bool Document::write_to(const QString& path)
+bool Document::save_to(const QString& path)
 {
     const std::string text = io::write_scene(window_.elements, window_.camera, window_.perspective_z);
     const io::WriteResult written = io::write_file_safely(path, QByteArrayView(text.data(), qsizetype(text.size())));

@@ -46,6 +46,9 @@ public:
     bool save_as();
     void undo();
     void redo();
+    /// Saves to path as the save dialog's choice would (the scene's file from now on). False when
+    /// not saved, which a message box explains.
+    bool save_to(const QString& path);
 
     /// The window attached an element with a click; selected_before: the selection before it.
     void attached(std::int32_t selected_before);
@@ -67,7 +70,6 @@ protected:
 private:
     /// Undo or redo on the window's scene, then recompiled and repainted.
     void take_step(bool (core::History::*step)(core::Scene&, core::DrawSink&));
-    bool write_to(const QString& path);
     /// Reads path and shows it; false (and a message box) when it is refused or the user cancels.
     bool load(const QString& path);
     /// Compiles a scene about to be shown, with progress when it takes long; false when cancelled.

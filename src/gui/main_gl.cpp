@@ -6,6 +6,7 @@
 #include "core/readouts.h"
 #include "gl/gl_sink.h"
 #include "gui/document.h"
+#include "gui/export_actions.h"
 #include "gui/key_bindings.h"
 #include "gui/u_add.h"
 #include "gui/view_menu.h"
@@ -164,6 +165,9 @@ void Tdemo_gl::build_layout()
     Panel_rotate = named(new platform::Panel(this, platform::Align::Top), "Panel_rotate", {0, 0, 577, 31});
     platform::set_accessible_role(Panel_status, QAccessible::StatusBar);
     Panel_status->setAccessibleDescription(QStringLiteral("Строка состояния"));
+    // The view's export and picture actions; the status line says how they went.
+    exports = new ExportActions(DC, elements);
+    connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -268,6 +272,11 @@ void Tdemo_gl::bb_canselClick()
 void Tdemo_gl::create_list()
 {
     camera.shift_z = core::create_list(elements);
+}
+
+void Tdemo_gl::set_add_dialog(TForm_add* dialog)
+{
+    add_dialog_ = dialog;
 }
 
 void Tdemo_gl::build_scene()
@@ -440,7 +449,7 @@ void Tdemo_gl::set_label()
 
 void Tdemo_gl::set_active(int X, int Y)
 {
-    const core::AddRequest request = Form_add ? Form_add->request() : core::AddRequest{};
+    const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
     const core::Sight sight(elements, frame_view());
     const std::int32_t selected_before = core::selected_index(elements);
     const core::ClickResult click =
@@ -464,7 +473,7 @@ void Tdemo_gl::sb_delClick()
 
 void Tdemo_gl::sb_addClick()
 {
-    if (Form_add && Form_add->exec() == platform::modal_ok)
+    if (add_dialog_ && add_dialog_->exec() == platform::modal_ok)
         add_pending = true;
     show_add_state();
 }

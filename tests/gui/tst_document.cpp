@@ -218,8 +218,8 @@ TEST_F(DocumentTest, UnsavedChangesAreAskedAboutBeforeACloseANewSceneOrAnOpen)
     for (const Case& c : cases)
         for (const char* answer : {"Отмена", "Не сохранять", "Сохранить"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + answer);
-            if (!window_ || !w().isVisible()) {
-                delete window_.data();
+            if (!is_open() || !w().isVisible()) {
+                demo_.close();
                 open();
             }
             const QString path = file("kept.demogl.json");
@@ -347,7 +347,8 @@ TEST_F(DocumentTest, TheViewMenuListsTheCommandsWithTheirKeys)
         QStringList entries;
         for (QAction* a : open_menu()->actions())
             entries << a->text() + QStringLiteral(" ") + a->shortcut().toString(QKeySequence::NativeText);
-        EXPECT_EQ(entries.join(QStringLiteral("; ")).toStdString(),
+        // The document's commands first; other actions of the view may follow.
+        EXPECT_EQ(entries.mid(0, 6).join(QStringLiteral("; ")).toStdString(),
                   std::string("Новая сцена Ctrl+N; Открыть… Ctrl+O; Сохранить Ctrl+S; Сохранить как… Ctrl+Shift+S; "
                               "Отменить Ctrl+Z; Повторить Ctrl+Shift+Z"));
         open_menu()->close();
