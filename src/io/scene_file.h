@@ -26,8 +26,9 @@ inline constexpr std::string_view kFormatName = "demo-gl-scene";
 inline constexpr std::int64_t kFormatVersion = 1;
 
 /// Limits on what is opened, checked before the work they would cost: the file's size before it
-/// is read, the element count before the element past it is taken. A compiled element holds about
-/// 80 KB (its surface points and display list), so the largest scene takes about 1.6 GB.
+/// is read, the element count before the element past it is taken. Opened and compiled, an element
+/// costs about 160 KB (surface points, display list; 10,000 took 1.7 GB at their first frame), so
+/// the largest scene takes about 3.3 GB.
 inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
 inline constexpr std::size_t kMaxElements = 20000;
 /// Largest magnitude of a coordinate, radius or bound.
