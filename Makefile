@@ -1,25 +1,43 @@
 # Two commands for a fresh Debian machine: `make run` and `make test`. Both install what is missing.
-.PHONY: all deps build run test test-dev test-asan package bench monkey screenshot format clean
+.PHONY: all deps test-deps build run test test-dev test-asan package bench monkey screenshot format check-format lint clean
 
 DEB_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
                 libgl-dev libglu1-mesa-dev xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev \
                 fonts-dejavu-core libxcb1-dev desktop-file-utils appstream dpkg-dev \
-                dbus-x11 at-spi2-core python3-pyatspi qt6-wayland weston
+                dbus-x11 at-spi2-core python3-pyatspi qt6-wayland weston libassimp-dev
+# Tools only some targets use, installed by those targets.
+SCREENSHOT_PACKAGES := imagemagick
+FORMAT_PACKAGES := clang-format
+LINT_PACKAGES := clang-tidy
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 JOBS ?= $(shell nproc)
-SEED ?= 1
-ACTIONS ?= 2000
 
 all: build
 
-# Installs only the Debian packages that are not there yet; quiet and idempotent.
-deps:
-	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+# Installs only those of the Debian packages $(1) that are not there yet; quiet and idempotent.
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing: $$missing"; \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+endef
+
+deps:
+	$(call install_missing,$(DEB_PACKAGES))
+
+# Test tools from npm, pinned, into build/tools (never system-wide). Node.js and npm come with the
+# machine; Debian's npm conflicts with that Node.js, so it is not installed here.
+GLTF_VALIDATOR_VERSION := 2.0.0-dev.3.10
+TOOLS := build/tools
+test-deps: deps
+	@if ! grep -qs '"version": "$(GLTF_VALIDATOR_VERSION)"' $(TOOLS)/node_modules/gltf-validator/package.json; then \
+	  command -v npm >/dev/null || { echo "make test: the glTF validator needs Node.js and npm"; exit 1; }; \
+	  echo "Installing: gltf-validator $(GLTF_VALIDATOR_VERSION) into $(TOOLS)"; \
+	  mkdir -p $(TOOLS) && npm install --prefix $(TOOLS) --no-audit --no-fund --no-save --silent \
+	    gltf-validator@$(GLTF_VALIDATOR_VERSION); \
 	fi
 
 build: deps
@@ -36,14 +54,14 @@ test: test-dev test-asan
 # The core's tests share the processors; everything else runs one at a time on the test display
 # (the window tests take focus and time their repeats). Listing the window tests, which ctest does
 # before any run, needs a display too.
-test-dev: build
+test-dev: build test-deps
 	$(XVFB) ctest --preset dev -L core -j $(JOBS)
 	$(XVFB) ctest --preset dev -LE core -j 1
 
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-test-asan: deps
+test-asan: test-deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	$(SANITIZER_ENV) ctest --preset asan -L core -j $(JOBS)
@@ -63,14 +81,26 @@ bench: deps
 monkey: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS) --target gui_tests
-	$(SANITIZER_ENV) DEMO_MONKEY_SEED=$(SEED) DEMO_MONKEY_ACTIONS=$(ACTIONS) \
+	$(SANITIZER_ENV) $(if $(SEED),DEMO_MONKEY_SEED=$(SEED)) $(if $(ACTIONS),DEMO_MONKEY_ACTIONS=$(ACTIONS)) \
 	$(XVFB) ./build/asan/tests/gui_tests --gtest_filter='Monkey.*'
 
 screenshot: build
+	$(call install_missing,$(SCREENSHOT_PACKAGES))
 	scripts/screenshot.sh docs/screenshot.png
 
+# Every tracked C++ file in the one format of .clang-format: format rewrites, check-format only says.
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	$(call install_missing,$(FORMAT_PACKAGES))
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+check-format:
+	$(call install_missing,$(FORMAT_PACKAGES))
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# clang-tidy with .clang-tidy over the program's sources, on the dev build's compile commands.
+lint: build
+	$(call install_missing,$(LINT_PACKAGES))
+	git ls-files -z 'src/*.cpp' | xargs -0 -n 4 -P $(JOBS) clang-tidy -p build/dev --quiet --warnings-as-errors='*'
 
 clean:
 	rm -rf build

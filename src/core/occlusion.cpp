@@ -71,8 +71,8 @@ struct Occlusion::Solid {
     bool faces_eye(int t) const
     {
         const TVec3d& a = pts[tri[t][0]];
-        const TVec3d n = cross(pts[tri[t][1]] - a, pts[tri[t][2]] - a);
-        return dot(n, a - inner) * dot(n, a) < 0;
+        const TVec3d normal = cross(pts[tri[t][1]] - a, pts[tri[t][2]] - a);
+        return dot(normal, a - inner) * dot(normal, a) < 0;
     }
 };
 
@@ -151,6 +151,7 @@ Occlusion::Occlusion(const Scene& scene, const FrameView& frame) : view_(frame.c
     depth_.assign(static_cast<std::size_t>(w_) * h_, 0.0f);
 
     const double near = z_near_ * (1 + 1e-3), far = z_far_ * (1 - 1e-3);
+    std::vector<std::pair<std::size_t, Solid>> inner_solids;
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const TElement& e = *scene.elements[i];
         Box& box = boxes_[i];
@@ -180,6 +181,8 @@ Occlusion::Occlusion(const Scene& scene, const FrameView& frame) : view_(frame.c
         }
         box.centre = to_view({0, 0, len / 2});
         box.known = true;
+        box.nearest = INFINITY;
+        for (const TVec3d& c : box.corner) box.nearest = std::min(box.nearest, -c.z);
 
         // The inner solid: two rings of six and, for a dome, its top, pulled towards a point inside.
         const bool cone = e.kind == kind_cone && e.r1 >= 0 && e.r2 >= 0 && (e.r1 > 0 || e.r2 > 0) &&
@@ -224,7 +227,18 @@ Occlusion::Occlusion(const Scene& scene, const FrameView& frame) : view_(frame.c
             else
                 s.add(6 + k, 6 + (k + 1) % 6, 12);
         }
-        fill(s);
+        inner_solids.emplace_back(i, s);
+    }
+
+    // Nearest first: an element whose box is already hidden by what lies in front adds nothing,
+    // its inner solid lying within the box, and stays hidden whatever comes after.
+    std::sort(inner_solids.begin(), inner_solids.end(),
+              [this](const auto& a, const auto& b) { return boxes_[a.first].nearest < boxes_[b.first].nearest; });
+    for (const auto& [i, s] : inner_solids) {
+        if (open_in(solid_of(boxes_[i]), 1) == 0)
+            boxes_[i].hidden = true;
+        else
+            fill(s);
     }
 
     // The farthest inner solid of each tile (0 where a pixel has none).
@@ -287,13 +301,8 @@ std::int64_t Occlusion::open_pixels(std::size_t i, std::int64_t limit) const
     const Box& box = boxes_.at(i);
     if (!box.known)
         return limit;
-    if (box.clipped)
+    if (box.clipped || box.hidden)
         return 0;
-
-    Solid s;
-    s.n = 8;
-    std::copy(std::begin(box.corner), std::end(box.corner), s.pts);
-    s.inner = box.centre;
     double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY, nearest = 0;
     for (const TVec3d& c : box.corner) {
         const Projected p = project(c);
@@ -316,13 +325,22 @@ std::int64_t Occlusion::open_pixels(std::size_t i, std::int64_t limit) const
     if (hidden)
         return 0;
 
+    return open_in(solid_of(box), limit);
+}
+
+Occlusion::Solid Occlusion::solid_of(const Box& box)
+{
+    Solid s;
+    s.n = 8;
+    std::copy(std::begin(box.corner), std::end(box.corner), s.pts);
+    s.inner = box.centre;
     static constexpr int kQuads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     for (const auto& q : kQuads) {
         s.add(q[0], q[1], q[2]);
         s.add(q[0], q[2], q[3]);
     }
-    return open_in(s, limit);
+    return s;
 }
 
 }  // namespace core

@@ -35,8 +35,10 @@ private:
     struct Box {
         bool known = false;    // false: draws no surface or may reach the eye; never left out
         bool clipped = false;  // wholly outside the depth range
+        bool hidden = false;   // behind the inner solids already drawn in front of it
         TVec3d corner[8];
         TVec3d centre;
+        double nearest = 0;  // distance of its nearest corner
     };
     struct Solid;
     Projected project(const TVec3d& view_point) const;
@@ -44,6 +46,8 @@ private:
     void fill(const Solid& s);
     // Open pixels of a convex solid's faces towards the eye, counted up to limit.
     std::int64_t open_in(const Solid& s, std::int64_t limit) const;
+    // The box as a solid.
+    static Solid solid_of(const Box& box);
 
     ViewMatrix view_;
     double fx_ = 1, fy_ = 1;  // pixels per unit of x / d and y / d

@@ -1,6 +1,7 @@
 #include "core/visibility.h"
 
 #include "core/compile.h"
+#include "core/placed_stream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,106 +11,28 @@ namespace core {
 
 namespace {
 
-// Affine part of the current OpenGL matrix: p' = L p + t, with L = m[r][0..2] and t = m[r][3].
-struct Affine {
-    double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-
-    // this = this * B, B given by its linear part b and translation u
-    void multiply(const double b[3][3], const double u[3])
-    {
-        Affine r;
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][0] * b[0][j] + m[i][1] * b[1][j] + m[i][2] * b[2][j];
-            r.m[i][3] = m[i][0] * u[0] + m[i][1] * u[1] + m[i][2] * u[2] + m[i][3];
-        }
-        *this = r;
-    }
-    TVec3f apply(float x, float y, float z) const
-    {
-        auto row = [&](int i) { return static_cast<float>(m[i][0] * x + m[i][1] * y + m[i][2] * z + m[i][3]); };
-        return {row(0), row(1), row(2)};
-    }
-};
-
-// Plays an element's draw stream as OpenGL would place it, keeping the quads and polygons it draws.
-class MeshSink final : public DrawSink {
+// Keeps the quads and polygons of an element's draw stream, placed as OpenGL places them.
+class MeshSink final : public PlacedStream {
 public:
     explicit MeshSink(std::vector<ElementMesh::Quad>& quads) : quads_(quads) {}
 
-    void begin(Primitive mode) override
+private:
+    void primitive(Primitive mode, const std::vector<TVec3f>& corners, const std::vector<TVec3f>&) override
     {
-        mode_ = mode;
-        corners_.clear();
-    }
-    void end() override
-    {
-        const std::size_t n = corners_.size();
-        if (mode_ == Primitive::Quads) {
+        const std::size_t n = corners.size();
+        if (mode == Primitive::Quads) {
             for (std::size_t k = 0; k + 4 <= n; k += 4)
-                quads_.push_back({{corners_[k], corners_[k + 1], corners_[k + 2], corners_[k + 3]}});
-        } else if (mode_ == Primitive::Polygon) {
+                quads_.push_back({{corners[k], corners[k + 1], corners[k + 2], corners[k + 3]}});
+        } else if (mode == Primitive::Polygon) {
             // A convex polygon as a fan from its first corner, two triangles to a quad.
             for (std::size_t k = 1; k + 1 < n; k += 2) {
-                const TVec3f& last = corners_[std::min(k + 2, n - 1)];
-                quads_.push_back({{corners_[0], corners_[k], corners_[k + 1], last}});
+                const TVec3f& last = corners[std::min(k + 2, n - 1)];
+                quads_.push_back({{corners[0], corners[k], corners[k + 1], last}});
             }
         }
-        corners_.clear();
     }
-    void vertex(double x, double y, double z) override
-    {
-        // OpenGL keeps vertices in single precision.
-        corners_.push_back(stack_.back().apply(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
-    }
-    void normal(float, float, float) override {}
-    void color(float, float, float) override {}
-    void element_id(unsigned) override {}
 
-    void push_matrix() override { stack_.push_back(stack_.back()); }
-    void pop_matrix() override
-    {
-        if (stack_.size() > 1)
-            stack_.pop_back();
-    }
-    void translate(float x, float y, float z) override
-    {
-        static constexpr double I[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        const double u[3] = {x, y, z};
-        stack_.back().multiply(I, u);
-    }
-    void rotate(float angle, float x, float y, float z) override
-    {
-        // The turn glRotate makes: right-handed about the normalised axis.
-        const double len = std::sqrt(double{x} * x + double{y} * y + double{z} * z);
-        if (!(len > 0))
-            return;
-        const double ax = x / len, ay = y / len, az = z / len;
-        const double a = angle * (std::numbers::pi / 180), c = std::cos(a), s = std::sin(a), k = 1 - c;
-        const double R[3][3] = {{ax * ax * k + c, ax * ay * k - az * s, ax * az * k + ay * s},
-                                {ay * ax * k + az * s, ay * ay * k + c, ay * az * k - ax * s},
-                                {az * ax * k - ay * s, az * ay * k + ax * s, az * az * k + c}};
-        static constexpr double zero[3] = {0, 0, 0};
-        stack_.back().multiply(R, zero);
-    }
-    void scale(double x, double y, double z) override
-    {
-        const double S[3][3] = {{x, 0, 0}, {0, y, 0}, {0, 0, z}};
-        static constexpr double zero[3] = {0, 0, 0};
-        stack_.back().multiply(S, zero);
-    }
-    void line_stipple(int, unsigned short) override {}
-    void enable_line_stipple(bool) override {}
-    unsigned gen_list() override { return 0; }
-    void delete_list(unsigned) override {}
-    void new_list(unsigned) override {}
-    void end_list() override {}
-    void call_list(unsigned) override {}
-
-private:
     std::vector<ElementMesh::Quad>& quads_;
-    std::vector<Affine> stack_{Affine{}};
-    Primitive mode_ = Primitive::Lines;
-    std::vector<TVec3f> corners_;
 };
 
 double largest_coordinate(const TVec3d& v)

@@ -130,7 +130,7 @@ unsigned Renderer::light_list(const core::TElement& e)
 
 void Renderer::paint_full(const core::FrameView& frame, bool keep_ids) const
 {
-    draw_scene(frame, keep_ids);
+    draw_afresh(frame, keep_ids);
 }
 
 void Renderer::release(core::Scene& scene)

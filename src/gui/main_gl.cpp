@@ -3,6 +3,7 @@
 #include "core/projection.h"
 #include "core/readouts.h"
 #include "gl/gl_sink.h"
+#include "gui/export_actions.h"
 #include "gui/key_bindings.h"
 #include "gui/u_add.h"
 
@@ -157,6 +158,9 @@ void Tdemo_gl::build_layout()
     Panel_rotate = named(new platform::Panel(this, platform::Align::Top), "Panel_rotate", {0, 0, 577, 31});
     platform::set_accessible_role(Panel_status, QAccessible::StatusBar);
     Panel_status->setAccessibleDescription(QStringLiteral("Строка состояния"));
+    // The view's export and picture actions; the status line says how they went.
+    exports = new ExportActions(DC, elements);
+    connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """What a screen reader finds in the running program over the desktop's accessibility bus.
 
 Starts a private session bus (dbus-launch) and the accessibility bus on it (at-spi-bus-launcher),

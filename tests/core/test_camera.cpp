@@ -1,5 +1,6 @@
 #include "core/camera.h"
 #include "core/drag.h"
+#include "values.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ TEST(Viewport, SitsBetweenThePanels)
 {
     // Status panel top 375 and height 30, rotate panel height 60, button panel at column 446.
     const Viewport vp = compute_viewport(375, 30, 60, 446);
-    EXPECT_EQ(vp.vp_x, 0);
-    EXPECT_EQ(vp.vp_y, 30);
-    EXPECT_EQ(vp.vp_w, 446);
-    EXPECT_EQ(vp.vp_h, 315);
+    EXPECT_EQ(vp, (Viewport{0, 30, 446, 315}));
     EXPECT_FALSE(vp.empty());
     EXPECT_TRUE(compute_viewport(30, 30, 60, 446).empty());
 }
@@ -104,9 +102,7 @@ TEST(CameraSteps, ModesOutsideTheTableChangeNothing)
     for (std::int32_t mode : {0, 11, -1}) {
         Camera cam = at(12.5f, 40);
         apply_step(cam, mode, 5);
-        EXPECT_EQ(cam.angle_x, 12.5f);
-        EXPECT_EQ(cam.angle_y, 40);
-        EXPECT_EQ(cam.shift_z, -350);
+        EXPECT_EQ(cam, at(12.5f, 40));
     }
 }
 

@@ -1,40 +1,30 @@
+// The single-precision vector helpers and the rotation matrix, by what they must satisfy.
 #include "core/Geometry.h"
+#include "values.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 using namespace core;
 
-namespace {
-
-void expect_vec4(TVec4f v, float x, float y, float z, float w, float tol = 1e-6f)
+TEST(Geometry, CrossProductIsRightHandedAntisymmetricAndPerpendicular)
 {
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-    EXPECT_NEAR(v.w, w, tol);
-}
-
-}  // namespace
-
-TEST(Geometry, CrossProductIsRightHandedAndAntisymmetric)
-{
-    const TVec3f xy = vec_cross({1, 0, 0}, {0, 1, 0});
-    EXPECT_EQ(xy.x, 0.0f);
-    EXPECT_EQ(xy.y, 0.0f);
-    EXPECT_EQ(xy.z, 1.0f);
-    const TVec3f yx = vec_cross({0, 1, 0}, {1, 0, 0});
-    EXPECT_EQ(yx.z, -1.0f);
-    const TVec3f a{1, 2, 3}, b{-4, 5, 0.5f};
-    const TVec3f ab = vec_cross(a, b), ba = vec_cross(b, a);
-    EXPECT_FLOAT_EQ(ab.x, 2 * 0.5f - 3 * 5);
-    EXPECT_FLOAT_EQ(ab.y, 3 * -4 - 1 * 0.5f);
-    EXPECT_FLOAT_EQ(ab.z, 1 * 5 - 2 * -4);
-    EXPECT_EQ(ba.x, -ab.x);
-    EXPECT_EQ(ba.y, -ab.y);
-    EXPECT_EQ(ba.z, -ab.z);
+    EXPECT_VEC_NEAR(vec_cross({1, 0, 0}, {0, 1, 0}), (TVec3f{0, 0, 1}), 0);
+    EXPECT_VEC_NEAR(vec_cross({0, 1, 0}, {0, 0, 1}), (TVec3f{1, 0, 0}), 0);
+    EXPECT_VEC_NEAR(vec_cross({0, 0, 1}, {1, 0, 0}), (TVec3f{0, 1, 0}), 0);
+    const TVec3f pairs[][2] = {{{1, 2, 3}, {-4, 5, 0.5f}}, {{0.3f, -7, 2}, {6, 1, -1.5f}}, {{2, 2, 2}, {1, 1, 1}}};
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(testing::PrintToString(a) + " x " + testing::PrintToString(b));
+        const TVec3d ab = widen(vec_cross(a, b)), A = widen(a), B = widen(b);
+        EXPECT_VEC_NEAR(vec_cross(b, a), (TVec3f{-float(ab.x), -float(ab.y), -float(ab.z)}), 0);
+        EXPECT_NEAR(dot(ab, A), 0, 1e-4);
+        EXPECT_NEAR(dot(ab, B), 0, 1e-4);
+        // Lagrange's identity: |a x b|^2 = |a|^2 |b|^2 - (a . b)^2.
+        EXPECT_NEAR(dot(ab, ab), dot(A, A) * dot(B, B) - dot(A, B) * dot(A, B), 1e-3);
+    }
 }
 
 TEST(Geometry, CrossProductRoundsOnlyTheResult)
@@ -49,10 +39,7 @@ TEST(Geometry, CrossProductRoundsOnlyTheResult)
 
 TEST(Geometry, SubtractIsComponentwise)
 {
-    const TVec3f d = vec_subtract({1, 2, 3}, {0.5f, -2, 3});
-    EXPECT_EQ(d.x, 0.5f);
-    EXPECT_EQ(d.y, 4.0f);
-    EXPECT_EQ(d.z, 0.0f);
+    EXPECT_VEC_NEAR(vec_subtract({1, 2, 3}, {0.5f, -2, 3}), (TVec3f{0.5f, 4, 0}), 0);
 }
 
 TEST(Geometry, TransformWithTheIdentityKeepsAllFourComponents)
@@ -60,11 +47,7 @@ TEST(Geometry, TransformWithTheIdentityKeepsAllFourComponents)
     TMatrix4f id;
     for (int i = 0; i < 4; ++i) id(i, i) = 1;
     const TVec4f v{1.5f, -2.25f, 3e7f, 0.5f};
-    const TVec4f r = vec_transform(v, id);
-    EXPECT_EQ(r.x, v.x);
-    EXPECT_EQ(r.y, v.y);
-    EXPECT_EQ(r.z, v.z);
-    EXPECT_EQ(r.w, v.w);
+    EXPECT_VEC_NEAR(vec_transform(v, id), v, 0);
 }
 
 TEST(Geometry, TransformTreatsTheVectorAsARowAndTheFourthRowAsTranslation)
@@ -73,8 +56,8 @@ TEST(Geometry, TransformTreatsTheVectorAsARowAndTheFourthRowAsTranslation)
     m(0, 0) = 1, m(1, 1) = 1, m(2, 2) = 1, m(3, 3) = 1;
     m(3, 0) = 10, m(3, 1) = 20, m(3, 2) = 30;  // translation row
     m(0, 1) = 2;                               // x feeds y
-    expect_vec4(vec_transform({1, 1, 1, 1}, m), 11, 23, 31, 1);
-    expect_vec4(vec_transform({1, 1, 1, 0}, m), 1, 3, 1, 0);
+    EXPECT_VEC_NEAR(vec_transform({1, 1, 1, 1}, m), (TVec4f{11, 23, 31, 1}), 1e-6);
+    EXPECT_VEC_NEAR(vec_transform({1, 1, 1, 0}, m), (TVec4f{1, 3, 1, 0}), 1e-6);
 }
 
 TEST(Geometry, RotationMatrixAtAngleZeroIsTheIdentity)
@@ -103,22 +86,39 @@ TEST(Geometry, RotationMatrixTurnsRowVectorsRightHanded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_vec4(vec_transform(c.in, rotation_matrix(c.axis, c.angle)), c.out.x, c.out.y, c.out.z, c.out.w);
+        EXPECT_VEC_NEAR(vec_transform(c.in, rotation_matrix(c.axis, c.angle)), c.out, 1e-6);
     }
 }
 
-TEST(Geometry, RotationMatrixFollowsTheTable)
+TEST(Geometry, RotationMatrixIsAProperRotationThatKeepsItsAxisAndTurnsAsAnIndependentTurnDoes)
 {
-    const float x = 0.48f, y = 0.6f, z = 0.64f;  // length 1 up to float rounding
-    const float a = 0.7f;
-    const double s = std::sin(double(a)), c = std::cos(double(a)), t = 1 - c;
-    const TMatrix4f m = rotation_matrix({x, y, z}, a);
-    const double expected[4][4] = {
-        {x * x + c * (1 - x * x), x * y * t + s * z, x * z * t - s * y, 0},
-        {x * y * t - s * z, y * y + c * (1 - y * y), y * z * t + s * x, 0},
-        {x * z * t + s * y, y * z * t - s * x, z * z + c * (1 - z * z), 0},
-        {0, 0, 0, 1},
-    };
-    for (int r = 0; r < 4; ++r)
-        for (int col = 0; col < 4; ++col) EXPECT_NEAR(m(r, col), expected[r][col], 1e-6) << r << "," << col;
+    // Axes of length 1, as the caller scales them; angles over a whole turn either way.
+    const TVec3d axes[] = {{0.48, 0.6, 0.64}, {0, 0, 1}, {1, 0, 0}, {-0.6, 0, 0.8}, {1, -2, 2}, {-3, -4, 12}};
+    const float angles[] = {0.7f, -2.9f, 3.1f, 1e-3f, 6.0f};
+    for (const TVec3d& raw : axes)
+        for (const float angle : angles) {
+            SCOPED_TRACE(testing::PrintToString(raw) + " by " + std::to_string(angle));
+            const TVec3f axis = narrow(raw / length(raw));
+            const TMatrix4f m = rotation_matrix(axis, angle);
+
+            // The turning part is orthonormal with determinant +1 (no reflection, no scaling), and
+            // the matrix neither translates nor projects.
+            const auto row = [&m](int r) { return TVec3d{m(r, 0), m(r, 1), m(r, 2)}; };
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(dot(row(r), row(c)), r == c ? 1 : 0, 2e-6) << r << "," << c;
+            EXPECT_NEAR(dot(row(0), cross(row(1), row(2))), 1, 2e-6);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(m(3, i), 0.0f);
+                EXPECT_EQ(m(i, 3), 0.0f);
+            }
+            EXPECT_EQ(m(3, 3), 1.0f);
+
+            // The axis stays put, and every other direction turns as Rodrigues' formula turns it.
+            EXPECT_VEC_NEAR(vec_transform({axis.x, axis.y, axis.z, 1}, m), (TVec4f{axis.x, axis.y, axis.z, 1}), 1e-6);
+            const double degrees = double(angle) * 180 / std::numbers::pi;
+            for (const TVec3d& e : {TVec3d{1, 0, 0}, TVec3d{0, 1, 0}, TVec3d{0, 0, 1}}) {
+                const TVec4f got = vec_transform({float(e.x), float(e.y), float(e.z), 0}, m);
+                EXPECT_VEC_NEAR((TVec3d{got.x, got.y, got.z}), support::turned(e, widen(axis), degrees), 2e-6);
+            }
+        }
 }

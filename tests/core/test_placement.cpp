@@ -1,5 +1,6 @@
 #include "core/compile.h"
 #include "core/placement.h"
+#include "values.h"
 
 #include <gtest/gtest.h>
 
@@ -8,25 +9,7 @@
 #include <vector>
 
 using namespace core;
-
-namespace {
-
-// Right-handed turn of p by degrees about axis (Rodrigues), in double: an independent reference.
-TVec3d turned(TVec3d p, TVec3d axis, double degrees)
-{
-    const TVec3d k = axis / length(axis);
-    const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
-    return p * c + cross(k, p) * s + k * (dot(k, p) * (1 - c));
-}
-
-void expect_near(TVec3d a, TVec3d b, double tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
-}  // namespace
+using support::turned;
 
 TEST(Placement, AtAngleZeroOnlyScalesZAndTranslates)
 {
@@ -40,12 +23,12 @@ TEST(Placement, AtAngleZeroOnlyScalesZAndTranslates)
 TEST(Placement, TurnsAboutTheAxisRightHanded)
 {
     const Placement half_turn = make_placement({0, 0, 0}, {1, 0, 0}, 180);
-    expect_near(rotate_point0({0, 0, 1}, half_turn, 1), {0, 0, -1}, 1e-6);
+    EXPECT_VEC_NEAR(rotate_point0({0, 0, 1}, half_turn, 1), (TVec3d{0, 0, -1}), 1e-6);
     const Placement quarter_about_z = make_placement({1, 1, 1}, {0, 0, 5}, 90);  // axis of any length
-    expect_near(rotate_point0({2, 0, 0}, quarter_about_z, 1), {1, 3, 1}, 1e-6);
+    EXPECT_VEC_NEAR(rotate_point0({2, 0, 0}, quarter_about_z, 1), (TVec3d{1, 3, 1}), 1e-6);
     const TVec3d axis{0.3, -1.2, 2}, p{1, 2, 3};
     const Placement general = make_placement({4, 5, 6}, axis, 37.5);
-    expect_near(rotate_point0(p, general, 2), TVec3d{4, 5, 6} + turned({1, 2, 6}, axis, 37.5), 1e-5);
+    EXPECT_VEC_NEAR(rotate_point0(p, general, 2), (TVec3d{4, 5, 6} + turned({1, 2, 6}, axis, 37.5)), 1e-5);
 }
 
 TEST(Placement, LocalZAxisLandsOnTheElementAxis)
@@ -57,9 +40,9 @@ TEST(Placement, LocalZAxisLandsOnTheElementAxis)
         SCOPED_TRACE(testing::Message() << v.x << "," << v.y << "," << v.z);
         const AxisRotation rot = axis_rotation(v);
         const Placement pl = make_placement(start, rot.axis, rot.angle);
-        expect_near(rotate_point0({0, 0, rot.length}, pl, 1), start + v, 2e-5 * rot.length);
+        EXPECT_VEC_NEAR(rotate_point0({0, 0, rot.length}, pl, 1), start + v, 2e-5 * rot.length);
         const TVec3d dir = rotate_norm0({0, 0, 1}, pl, 1);
-        expect_near(dir, v / rot.length, 2e-6);
+        EXPECT_VEC_NEAR(dir, v / rot.length, 2e-6);
     }
 }
 
@@ -107,7 +90,7 @@ TEST(FacetNormal, CollapsedCornerTakesTheOtherTriangleAndStaysOutward)
     const TVec3d gl = facet_normal(A, B, C, D, make_placement({}, {-1, 0, 0}, 0), 1, points);
     EXPECT_EQ(gl, (TVec3d{1.5, 1, 1.5}));  // (0.5, 0, 0.5) + (D - B) x (A - B) = ... + (1, 1, 1)
     const double r = 1 / std::sqrt(3.0);
-    expect_near(points[0].normal, {r, r, r}, 1e-15);
+    EXPECT_VEC_NEAR(points[0].normal, (TVec3d{r, r, r}), 1e-15);
 }
 
 TEST(FacetNormal, RecordedNormalIsPlacedWithTheElement)
@@ -116,6 +99,6 @@ TEST(FacetNormal, RecordedNormalIsPlacedWithTheElement)
     const TVec3d axis{0, 1, 1};
     std::vector<TSurfacePoint> points;
     facet_normal(A, B, C, D, make_placement({5, 5, 5}, axis, 120), 1, points);
-    expect_near(points[0].normal, turned({1, 0, 0}, axis, 120), 1e-6);
-    expect_near(points[0].pos, TVec3d{5, 5, 5} + turned({2, 0.5, 0.5}, axis, 120), 1e-5);
+    EXPECT_VEC_NEAR(points[0].normal, turned({1, 0, 0}, axis, 120), 1e-6);
+    EXPECT_VEC_NEAR(points[0].pos, (TVec3d{5, 5, 5} + turned({2, 0.5, 0.5}, axis, 120)), 1e-5);
 }

@@ -1,4 +1,5 @@
 #include "core/scene.h"
+#include "values.h"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +55,8 @@ TEST_F(DefaultScene, HasThirteenClosedUnselectedElementsWithoutPoints)
 TEST_F(DefaultScene, BoundsCoverOnlyStartAndEndPoints)
 {
     const Bounds& b = scene.bounds;
-    EXPECT_EQ(b.max_x, 30);
-    EXPECT_EQ(b.min_x, 0);  // the radius-20 cylinder does not widen it
-    EXPECT_EQ(b.max_y, 30);
-    EXPECT_EQ(b.min_y, -23);
-    EXPECT_EQ(b.max_z, 82);
-    EXPECT_EQ(b.min_z, -10);
+    // The radius-20 cylinder does not widen x below 0.
+    EXPECT_EQ(b, (Bounds{.max_x = 30, .min_x = 0, .max_y = 30, .min_y = -23, .max_z = 82, .min_z = -10}));
     EXPECT_EQ(b.hx(), 15);
     EXPECT_EQ(b.hy(), 26.5);
     EXPECT_EQ(b.hz(), 46);
@@ -105,20 +102,13 @@ TEST(SceneBounds, FirstStartPointSeedsTheBoundsInsteadOfZero)
     Scene scene;
     scene.add(element({5, 6, 7}, {9, 8, 10}));
     scene.add(element({6, 12, 8}, {5.5, 7, 7.5}));
-    const Bounds b = measure_bounds(scene);
-    EXPECT_EQ(b.min_x, 5);
-    EXPECT_EQ(b.max_x, 9);
-    EXPECT_EQ(b.min_y, 6);
-    EXPECT_EQ(b.max_y, 12);
-    EXPECT_EQ(b.min_z, 7);
-    EXPECT_EQ(b.max_z, 10);
+    EXPECT_EQ(measure_bounds(scene),
+              (Bounds{.max_x = 9, .min_x = 5, .max_y = 12, .min_y = 6, .max_z = 10, .min_z = 7}));
 }
 
 TEST(SceneBounds, EmptySceneHasZeroBounds)
 {
-    const Bounds b = measure_bounds(Scene{});
-    EXPECT_EQ(b.max_x, 0);
-    EXPECT_EQ(b.min_z, 0);
+    EXPECT_EQ(measure_bounds(Scene{}), Bounds{});
 }
 
 TEST(DrawColour, SelectedElementsUseTheSelectionColour)

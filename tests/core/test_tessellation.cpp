@@ -1,6 +1,7 @@
 #include "core/compile.h"
 #include "core/tessellation.h"
 #include "recorder.h"
+#include "values.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,6 @@ TVec3d zscaled(TVec3d a, double s)
     return {a.x, a.y, a.z * s};
 }
 
-void expect_near(TVec3d a, TVec3d b, double tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
 // Placement with no turn: scene = start + (x, y, s z).
 Placement upright(TVec3d start)
 {
@@ -44,23 +38,23 @@ struct Drawn {
 TEST(GridPoints, SphereRowsRunFromTheEquatorToThePoleHalfASectorOffTheXAxis)
 {
     const TVec3d first = sphere_point(0, 0, n, n, 2);
-    expect_near(first, {2 * std::cos(10 * kDeg), 2 * std::sin(10 * kDeg), 0}, 1e-15);
+    EXPECT_VEC_NEAR(first, (TVec3d{2 * std::cos(10 * kDeg), 2 * std::sin(10 * kDeg), 0}), 1e-15);
     const TVec3d pole = sphere_point(n, 7, n, n, 2);
-    expect_near(pole, {0, 0, 2}, 1e-15);
+    EXPECT_VEC_NEAR(pole, (TVec3d{0, 0, 2}), 1e-15);
     EXPECT_NE(pole.x, 0.0);  // computed by the same formula, not special-cased
     const TVec3d row1 = sphere_point(1, 3, n, n, 1);
     EXPECT_NEAR(row1.z, std::sin(5 * kDeg), 1e-15);
     EXPECT_NEAR(std::atan2(row1.y, row1.x), 70 * kDeg, 1e-14);
     // Column n_j closes the ring onto column 0.
-    expect_near(sphere_point(4, n, n, n, 1), sphere_point(4, 0, n, n, 1), 1e-15);
+    EXPECT_VEC_NEAR(sphere_point(4, n, n, n, 1), sphere_point(4, 0, n, n, 1), 1e-15);
 }
 
 TEST(GridPoints, ConeRingsStepFromBaseRadiusToTopRadius)
 {
     const TVec3d base = cone_point(0, 0, n, n, 5, 3, 12);
-    expect_near(base, {5 * std::cos(10 * kDeg), 5 * std::sin(10 * kDeg), 0}, 1e-14);
+    EXPECT_VEC_NEAR(base, (TVec3d{5 * std::cos(10 * kDeg), 5 * std::sin(10 * kDeg), 0}), 1e-14);
     const TVec3d top = cone_point(n, 0, n, n, 5, 3, 12);
-    expect_near(top, {3 * std::cos(10 * kDeg), 3 * std::sin(10 * kDeg), 12}, 1e-14);
+    EXPECT_VEC_NEAR(top, (TVec3d{3 * std::cos(10 * kDeg), 3 * std::sin(10 * kDeg), 12}), 1e-14);
     const TVec3d middle = cone_point(9, 4, n, n, 5, 3, 12);
     EXPECT_NEAR(middle.z, 6, 1e-14);
     EXPECT_NEAR(std::hypot(middle.x, middle.y), 4, 1e-14);
@@ -78,7 +72,7 @@ TEST(GridPoints, DiskRingsRunFromTheCentreToTheRim)
 {
     EXPECT_EQ(disk_point(0, 5, n, n, 7), (TVec3d{0, 0, 0}));
     const TVec3d rim = disk_point(n, 0, n, n, 7);
-    expect_near(rim, {7 * std::cos(10 * kDeg), 7 * std::sin(10 * kDeg), 0}, 1e-14);
+    EXPECT_VEC_NEAR(rim, (TVec3d{7 * std::cos(10 * kDeg), 7 * std::sin(10 * kDeg), 0}), 1e-14);
     EXPECT_NEAR(std::hypot(disk_point(1, 2, n, n, 9).x, disk_point(1, 2, n, n, 9).y), 0.5, 1e-15);
 }
 
@@ -119,27 +113,27 @@ TEST(Tessellation, HemisphereRecordsInnerPolygonThenDomeThenCapCentreThenRings)
     auto P = [&](int i, int j) { return sphere_point(i, j, n, n, r); };
 
     const TSurfacePoint& inner = d.points[0];
-    expect_near(inner.pos, S + zscaled((P(1, 1) + P(1, 2)) / 2, s), 1e-5);
+    EXPECT_VEC_NEAR(inner.pos, (S + zscaled((P(1, 1) + P(1, 2)) / 2, s)), 1e-5);
     EXPECT_EQ(inner.base, inner.pos);
-    expect_near(inner.normal, {0, 0, 1}, 1e-6);
+    EXPECT_VEC_NEAR(inner.normal, (TVec3d{0, 0, 1}), 1e-6);
 
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const TSurfacePoint& p = d.points[1 + i * n + j];
             SCOPED_TRACE(testing::Message() << "dome " << i << "," << j);
-            expect_near(p.pos, S + zscaled((P(i, j) + P(i + 1, j + 1)) / 2, s), 1e-5);
+            EXPECT_VEC_NEAR(p.pos, (S + zscaled((P(i, j) + P(i + 1, j + 1)) / 2, s)), 1e-5);
             EXPECT_EQ(p.base, p.pos);
         }
 
     const TSurfacePoint& centre = d.points[325];
     EXPECT_EQ(centre.pos, S);
     EXPECT_EQ(centre.base, S);
-    expect_near(centre.normal, {0, 0, -1}, 1e-7);
+    EXPECT_VEC_NEAR(centre.normal, (TVec3d{0, 0, -1}), 1e-7);
     for (int i = 1; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const TSurfacePoint& p = d.points[326 + (i - 1) * n + j];
             SCOPED_TRACE(testing::Message() << "ring " << i << "," << j);
-            expect_near(p.pos, S + disk_point(i, j, n, n, r), 1e-5);
+            EXPECT_VEC_NEAR(p.pos, (S + disk_point(i, j, n, n, r)), 1e-5);
             EXPECT_EQ(p.base, S);
             EXPECT_EQ(p.normal, centre.normal);
         }
@@ -159,7 +153,7 @@ TEST(Tessellation, ConeRecordsSideThenBaseCapThenTopCapAlongItsAxis)
     const TSurfacePoint& base = d.points[324];
     EXPECT_EQ(base.pos, S);
     EXPECT_EQ(base.base, S);
-    expect_near(base.normal, -dir, 1e-6);
+    EXPECT_VEC_NEAR(base.normal, -dir, 1e-6);
     for (int k = 325; k < 631; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(d.points[k].base, S);
@@ -170,9 +164,9 @@ TEST(Tessellation, ConeRecordsSideThenBaseCapThenTopCapAlongItsAxis)
     EXPECT_NEAR(length(d.points[325].pos - S), 5.0 / 18, 1e-6);
 
     const TSurfacePoint& top = d.points[631];
-    expect_near(top.pos, S + v, 2e-5);
+    EXPECT_VEC_NEAR(top.pos, S + v, 2e-5);
     EXPECT_EQ(top.base, top.pos);
-    expect_near(top.normal, dir, 1e-6);
+    EXPECT_VEC_NEAR(top.normal, dir, 1e-6);
     for (int k = 632; k < 938; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(d.points[k].base, top.pos);
@@ -206,7 +200,7 @@ TEST(Tessellation, HemisphereStreamIsScaledPolygonThenOneQuadPerFacetThenCap)
     EXPECT_EQ(ring.front(), P(1, 0));
     EXPECT_EQ(ring[1], P(1, 1));
     EXPECT_EQ(ring.back(), P(1, n));
-    expect_near(ring.back(), ring.front(), 1e-14);
+    EXPECT_VEC_NEAR(ring.back(), ring.front(), 1e-14);
 
     for (int q = 1; q < 649; ++q) {
         SCOPED_TRACE(q);

@@ -1,16 +1,21 @@
-// Shared by the main-window tests: a freshly opened window with its OpenGL context, and small
-// helpers to wait, to read the picture and to find where a scene point lands on the screen.
+// What the GUI tests share: a main window opened as the program opens it, waiting for its frames,
+// reading its picture, finding where the scene lands on the screen, one driver for modal dialogs,
+// layout tables, and what the platform grants (keyboard focus, screen grabs).
 #pragma once
 
 #include "core/compile.h"
 #include "core/picking.h"
 #include "core/projection.h"
+#include "core/redraw.h"
 #include "core/visibility.h"
+#include "gl/gl_sink.h"
 #include "gl/gl_view.h"
 #include "gui/main_gl.h"
 #include "gui/platform/timer.h"
 #include "gui/u_add.h"
+#include "gui/view_surface.h"
 #include "qt_print.h"
+#include "values.h"
 
 #include <QApplication>
 #include <QImage>
@@ -22,10 +27,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <functional>
-#include <string>
+#include <initializer_list>
+
+class QDialog;
 
 namespace gui_test {
 
@@ -40,6 +47,35 @@ inline QWidget* key_target(QWidget& window)
 {
     return window.focusWidget() ? window.focusWidget() : &window;
 }
+
+// ---- the window's frames and its GL ------------------------------------------------------------
+
+/// Whether the window's view has its OpenGL context.
+bool has_context(const Tdemo_gl& w);
+/// Runs work with the view's context current.
+void with_context(Tdemo_gl& w, const std::function<void(gl::GlSink&)>& work);
+/// What the view's last frame drew.
+const core::RedrawPlan& last_frame(const Tdemo_gl& w);
+
+/// Runs cause and waits for the view's next frame; false when none came within timeout_ms.
+[[nodiscard]] bool frame_after(Tdemo_gl& w, const std::function<void()>& cause, int timeout_ms = 3000);
+
+/// The window's present state drawn afresh into a framebuffer of its own at the surface's device
+/// size, as the colours a user sees (alpha dropped); a null image for an empty surface.
+QImage full_redraw(Tdemo_gl& w);
+
+/// What the window's own framebuffer shows, in device pixels and the same format as full_redraw.
+/// Reading it lets the surface paint first whatever is pending, as any paint would.
+QImage window_frame(Tdemo_gl& w);
+
+/// Pixels that differ between two pictures, and where the first is; a size mismatch counts every pixel.
+struct PictureDifference {
+    int pixels = 0;
+    QPoint first{-1, -1};
+};
+PictureDifference difference(const QImage& a, const QImage& b);
+
+// ---- colours of the picture --------------------------------------------------------------------
 
 /// Rough colour classes of the lit picture.
 inline bool is_black(QRgb c)
@@ -60,21 +96,13 @@ inline bool is_yellow(QRgb c)
 }
 
 /// Pixels of img inside rect (clipped to the image) that satisfy pred.
-inline int count_pixels(const QImage& img, QRect rect, const std::function<bool(QRgb)>& pred)
-{
-    int n = 0;
-    const QRect r = rect & img.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) n += pred(img.pixel(x, y)) ? 1 : 0;
-    return n;
-}
+int count_pixels(const QImage& img, QRect rect, const std::function<bool(QRgb)>& pred);
+
+// ---- where the scene lands ---------------------------------------------------------------------
 
 /// The view in widget coordinates with the default panels: left of panel_button, between the
 /// top and bottom panels.
-inline QRect view_rect(const Tdemo_gl& w)
-{
-    return QRect(0, w.Panel_rotate->height(), w.vp.vp_w, w.vp.vp_h);
-}
+QRect view_rect(const Tdemo_gl& w);
 
 /// Where a scene point lands in the window (client pixels from the top-left corner), by the
 /// pick's own projection, and how near the eye it is (view z, greater is nearer).
@@ -82,168 +110,143 @@ struct ScreenPoint {
     QPoint pixel;
     double depth = 0;
 };
-
-inline ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
-{
-    const core::PickProjection seen = core::pick_projection(w.camera, w.vp.vp_h, p);
-    const core::WindowPos at = core::window_position(w.vp, seen.offset);
-    return {QPoint(static_cast<int>(at.X), static_cast<int>(at.Y)), seen.view.z};
-}
+ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p);
 
 /// The surface point of element index nearest the eye among those the frame shows, on a pixel that
 /// shows the element itself.
-inline core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
-{
-    const core::Sight sight(w.elements, w.frame_view());
-    const core::TElement& e = *w.elements.elements.at(index);
-    const core::TSurfacePoint* best = nullptr;
-    double best_depth = 0;
-    for (const core::TSurfacePoint& p : e.points) {
-        const ScreenPoint s = on_screen(w, p.pos);
-        if (!sight.visible(p.pos) || sight.element_at(s.pixel.x(), s.pixel.y()) != static_cast<int>(index))
-            continue;
-        if (!best || s.depth > best_depth)
-            best = &p, best_depth = s.depth;
-    }
-    EXPECT_TRUE(best) << "element " << index << " shows no point";
-    return best ? *best : e.points.at(0);
-}
+core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index);
 
-/// The window's present state drawn afresh into a framebuffer of its own at the surface's device
-/// size, as the colours a user sees (alpha dropped); a null image for an empty surface.
-inline QImage full_redraw(Tdemo_gl& w)
-{
-    const double ratio = w.DC->devicePixelRatioF();
-    const QSize device = w.DC->size() * ratio;
-    if (device.isEmpty())
-        return {};
-    QImage img;
-    w.DC->with_context([&](gl::GlSink&) {
-        QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
-        fbo.bind();
-        w.DC->renderer().paint_full(w.frame_view());
-        img = fbo.toImage().convertToFormat(QImage::Format_RGB32);
-        fbo.release();
-    });
-    return img;
-}
+/// Where front_point lands in the window; fails the test when that is not well inside the view.
+QPoint front_pixel(const Tdemo_gl& w, std::size_t index);
 
-/// What the window's own framebuffer shows, in device pixels and the same format as full_redraw.
-/// Reading it lets the surface paint first whatever is pending, as any paint would.
-inline QImage window_frame(Tdemo_gl& w)
-{
-    if (w.DC->size().isEmpty())
-        return {};
-    return w.DC->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-}
+/// The selected element's index, -1 for none (the first, should there be several).
+int selected_index(const Tdemo_gl& w);
+/// How many elements are selected.
+int active_count(const Tdemo_gl& w);
 
-/// Pixels that differ between two pictures, and where the first is; a size mismatch counts every pixel.
-struct PictureDifference {
-    int pixels = 0;
-    QPoint first{-1, -1};
+// ---- dialogs -----------------------------------------------------------------------------------
+
+/// How a modal dialog run went.
+struct ModalRun {
+    bool opened = false;     ///< it was up (and active, when asked) when the answer came
+    bool left_open = false;  ///< still up after its answer: the driver closed it with -1
+    int result = 0;          ///< what start returned
 };
 
-inline PictureDifference difference(const QImage& a, const QImage& b)
-{
-    PictureDifference d;
-    if (a.size() != b.size() || a.format() != b.format()) {
-        d.pixels = std::max(a.width() * a.height(), b.width() * b.height());
-        return d;
-    }
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if ((ra[x] & 0xFFFFFF) == (rb[x] & 0xFFFFFF))
-                continue;
-            if (d.pixels++ == 0)
-                d.first = QPoint(x, y);
-        }
-    }
-    return d;
-}
+enum class Await { Shown, Active };
 
-inline int active_count(const Tdemo_gl& w)
-{
-    int n = 0;
-    for (const auto& e : w.elements.elements) n += e->active ? 1 : 0;
-    return n;
-}
+/// The one driver for modal dialogs: start runs the dialog (its exec(), or the button that opens
+/// it) and, once the dialog is up, answer does what the user does. The answer is armed for this
+/// call only, and a dialog left open is closed, so a run never hangs nor reaches into a later one.
+ModalRun drive_modal(QDialog& dialog, const std::function<int()>& start, const std::function<void()>& answer,
+                     Await await = Await::Shown);
 
-/// A main window opened as the program opens it, with its context and first frame; deleted at the end.
+/// dialog.exec() answered by act once the dialog is active; fails the test when it never came up
+/// or act left it open. Returns the dialog's result.
+int run_modal(QDialog& dialog, const std::function<void()>& act);
+
+/// Puts a request into the add dialog's controls as a user would set them.
+void fill(TForm_add& dialog, const core::AddRequest& request);
+
+// ---- layout ------------------------------------------------------------------------------------
+
+/// A named control where the design puts it.
+struct LayoutRow {
+    const char* name;
+    const char* parent;
+    QRect bounds;
+    const char* caption = nullptr;  ///< nullptr: not checked
+};
+
+/// Each row's control is a child of root, inside its parent, at its bounds and with its caption.
+/// A control that sizes itself to its text (a label that shows text, a radio button) keeps the
+/// row's top-left corner and is never smaller than the row.
+void expect_layout(const QWidget& root, std::initializer_list<LayoutRow> rows);
+
+// ---- what the platform grants ------------------------------------------------------------------
+
+/// Whether a window that asks gets the keyboard focus: X11 gives it even without a window manager;
+/// a headless Wayland compositor has no keyboard seat. Probed once a process.
+bool platform_gives_focus();
+/// Whether a window's picture can be grabbed from the screen. Probed once a process.
+bool platform_grabs_screen();
+
+#define SKIP_WITHOUT_FOCUS()                                                   \
+    do {                                                                       \
+        if (!::gui_test::platform_gives_focus())                               \
+            GTEST_SKIP() << "this display gives no window the keyboard focus"; \
+    } while (0)
+#define SKIP_WITHOUT_SCREEN_GRAB()                                                     \
+    do {                                                                               \
+        if (!::gui_test::platform_grabs_screen())                                      \
+            GTEST_SKIP() << "this display lets nothing grab a window from the screen"; \
+    } while (0)
+
+// ---- the window --------------------------------------------------------------------------------
+
+/// A main window opened as the program opens it, with its context and first frame, and the add
+/// dialog made the program's on first use; both deleted with it.
+class DemoWindow {
+public:
+    DemoWindow() = default;
+    DemoWindow(const DemoWindow&) = delete;
+    DemoWindow& operator=(const DemoWindow&) = delete;
+    ~DemoWindow() { close(); }
+
+    /// Opens a new main window and waits for its context and first frame; false when either is missing.
+    [[nodiscard]] bool open();
+    /// Deletes the window and the dialog.
+    void close();
+
+    bool is_open() const { return !window_.isNull(); }
+    Tdemo_gl& window() { return *window_; }
+    TForm_add& dialog();
+
+private:
+    QPointer<Tdemo_gl> window_;
+    QPointer<TForm_add> dialog_;
+    TForm_add* previous_dialog_ = nullptr;
+};
+
+/// A test on a fresh main window, deleted at the end.
 class DemoWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { open(); }
+    void TearDown() override { demo_.close(); }
 
-    /// Opens a new main window and waits for its context and first frame.
-    void open()
-    {
-        QApplication::setQuitOnLastWindowClosed(false);
-        window_ = new Tdemo_gl;
-        window_->set_add_dialog(dialog_.data());
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.data()));
-        ASSERT_TRUE(wait_until([this] { return window_ && window_->DC->has_context(); }));
-        ASSERT_TRUE(wait_until([this] { return window_ && window_->DC->frames() > 0; }));
-    }
+    /// Opens a new main window (after the last one went) and waits for its first frame.
+    void open() { ASSERT_TRUE(demo_.open()) << "the main window got no OpenGL context or no first frame"; }
 
-    void TearDown() override
-    {
-        delete window_.data();
-        if (Form_add == dialog_.data())
-            Form_add = nullptr;
-        delete dialog_.data();
-    }
-
-    Tdemo_gl& w() { return *window_; }
+    Tdemo_gl& w() { return demo_.window(); }
+    bool is_open() const { return demo_.is_open(); }
+    TForm_add& dialog() { return demo_.dialog(); }
 
     /// Stops the idle repaints of the repeat timer and lets pending frames finish, so that
     /// frame counts change only through what the test does.
-    void quiet()
-    {
-        w().Timer_dop->set_enabled(false);
-        QTest::qWait(30);
-    }
+    void quiet();
 
-    /// The add dialog, created on first use and made the program's Form_add.
-    TForm_add& dialog()
+    /// Asks for a repaint and waits for the frame.
+    [[nodiscard]] bool next_frame();
+
+    /// A left click on the view as the user makes it (no waiting).
+    void click_view(QPoint pos) { QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, pos); }
+    /// A left click on the view and the frame it asks for.
+    [[nodiscard]] bool click_view_and_frame(QPoint pos)
     {
-        if (!dialog_) {
-            dialog_ = new TForm_add;
-            Form_add = dialog_.data();
-            w().set_add_dialog(dialog_.data());
-        }
-        return *dialog_;
+        return frame_after(w(), [&] { click_view(pos); });
     }
 
     /// Runs the add button's modal dialog and presses one of its buttons once it is up.
-    void add_through_dialog(platform::BitButton* TForm_add::*button)
-    {
-        TForm_add& d = dialog();
-        QTimer::singleShot(0, &d, [&d, button] {
-            ASSERT_TRUE(wait_until([&d] { return d.isVisible(); }));
-            QTest::mouseClick(d.*button, Qt::LeftButton);
-            if (d.isVisible()) {
-                ADD_FAILURE() << "the add dialog stayed open";
-                d.done(-1);
-            }
-        });
-        w().sb_addClick();
-    }
+    void add_through_dialog(platform::BitButton* TForm_add::*button);
+    /// Sets the add dialog to request and confirms it with Добавить: the add waits for its click.
+    void confirm_add(const core::AddRequest& request);
 
     /// The picture as the user sees it now, in the window's logical pixels whatever the pixel ratio.
-    QImage grab()
-    {
-        const QImage device = grab_device();
-        if (device.size() == w().DC->size())
-            return device;
-        return device.scaled(w().DC->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
+    QImage grab();
     /// The picture in the device's pixels.
-    QImage grab_device() { return w().DC->grabFramebuffer(); }
+    QImage grab_device();
 
-    QPointer<Tdemo_gl> window_;
-    QPointer<TForm_add> dialog_;
+    DemoWindow demo_;
 };
 
 }  // namespace gui_test

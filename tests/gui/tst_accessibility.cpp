@@ -16,6 +16,8 @@
 #include <QRadioButton>
 
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace gui_test;
@@ -89,48 +91,57 @@ void expect_every_control_named_in_russian(QWidget* window)
 
 TEST_F(Accessibility, EveryControlOfTheMainWindowHasARussianNameAndItsRole)
 {
+    // A control with a caption or a label is named by it; the others (the picture buttons, the
+    // readouts, the view) by a Russian name of their own that tells them apart.
     struct Row {
         QObject* object;
         QAccessible::Role role;
-        const char* name;
+        QWidget* named_by = nullptr;
     };
     const Row rows[] = {
-        {w().sb_left, QAccessible::Button, "Сдвиг влево"},
-        {w().sb_right, QAccessible::Button, "Сдвиг вправо"},
-        {w().sb_up, QAccessible::Button, "Сдвиг вверх"},
-        {w().sb_down, QAccessible::Button, "Сдвиг вниз"},
-        {w().sb_to, QAccessible::Button, "Приблизить"},
-        {w().sb_from, QAccessible::Button, "Отдалить"},
-        {w().sb_arxp, QAccessible::Button, "Поворот вокруг оси X в плюс"},
-        {w().sb_arxm, QAccessible::Button, "Поворот вокруг оси X в минус"},
-        {w().sb_aryp, QAccessible::Button, "Поворот вокруг оси Y в плюс"},
-        {w().sb_arym, QAccessible::Button, "Поворот вокруг оси Y в минус"},
-        {w().sb_del, QAccessible::Button, "Удалить выбранный элемент"},
-        {w().sb_add, QAccessible::Button, "Добавить элемент"},
-        {w().Button1, QAccessible::CheckBox, "Таймер вкл/выкл"},
-        {w().Button2, QAccessible::Button, "Выровнять"},
-        {w().bb_cansel, QAccessible::Button, "Закрыть"},
-        {w().se_shag, QAccessible::SpinBox, "Шаг"},
-        {w().se_ugol, QAccessible::SpinBox, "Угол"},
-        {w().l_z, QAccessible::StaticText, "Расстояние"},
-        {w().l_x, QAccessible::StaticText, "Смещение мыши от центра по X"},
-        {w().l_y, QAccessible::StaticText, "Смещение мыши от центра по Y"},
-        {w().l_x1, QAccessible::StaticText, "Опорная точка 1, X"},
-        {w().l_y1, QAccessible::StaticText, "Опорная точка 1, Y"},
-        {w().l_x2, QAccessible::StaticText, "Угол поворота вокруг оси X"},
-        {w().l_y2, QAccessible::StaticText, "Угол поворота вокруг оси Y"},
-        {w().l_x3, QAccessible::StaticText, "Опорная точка 2, X"},
-        {w().l_y3, QAccessible::StaticText, "Опорная точка 2, Y"},
-        {w().DC, QAccessible::Canvas, "Вид сцены"},
-        {w().Panel_status, QAccessible::StatusBar, ""},
+        {w().sb_left, QAccessible::Button},
+        {w().sb_right, QAccessible::Button},
+        {w().sb_up, QAccessible::Button},
+        {w().sb_down, QAccessible::Button},
+        {w().sb_to, QAccessible::Button},
+        {w().sb_from, QAccessible::Button},
+        {w().sb_arxp, QAccessible::Button},
+        {w().sb_arxm, QAccessible::Button},
+        {w().sb_aryp, QAccessible::Button},
+        {w().sb_arym, QAccessible::Button},
+        {w().sb_del, QAccessible::Button},
+        {w().sb_add, QAccessible::Button},
+        {w().Button1, QAccessible::CheckBox, w().Button1},
+        {w().Button2, QAccessible::Button, w().Button2},
+        {w().bb_cansel, QAccessible::Button, w().bb_cansel},
+        {w().se_shag, QAccessible::SpinBox, w().Label1},
+        {w().se_ugol, QAccessible::SpinBox, w().Label2},
+        {w().l_z, QAccessible::StaticText},
+        {w().l_x, QAccessible::StaticText},
+        {w().l_y, QAccessible::StaticText},
+        {w().l_x1, QAccessible::StaticText},
+        {w().l_y1, QAccessible::StaticText},
+        {w().l_x2, QAccessible::StaticText},
+        {w().l_y2, QAccessible::StaticText},
+        {w().l_x3, QAccessible::StaticText},
+        {w().l_y3, QAccessible::StaticText},
+        {w().DC, QAccessible::Canvas},
     };
+    std::set<std::string> names;
     for (const Row& row : rows) {
         SCOPED_TRACE(str(row.object->objectName()));
         QAccessibleInterface* i = iface(row.object);
         ASSERT_NE(i, nullptr);
         EXPECT_EQ(i->role(), row.role);
-        EXPECT_EQ(str(i->text(QAccessible::Name)), row.name);
+        const QString name = i->text(QAccessible::Name);
+        EXPECT_TRUE(has_cyrillic(name)) << "named \"" << str(name) << "\"";
+        if (row.named_by) {
+            EXPECT_EQ(str(name), str(caption_of(row.named_by)));
+        }
+        EXPECT_TRUE(names.insert(str(name)).second) << "\"" << str(name) << "\" names another control too";
     }
+    // The status line is one, named by what it shows.
+    EXPECT_EQ(iface(w().Panel_status)->role(), QAccessible::StatusBar);
     // The view says what the mouse does there.
     EXPECT_TRUE(has_cyrillic(iface(w().DC)->text(QAccessible::Description)));
     EXPECT_NE(str(iface(w().DC)->text(QAccessible::Description)).find("правой"), std::string::npos);
@@ -195,7 +206,7 @@ TEST_F(Accessibility, PressActionOfAStepButtonAppliesOneStepAsAClickDoes)
     }
 
     // The delete button's press deletes the selected element, as its click does.
-    QTest::mouseClick(w().DC, Qt::LeftButton, {}, on_screen(w(), front_point(w(), 7).pos).pixel);
+    click_view(front_pixel(w(), 7));
     ASSERT_EQ(active_count(w()), 1);
     iface(w().sb_del)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(wait_until([&] { return w().elements.size() == 12u; }, 1000));
@@ -226,9 +237,7 @@ TEST_F(Accessibility, AnimationButtonIsASwitchWithItsStateAndUnchangedLook)
 
 TEST_F(Accessibility, StatusLineReadsWhatItShows)
 {
-    TForm_add& d = dialog();
-    d.se_h->set_value(0);
-    add_through_dialog(&TForm_add::BitBtn1);
+    confirm_add({core::kind_hemisphere, 0, 0, 0});
     QAccessibleInterface* i = iface(w().Panel_status);
     EXPECT_EQ(str(i->text(QAccessible::Name)), str(w().Panel_status->shown_text()));
     EXPECT_TRUE(has_cyrillic(i->text(QAccessible::Name)));
@@ -238,27 +247,29 @@ TEST_F(Accessibility, StatusLineReadsWhatItShows)
 TEST(AccessibilityOfTheAddDialog, FieldsAndSlidersAreNamedByTheirLabelsAndSlidersGiveTheirValues)
 {
     TForm_add dialog;
+    // Each is named by the caption it shows or by the label in front of it.
     struct Row {
         QObject* object;
         QAccessible::Role role;
-        const char* name;
+        const QWidget* named_by;
     };
     const Row rows[] = {
-        {dialog.rb_sphera, QAccessible::RadioButton, "Полусфера"},
-        {dialog.rb_conus, QAccessible::RadioButton, "Усеченный конус"},
-        {dialog.se_d1, QAccessible::SpinBox, "Радиус"},
-        {dialog.se_d2, QAccessible::SpinBox, "2-й радиус"},
-        {dialog.se_h, QAccessible::SpinBox, "Высота"},
-        {dialog.RS_r, QAccessible::Slider, "Красный"},
-        {dialog.rs_g, QAccessible::Slider, "Зеленый"},
-        {dialog.rs_b, QAccessible::Slider, "Синий"},
-        {dialog.BitBtn1, QAccessible::Button, "Добавить"},
-        {dialog.BitBtn2, QAccessible::Button, "Выйти"},
+        {dialog.rb_sphera, QAccessible::RadioButton, dialog.rb_sphera},
+        {dialog.rb_conus, QAccessible::RadioButton, dialog.rb_conus},
+        {dialog.se_d1, QAccessible::SpinBox, dialog.Label1},
+        {dialog.se_d2, QAccessible::SpinBox, dialog.Label2},
+        {dialog.se_h, QAccessible::SpinBox, dialog.Label3},
+        {dialog.RS_r, QAccessible::Slider, dialog.Label5},
+        {dialog.rs_g, QAccessible::Slider, dialog.Label6},
+        {dialog.rs_b, QAccessible::Slider, dialog.Label7},
+        {dialog.BitBtn1, QAccessible::Button, dialog.BitBtn1},
+        {dialog.BitBtn2, QAccessible::Button, dialog.BitBtn2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(str(row.object->objectName()));
         EXPECT_EQ(iface(row.object)->role(), row.role);
-        EXPECT_EQ(name_of(row.object), row.name);
+        EXPECT_TRUE(has_cyrillic(caption_of(row.named_by)));
+        EXPECT_EQ(name_of(row.object), str(caption_of(row.named_by)));
     }
     // The kind buttons say what they choose.
     EXPECT_EQ(str(iface(dialog.rb_conus)->text(QAccessible::Description)), "Тип элемента");

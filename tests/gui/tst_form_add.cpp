@@ -1,7 +1,6 @@
 // The add dialog as the user meets it: layout and captions, modal results, the live colour preview
 // and values that survive between showings.
-#include "gui/u_add.h"
-#include "qt_print.h"
+#include "gui_fixture.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -14,28 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 
-using gui_test::caption_of;
-using gui_test::str;
+using namespace gui_test;
 
 namespace {
-
-// Runs the dialog modally; once it is up and active, act() does what the user does.
-int run_modal(TForm_add& dialog, std::function<void()> act)
-{
-    QTimer::singleShot(0, &dialog, [&] {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        act();
-        // Anything act() left open is a failure, not a hang.
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "dialog still open";
-            dialog.done(-1);
-        }
-    });
-    return dialog.exec();
-}
 
 int channel(int v)
 {
@@ -73,50 +55,29 @@ TEST(FormAdd, IsLaidOutAsDesigned)
     EXPECT_EQ(dialog.size(), QSize(441, 311));
     EXPECT_EQ(dialog.font().pixelSize(), 11);
 
-    struct Case {
-        const char* name;
-        const char* parent;
-        QRect bounds;
-        const char* caption;
-    };
-    const Case cases[] = {
-        {"Panel1", "Form_add", {0, 0, 441, 270}, ""},
-        {"Panel2", "Form_add", {0, 270, 441, 41}, ""},
-        {"RadioGroup", "Panel1", {14, 8, 139, 81}, "Тип элемента"},
-        {"rb_sphera", "Panel1", {28, 30, 113, 17}, "Полусфера"},
-        {"rb_conus", "Panel1", {28, 58, 113, 17}, "Усеченный конус"},
-        {"Label1", "Panel1", {184, 16, 36, 13}, "Радиус"},
-        {"se_d1", "Panel1", {264, 14, 71, 22}, "0"},
-        {"Label2", "Panel1", {184, 47, 53, 13}, "2-й радиус"},
-        {"se_d2", "Panel1", {266, 46, 71, 22}, "0"},
-        {"Label3", "Panel1", {184, 78, 38, 13}, "Высота"},
-        {"se_h", "Panel1", {264, 74, 71, 22}, "0"},
-        {"Label4", "Panel1", {88, 98, 25, 13}, "Цвет"},
-        {"Label5", "Panel1", {14, 126, 45, 13}, "Красный"},
-        {"RS_r", "Panel1", {82, 114, 140, 40}, ""},
-        {"Label6", "Panel1", {14, 171, 45, 13}, "Зеленый"},
-        {"rs_g", "Panel1", {82, 162, 140, 40}, ""},
-        {"Label7", "Panel1", {14, 216, 31, 13}, "Синий"},
-        {"rs_b", "Panel1", {82, 210, 140, 40}, ""},
-        {"Image", "Panel1", {248, 130, 105, 105}, ""},
-        {"BitBtn1", "Panel2", {74, 10, 115, 25}, "Добавить"},
-        {"BitBtn2", "Panel2", {280, 10, 103, 25}, "Выйти"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* w = dialog.findChild<QWidget*>(c.name);
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(str(w->parentWidget()->objectName()), c.parent);
-        EXPECT_EQ(str(caption_of(w)), c.caption);
-        if ((qobject_cast<QLabel*>(w) && w != dialog.Image) || qobject_cast<QRadioButton*>(w)) {
-            // Captions fit their text: placed exactly, never smaller than designed.
-            EXPECT_EQ(w->pos(), c.bounds.topLeft());
-            EXPECT_GE(w->width(), c.bounds.width());
-            EXPECT_GE(w->height(), c.bounds.height());
-        } else {
-            EXPECT_EQ(w->geometry(), c.bounds);
-        }
-    }
+    expect_layout(dialog, {
+                              {"Panel1", "Form_add", {0, 0, 441, 270}, ""},
+                              {"Panel2", "Form_add", {0, 270, 441, 41}, ""},
+                              {"RadioGroup", "Panel1", {14, 8, 139, 81}, "Тип элемента"},
+                              {"rb_sphera", "Panel1", {28, 30, 113, 17}, "Полусфера"},
+                              {"rb_conus", "Panel1", {28, 58, 113, 17}, "Усеченный конус"},
+                              {"Label1", "Panel1", {184, 16, 36, 13}, "Радиус"},
+                              {"se_d1", "Panel1", {264, 14, 71, 22}, "0"},
+                              {"Label2", "Panel1", {184, 47, 53, 13}, "2-й радиус"},
+                              {"se_d2", "Panel1", {266, 46, 71, 22}, "0"},
+                              {"Label3", "Panel1", {184, 78, 38, 13}, "Высота"},
+                              {"se_h", "Panel1", {264, 74, 71, 22}, "0"},
+                              {"Label4", "Panel1", {88, 98, 25, 13}, "Цвет"},
+                              {"Label5", "Panel1", {14, 126, 45, 13}, "Красный"},
+                              {"RS_r", "Panel1", {82, 114, 140, 40}, ""},
+                              {"Label6", "Panel1", {14, 171, 45, 13}, "Зеленый"},
+                              {"rs_g", "Panel1", {82, 162, 140, 40}, ""},
+                              {"Label7", "Panel1", {14, 216, 31, 13}, "Синий"},
+                              {"rs_b", "Panel1", {82, 210, 140, 40}, ""},
+                              {"Image", "Panel1", {248, 130, 105, 105}, ""},
+                              {"BitBtn1", "Panel2", {74, 10, 115, 25}, "Добавить"},
+                              {"BitBtn2", "Panel2", {280, 10, 103, 25}, "Выйти"},
+                          });
 
     EXPECT_TRUE(dialog.rb_sphera->isChecked());
     EXPECT_FALSE(dialog.rb_conus->isChecked());
@@ -155,6 +116,7 @@ TEST(FormAdd, KeepsItsLayoutWhenResized)
 
 TEST(FormAdd, EndsWithOkOrCancel)
 {
+    SKIP_WITHOUT_FOCUS();
     TForm_add dialog;
     struct Case {
         const char* name;
@@ -183,6 +145,7 @@ TEST(FormAdd, EndsWithOkOrCancel)
 
 TEST(FormAdd, PreviewFollowsTheSlidersFromTheFirstActivation)
 {
+    SKIP_WITHOUT_FOCUS();
     TForm_add dialog;
     EXPECT_EQ(dialog.preview_value(), -1);
     EXPECT_TRUE(dialog.Image->pixmap().isNull());
@@ -226,6 +189,7 @@ TEST(FormAdd, PreviewFollowsTheSlidersFromTheFirstActivation)
 
 TEST(FormAdd, KeepsItsValuesBetweenShowings)
 {
+    SKIP_WITHOUT_FOCUS();
     TForm_add dialog;
     const int first = run_modal(dialog, [&] {
         dialog.rb_conus->setChecked(true);
@@ -270,6 +234,5 @@ TEST(FormAdd, HandsOverWhatItsControlsShowAsOneRequest)
     dialog.rs_g->setValue(60);
     dialog.rs_b->setValue(90);
     const core::AddRequest r = dialog.request();
-    EXPECT_EQ(r.kind, core::kind_cone);
-    EXPECT_EQ((std::array{r.r1, r.r2, r.h, r.red, r.green, r.blue}), (std::array{12, 7, -40, 30, 60, 90}));
+    EXPECT_EQ(r, (core::AddRequest{core::kind_cone, 12, 7, -40, 30, 60, 90}));
 }

@@ -37,18 +37,10 @@ protected:
         QApplication::sendEvent(w().DC, &e);
     }
 
-    void click_view(QPoint pos) { QTest::mouseClick(w().DC, Qt::LeftButton, {}, pos); }
-
     /// Red pixels of the selection colour within a few pixels of pos in the current picture.
     int red_near(QPoint pos) { return count_pixels(grab(), QRect(pos - QPoint(5, 5), QSize(11, 11)), is_red); }
 
-    /// Where the front of element index lands in the window; fails the test when off the view.
-    QPoint front_pixel(std::size_t index)
-    {
-        const QPoint p = on_screen(w(), front_point(w(), index).pos).pixel;
-        EXPECT_TRUE(view_rect(w()).adjusted(2, 2, -2, -2).contains(p)) << p.x() << ", " << p.y();
-        return p;
-    }
+    QPoint front_pixel(std::size_t index) { return gui_test::front_pixel(w(), index); }
 };
 
 constexpr std::size_t kTower = 7;  // the upright cylinder in the middle of the tower
@@ -77,6 +69,47 @@ TEST_F(Interaction, HeldSpeedButtonRepeatsItsStepUntilReleasedWhicheverMouseButt
     }
 }
 
+TEST_F(Interaction, ViewAndStepButtonsAnswerToTheLeftRightAndMiddleButtonsOnly)
+{
+    quiet();
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        bool picks;  // a click on the view selects what it shows there
+        bool drags;  // a press on the view starts the turning drag
+        bool steps;  // a press on a step button steps at once and repeats until the release
+    };
+    const Case cases[] = {
+        {"left", Qt::LeftButton, true, false, true},         {"right", Qt::RightButton, false, true, true},
+        {"middle", Qt::MiddleButton, true, true, true},      {"back", Qt::BackButton, false, false, false},
+        {"forward", Qt::ForwardButton, false, false, false}, {"extra", Qt::ExtraButton4, false, false, false},
+    };
+    const QPoint empty(5, 40);  // the top-left corner of the view holds no part of the scene
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // From no selection and no drag.
+        click_view(empty);
+        QTest::mouseClick(w().DC, Qt::RightButton, {}, empty);
+        ASSERT_EQ(selected_index(w()), -1);
+        ASSERT_FALSE(w().drag.dragging);
+
+        const QPoint tower = front_pixel(kTower);
+        QTest::mousePress(w().DC, c.button, {}, tower);
+        EXPECT_EQ(w().drag.dragging, c.drags);
+        QTest::mouseRelease(w().DC, c.button, {}, tower);
+        EXPECT_EQ(selected_index(w()) == int(kTower), c.picks);
+
+        const float x = w().camera.shift_x;
+        QTest::mousePress(w().sb_left, c.button);
+        EXPECT_EQ(w().camera.shift_x, c.steps ? x - 1 : x);
+        EXPECT_EQ(w().Timer_dop->enabled(), c.steps);
+        EXPECT_EQ(w().sb_left->isDown(), c.steps);
+        QTest::mouseRelease(w().sb_left, c.button);
+        EXPECT_FALSE(w().Timer_dop->enabled());
+        EXPECT_FALSE(w().sb_left->isDown());
+    }
+}
+
 TEST_F(Interaction, KeysPanAndZoomAndOnlyTheRealReleaseStopsTheRepeat)
 {
     const float x = w().camera.shift_x;
@@ -100,6 +133,7 @@ TEST_F(Interaction, KeysPanAndZoomAndOnlyTheRealReleaseStopsTheRepeat)
 
 TEST_F(Interaction, KeyReachesTheFocusedControlAsWell)
 {
+    SKIP_WITHOUT_FOCUS();
     w().activateWindow();
     (void)QTest::qWaitForWindowActive(&w());
     w().se_shag->lineEdit()->setFocus();
@@ -114,6 +148,7 @@ TEST_F(Interaction, KeyReachesTheFocusedControlAsWell)
 
 TEST_F(Interaction, PageKeysInAFieldTurnTheViewAndLeaveTheFieldAlone)
 {
+    SKIP_WITHOUT_FOCUS();
     w().activateWindow();
     (void)QTest::qWaitForWindowActive(&w());
     w().se_ugol->set_value(5);
@@ -201,11 +236,7 @@ TEST_F(Interaction, LevellingResetsTurnsAndPanButKeepsTheDistance)
     const QString l_z = w().l_z->text();
 
     QTest::mouseClick(w().Button2, Qt::LeftButton);
-    EXPECT_EQ(w().camera.angle_x, 0.0f);
-    EXPECT_EQ(w().camera.angle_y, 0.0f);
-    EXPECT_EQ(w().camera.shift_x, 0.0f);
-    EXPECT_EQ(w().camera.shift_y, 0.0f);
-    EXPECT_EQ(w().camera.shift_z, z);
+    EXPECT_EQ(w().camera, (core::Camera{0, 0, 0, 0, z}));
     EXPECT_EQ(w().l_z->text(), l_z);
 }
 
@@ -278,16 +309,7 @@ TEST_F(Interaction, ClickingEmptySpaceClearsTheSelectionAndThenSelectsAgain)
 
 TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
 {
-    TForm_add& d = dialog();
-    d.rb_conus->setChecked(true);
-    d.se_d1->set_value(5);
-    d.se_d2->set_value(3);
-    d.se_h->set_value(10);
-    d.RS_r->setValue(100);
-    d.rs_g->setValue(50);
-    d.rs_b->setValue(0);
-
-    add_through_dialog(&TForm_add::BitBtn1);
+    confirm_add({core::kind_cone, 5, 3, 10, 100, 50, 0});
     ASSERT_TRUE(add_pending);
     EXPECT_EQ(w().elements.size(), 13u);  // the dialog itself adds nothing
 
@@ -306,12 +328,8 @@ TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
     EXPECT_NEAR(double(e.red.value()), 1.0, 1e-9);
     EXPECT_NEAR(double(e.green.value()), 0.5, 1e-9);
     EXPECT_NEAR(double(e.blue.value()), 0.0, 1e-9);
-    EXPECT_NEAR(e.p_start.x, at.base.x, 1e-9);
-    EXPECT_NEAR(e.p_start.y, at.base.y, 1e-9);
-    EXPECT_NEAR(e.p_start.z, at.base.z, 1e-9);
-    EXPECT_NEAR(e.p_end.x, at.base.x + 10 * at.normal.x, 1e-9);
-    EXPECT_NEAR(e.p_end.y, at.base.y + 10 * at.normal.y, 1e-9);
-    EXPECT_NEAR(e.p_end.z, at.base.z + 10 * at.normal.z, 1e-9);
+    EXPECT_VEC_NEAR(e.p_start, at.base, 1e-9);
+    EXPECT_VEC_NEAR(e.p_end, at.base + 10 * at.normal, 1e-9);
     EXPECT_FALSE(e.points.empty());  // compiled with the scene, so it can be picked in turn
 }
 
@@ -320,12 +338,7 @@ TEST_F(Interaction, AnAddWaitingForItsClickShowsACrossOverTheViewAndAPrompt)
     EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(str(w().Panel_status->shown_text()), "");
 
-    TForm_add& d = dialog();
-    d.rb_conus->setChecked(true);
-    d.se_d1->set_value(5);
-    d.se_d2->set_value(3);
-    d.se_h->set_value(10);
-    add_through_dialog(&TForm_add::BitBtn1);
+    confirm_add({core::kind_cone, 5, 3, 10});
     ASSERT_TRUE(add_pending);
     EXPECT_EQ(w().DC->cursor().shape(), Qt::CrossCursor);
     const std::string prompt = str(w().Panel_status->shown_text());
@@ -338,7 +351,7 @@ TEST_F(Interaction, AnAddWaitingForItsClickShowsACrossOverTheViewAndAPrompt)
     EXPECT_EQ(str(w().Panel_status->shown_text()), prompt);
     EXPECT_EQ(w().DC->cursor().shape(), Qt::CrossCursor);
 
-    click_view(on_screen(w(), front_point(w(), kTop).pos).pixel);
+    click_view(front_pixel(kTop));
     ASSERT_EQ(w().elements.size(), 14u);
     EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(str(w().Panel_status->shown_text()), "");
@@ -361,15 +374,10 @@ TEST_F(Interaction, RefusedAttachSaysWhyUntilTheNextAction)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TForm_add& d = dialog();
-        (c.cone ? d.rb_conus : d.rb_sphera)->setChecked(true);
-        d.se_d1->set_value(c.r1);
-        d.se_d2->set_value(c.r1);
-        d.se_h->set_value(c.h);
-        add_through_dialog(&TForm_add::BitBtn1);
+        confirm_add({c.cone ? core::kind_cone : core::kind_hemisphere, c.r1, c.r1, c.h});
         ASSERT_TRUE(add_pending);
 
-        click_view(on_screen(w(), front_point(w(), kTop).pos).pixel);
+        click_view(front_pixel(kTop));
         EXPECT_EQ(w().elements.size(), 13u);
         EXPECT_FALSE(add_pending);
         EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
@@ -400,8 +408,7 @@ TEST_F(Interaction, LeavingTheAddDialogKeepsAPendingAddAsItWas)
 
 TEST_F(Interaction, MissWithAnAddPendingAddsNothingAndDropsTheAdd)
 {
-    dialog().se_h->set_value(10);
-    add_through_dialog(&TForm_add::BitBtn1);
+    confirm_add({core::kind_hemisphere, 0, 0, 10});
     ASSERT_TRUE(add_pending);
 
     click_view(QPoint(5, 40));

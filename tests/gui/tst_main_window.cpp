@@ -37,68 +37,41 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
     EXPECT_EQ(w().size(), QSize(577, 376));
     EXPECT_EQ(demo_gl, &w());
 
-    struct Row {
-        const char* name;
-        const char* parent;
-        QRect geometry;
-        const char* caption;  // nullptr: none to check
-    };
-    const Row rows[] = {
-        {"Panel_status", "demo_gl", {0, 346, 577, 30}, nullptr},
-        {"panel_button", "demo_gl", {446, 31, 131, 315}, nullptr},
-        {"Panel_rotate", "demo_gl", {0, 0, 577, 31}, nullptr},
-        {"Button1", "panel_button", {4, 6, 119, 25}, "Таймер вкл/выкл"},
-        {"bb_cansel", "panel_button", {26, 281, 81, 25}, "Закрыть"},
-        {"se_shag", "panel_button", {62, 38, 61, 22}, nullptr},
-        {"se_ugol", "panel_button", {62, 70, 59, 22}, nullptr},
-        {"Button2", "panel_button", {26, 248, 79, 25}, "Выровнять"},
-        {"sb_left", "Panel_rotate", {6, 2, 25, 25}, ""},
-        {"sb_right", "Panel_rotate", {38, 2, 25, 25}, ""},
-        {"sb_up", "Panel_rotate", {70, 2, 25, 25}, ""},
-        {"sb_down", "Panel_rotate", {102, 2, 25, 25}, ""},
-        {"sb_to", "Panel_rotate", {134, 2, 25, 25}, ""},
-        {"sb_from", "Panel_rotate", {166, 2, 25, 25}, ""},
-        {"sb_arxp", "Panel_rotate", {238, 2, 25, 25}, ""},
-        {"sb_arxm", "Panel_rotate", {270, 2, 25, 25}, ""},
-        {"sb_aryp", "Panel_rotate", {302, 2, 25, 25}, ""},
-        {"sb_arym", "Panel_rotate", {334, 2, 25, 25}, ""},
-        {"sb_del", "Panel_rotate", {390, 4, 25, 25}, ""},
-        {"sb_add", "Panel_rotate", {424, 4, 25, 25}, ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto* c = w().findChild<QWidget*>(QString::fromUtf8(row.name));
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(str(c->parentWidget()->objectName()), row.parent);
-        EXPECT_EQ(c->geometry(), row.geometry);
-        if (row.caption) {
-            EXPECT_EQ(str(caption_of(c)), row.caption);
-        }
-    }
-
     // Labels size themselves to their text in the window's font: their places are fixed, and the
-    // captions are the designed ones.
-    struct LabelRow {
-        const char* name;
-        QPoint pos;
-        const char* caption;  // nullptr: a readout, written by the program
-    };
-    const LabelRow labels[] = {
-        {"Label1", {8, 44}, "Шаг"},   {"Label2", {8, 74}, "Угол"},  {"l_z", {12, 108}, nullptr},
-        {"l_x", {52, 112}, nullptr},  {"l_y", {84, 110}, nullptr},  {"l_x1", {16, 136}, nullptr},
-        {"l_y1", {78, 136}, nullptr}, {"l_x2", {16, 168}, nullptr}, {"l_y2", {80, 170}, nullptr},
-        {"l_x3", {16, 200}, nullptr}, {"l_y3", {80, 200}, nullptr},
-    };
-    for (const LabelRow& row : labels) {
-        SCOPED_TRACE(row.name);
-        auto* label = w().findChild<QLabel*>(QString::fromUtf8(row.name));
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(str(label->parentWidget()->objectName()), "panel_button");
-        EXPECT_EQ(label->pos(), row.pos);
-        if (row.caption) {
-            EXPECT_EQ(str(label->text()), row.caption);
-        }
-    }
+    // captions are the designed ones; a readout's caption is the program's to write.
+    expect_layout(w(), {
+                           {"Panel_status", "demo_gl", {0, 346, 577, 30}},
+                           {"panel_button", "demo_gl", {446, 31, 131, 315}},
+                           {"Panel_rotate", "demo_gl", {0, 0, 577, 31}},
+                           {"Button1", "panel_button", {4, 6, 119, 25}, "Таймер вкл/выкл"},
+                           {"bb_cansel", "panel_button", {26, 281, 81, 25}, "Закрыть"},
+                           {"se_shag", "panel_button", {62, 38, 61, 22}},
+                           {"se_ugol", "panel_button", {62, 70, 59, 22}},
+                           {"Button2", "panel_button", {26, 248, 79, 25}, "Выровнять"},
+                           {"sb_left", "Panel_rotate", {6, 2, 25, 25}, ""},
+                           {"sb_right", "Panel_rotate", {38, 2, 25, 25}, ""},
+                           {"sb_up", "Panel_rotate", {70, 2, 25, 25}, ""},
+                           {"sb_down", "Panel_rotate", {102, 2, 25, 25}, ""},
+                           {"sb_to", "Panel_rotate", {134, 2, 25, 25}, ""},
+                           {"sb_from", "Panel_rotate", {166, 2, 25, 25}, ""},
+                           {"sb_arxp", "Panel_rotate", {238, 2, 25, 25}, ""},
+                           {"sb_arxm", "Panel_rotate", {270, 2, 25, 25}, ""},
+                           {"sb_aryp", "Panel_rotate", {302, 2, 25, 25}, ""},
+                           {"sb_arym", "Panel_rotate", {334, 2, 25, 25}, ""},
+                           {"sb_del", "Panel_rotate", {390, 4, 25, 25}, ""},
+                           {"sb_add", "Panel_rotate", {424, 4, 25, 25}, ""},
+                           {"Label1", "panel_button", {8, 44, 0, 0}, "Шаг"},
+                           {"Label2", "panel_button", {8, 74, 0, 0}, "Угол"},
+                           {"l_z", "panel_button", {12, 108, 0, 0}},
+                           {"l_x", "panel_button", {52, 112, 0, 0}},
+                           {"l_y", "panel_button", {84, 110, 0, 0}},
+                           {"l_x1", "panel_button", {16, 136, 0, 0}},
+                           {"l_y1", "panel_button", {78, 136, 0, 0}},
+                           {"l_x2", "panel_button", {16, 168, 0, 0}},
+                           {"l_y2", "panel_button", {80, 170, 0, 0}},
+                           {"l_x3", "panel_button", {16, 200, 0, 0}},
+                           {"l_y3", "panel_button", {80, 200, 0, 0}},
+                       });
 
     // Speed buttons never take the keyboard focus away from the window.
     for (platform::SpeedButton* b : {w().sb_left, w().sb_right, w().sb_up, w().sb_down, w().sb_to, w().sb_from,
@@ -110,13 +83,8 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
 
 TEST_F(MainWindow, StartsWithTheDesignedCameraStepsAndTimers)
 {
-    const core::Camera& cam = w().camera;
-    EXPECT_EQ(cam.angle_x, 30.0f);
-    EXPECT_EQ(cam.angle_y, 30.0f);
-    EXPECT_EQ(cam.shift_x, 0.0f);
-    EXPECT_EQ(cam.shift_y, 0.0f);
     // The default scene's distance: its half height 46 times 7.42728, not the preset -350.
-    EXPECT_EQ(cam.shift_z, static_cast<float>(-7.42728L * 46));
+    EXPECT_EQ(w().camera, (core::Camera{30, 30, 0, 0, static_cast<float>(-7.42728L * 46)}));
     EXPECT_EQ(w().move_mode, 0);
     EXPECT_FALSE(w().drag.dragging);
     EXPECT_FALSE(add_pending);
@@ -155,11 +123,7 @@ TEST_F(MainWindow, ViewFillsWhatThePanelsLeaveFree)
         SCOPED_TRACE(c.name);
         w().resize(c.client);
         ASSERT_TRUE(wait_until([&] { return w().DC->size() == c.client; }));
-        const core::Viewport& vp = w().vp;
-        EXPECT_EQ(vp.vp_x, c.expected.vp_x);
-        EXPECT_EQ(vp.vp_y, c.expected.vp_y);
-        EXPECT_EQ(vp.vp_w, c.expected.vp_w);
-        EXPECT_EQ(vp.vp_h, c.expected.vp_h);
+        EXPECT_EQ(w().vp, c.expected);
         EXPECT_DOUBLE_EQ(w().projection.aspect, double(c.expected.vp_w) / c.expected.vp_h);
     }
 }
@@ -170,27 +134,24 @@ TEST_F(MainWindow, SurvivesBeingMadeTinyAndShowsTheSceneWhenGrownBack)
     const QSize sizes[] = {{0, 0}, {100, 50}, {140, 20}, {577, 376}};
     for (QSize size : sizes) {
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
-        const int frames = w().DC->frames();
+        const int frames = w().DC->frames();  // an empty view draws no frame: no waiting for one
         w().resize(size);
         // The window system may refuse an empty window; whatever it gives, the view must cope.
         wait_until([&] { return w().DC->size() == size; }, 1000);
         if (!w().DC->size().isEmpty()) {
             EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
         }
-        w().DC->with_context([](gl::GlSink&) { EXPECT_EQ(gl::pending_error(), 0u); });
+        with_context(w(), [](gl::GlSink&) { EXPECT_EQ(gl::pending_error(), 0u); });
     }
 
-    const core::Viewport& vp = w().vp;
-    EXPECT_EQ(vp.vp_x, 0);
-    EXPECT_EQ(vp.vp_y, 30);
-    EXPECT_EQ(vp.vp_w, 446);
-    EXPECT_EQ(vp.vp_h, 315);
+    EXPECT_EQ(w().vp, (core::Viewport{0, 30, 446, 315}));
     const QImage img = grab();
     EXPECT_GT(count_pixels(img, view_rect(w()), [](QRgb c) { return !is_black(c); }), 5000);
 }
 
 TEST_F(MainWindow, DrawsTheLitSceneAndTheThreeAxesOnOpaqueBlack)
 {
+    SKIP_WITHOUT_SCREEN_GRAB();
     const QImage img = grab();
     ASSERT_EQ(img.size(), QSize(577, 376));
     const QRect view(0, 31, 446, 315);  // x 0..445, y 31..345
@@ -215,8 +176,9 @@ TEST_F(MainWindow, ServesSeveralRepaintRequestsWithOneFrame)
 {
     quiet();
     const int frames = w().DC->frames();
-    for (int i = 0; i < 5; ++i) w().request_repaint();
-    ASSERT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
+    ASSERT_TRUE(frame_after(w(), [this] {
+        for (int i = 0; i < 5; ++i) w().request_repaint();
+    }));
     QTest::qWait(50);
     EXPECT_EQ(w().DC->frames(), frames + 1);
 }
@@ -233,13 +195,11 @@ TEST_F(MainWindow, ClosingDestroysTheWindowAndReleasesTheContext)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!window_) {
+        if (!is_open())
             open();
-            ASSERT_TRUE(window_);
-        }
         w().setAttribute(Qt::WA_DeleteOnClose);
         c.close(w());
-        EXPECT_TRUE(wait_until([this] { return window_.isNull(); }));
+        EXPECT_TRUE(wait_until([this] { return !is_open(); }));
         EXPECT_EQ(demo_gl, nullptr);
         EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
     }
@@ -259,9 +219,8 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (&c != &cases[0]) {
-            delete window_.data();
+            demo_.close();
             open();
-            ASSERT_TRUE(window_);
         }
         std::vector<GLuint> lists{core::kSceneList};
         for (const auto& e : w().elements.elements) lists.push_back(e->list);
@@ -277,10 +236,10 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
 
 TEST_F(MainWindow, RepaintsWhenActivatedAgain)
 {
+    SKIP_WITHOUT_FOCUS();
     quiet();
     w().activateWindow();
-    if (!QTest::qWaitForWindowActive(&w()))
-        GTEST_SKIP() << "this display does not activate windows";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
 
     // Another window takes the activation, well away from the view, and closes again.
     QWidget other;
@@ -289,9 +248,12 @@ TEST_F(MainWindow, RepaintsWhenActivatedAgain)
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     QTest::qWait(30);
-    const int frames = w().DC->frames();
-    other.close();
-    w().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
-    EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; }, 1000));
+    EXPECT_TRUE(frame_after(
+        w(),
+        [&] {
+            other.close();
+            w().activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+        },
+        1000));
 }

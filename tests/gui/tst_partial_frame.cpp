@@ -22,10 +22,10 @@ protected:
     void show(core::Scene scene)
     {
         quiet();
-        w().DC->with_context([this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
+        with_context(w(), [this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
         w().elements = std::move(scene);
         w().build_scene();
-        next_frame();
+        ASSERT_TRUE(next_frame());
     }
 
     /// Shows the camera, with the projection a resize would give at its distance.
@@ -33,33 +33,17 @@ protected:
     {
         w().camera = cam;
         w().FormResize();
-        next_frame();
-    }
-
-    void next_frame()
-    {
-        const int frames = w().DC->frames();
-        w().request_repaint();
-        ASSERT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
+        ASSERT_TRUE(next_frame());
     }
 
     /// A left click as the user makes it; what the frame it asked for drew.
     core::RedrawPlan click(QPoint p)
     {
-        const int frames = w().DC->frames();
-        QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p);
-        EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
-        return w().DC->last_frame();
+        EXPECT_TRUE(click_view_and_frame(p));
+        return last_frame(w());
     }
 
-    int selected() const
-    {
-        const auto& els = window_->elements.elements;
-        for (std::size_t i = 0; i < els.size(); ++i)
-            if (els[i]->active)
-                return static_cast<int>(i);
-        return -1;
-    }
+    int selected() { return selected_index(w()); }
 
     /// A click that changes nothing but the selection: its frame paints again exactly the elements
     /// whose colour changed (and those sharing their ids), and shows what a full frame shows.
@@ -238,26 +222,26 @@ TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowThe
 {
     quiet();
     constexpr std::size_t kTower = 7;  // the upright cylinder in the middle of the tower
-    const QPoint tower = on_screen(w(), front_point(w(), kTower).pos).pixel;
-    const QPoint top = on_screen(w(), front_point(w(), 12).pos).pixel;
+    const QPoint tower = front_pixel(w(), kTower);
+    const QPoint top = front_pixel(w(), 12);
 
     // The animation turns the view every 200 ms while clicks come in between.
     const core::Camera start = w().camera;
     w().Button1Click();
     for (QPoint p : {tower, top, tower}) {
-        QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p);
+        click_view(p);
         QTest::qWait(120);
         expect_exact("a click during the animation");
     }
     w().Button1Click();
     w().camera = start;
-    next_frame();
+    ASSERT_TRUE(next_frame());
 
     // A click right after a resize, before its frame: from the window, and from the moment the
     // surface has its new framebuffer and nothing drawn in it yet.
     for (QSize size : {QSize(640, 480), QSize(577, 376)}) {
         w().resize(size);
-        QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, tower);
+        click_view(tower);
         ASSERT_TRUE(wait_until([&] { return w().DC->size() == size; }));
         QTest::qWait(50);
         expect_exact("a click right after a resize");
@@ -273,17 +257,17 @@ TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowThe
     ASSERT_TRUE(wait_until([&] { return w().DC->size() == QSize(577, 376); }));
 
     // A click right after a delete, before its frame, and one after it.
-    const QPoint a = on_screen(w(), front_point(w(), kTower).pos).pixel;
+    const QPoint a = front_pixel(w(), kTower);
     click(a);
     ASSERT_GE(selected(), 0);
-    const QPoint b = on_screen(w(), front_point(w(), 12).pos).pixel;
+    const QPoint b = front_pixel(w(), 12);
     w().sb_delClick();
-    QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, b);
+    click_view(b);
     QTest::qWait(50);
     expect_exact("a click right after a delete");
     ASSERT_GE(selected(), 0);
     w().sb_delClick();
-    next_frame();
-    EXPECT_TRUE(w().DC->last_frame().full) << "a delete is drawn afresh";
-    click_and_compare(on_screen(w(), front_point(w(), 3).pos).pixel, "a click after the delete's frame");
+    ASSERT_TRUE(next_frame());
+    EXPECT_TRUE(last_frame(w()).full) << "a delete is drawn afresh";
+    click_and_compare(front_pixel(w(), 3), "a click after the delete's frame");
 }

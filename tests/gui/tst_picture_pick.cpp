@@ -31,18 +31,8 @@ protected:
     /// Shows the camera and waits for its frame.
     void look(const core::Camera& cam)
     {
-        const int frames = w().DC->frames();
         w().camera = cam;
-        w().request_repaint();
-        ASSERT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
-    }
-
-    /// Clicks and waits for the frame the click asks for.
-    void click_at(QPoint p)
-    {
-        const int frames = w().DC->frames();
-        QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p);
-        ASSERT_TRUE(wait_until([&] { return w().DC->frames() > frames; }));
+        ASSERT_TRUE(next_frame());
     }
 };
 
@@ -85,10 +75,9 @@ TEST_F(PictureAndPick, ClickInsideADrawnSurfaceSelectsItAndTheRedLandsOnItsPoint
         for (const QPoint& p : targets) {
             SCOPED_TRACE(testing::Message() << "click at " << p.x() << ", " << p.y());
             ++clicks;
-            click_at(p);
+            ASSERT_TRUE(click_view_and_frame(p));
             ASSERT_EQ(active_count(w()), 1);
-            std::size_t chosen = 0;
-            while (!w().elements.elements[chosen]->active) ++chosen;
+            const auto chosen = static_cast<std::size_t>(selected_index(w()));
 
             const QImage after = grab_device();
             EXPECT_TRUE(selected_red(at(after, ratio(), p.x(), p.y())))
@@ -131,7 +120,7 @@ TEST_F(PictureAndPick, FrameAtTheDevicePixelRatioScaledDownMatchesTheFrameAtRati
     // The same frame drawn at ratio 1 into a framebuffer of the window's logical size, with the
     // axes' stipple compiled for it.
     QImage reference;
-    w().DC->with_context([&](gl::GlSink& back) {
+    with_context(w(), [&](gl::GlSink& back) {
         QOpenGLFramebufferObject fbo(logical, QOpenGLFramebufferObject::Depth);
         fbo.bind();
         gl::GlSink one(1);

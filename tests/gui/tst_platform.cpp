@@ -6,7 +6,7 @@
 #include "gui/platform/speed_button.h"
 #include "gui/platform/spin_edit.h"
 #include "gui/platform/timer.h"
-#include "qt_print.h"
+#include "gui_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,10 +24,6 @@
 
 using namespace platform;
 using gui_test::str;
-
-namespace {
-
-}  // namespace
 
 TEST(SpinEdit, ReadsTheWholeNumberInItsTextElseTheMinimum)
 {
@@ -82,6 +78,7 @@ const char* leave_name(Leave l)
 
 TEST(SpinEdit, TypedTextStaysAsTypedAndOnlyAnOutOfRangeNumberIsCorrectedOnLeaving)
 {
+    SKIP_WITHOUT_FOCUS();
     QWidget form;
     auto* layout = new QVBoxLayout(&form);
     auto* ugol = new SpinEdit(&form, 1, 90, 7);  // as "Угол"
@@ -434,6 +431,7 @@ TEST(Panels, KeepMouseClicksFromTheirWindow)
 
 TEST(KeyPreview, FormSeesEachKeyOnceBeforeTheFocusedControlWhichStillGetsIt)
 {
+    SKIP_WITHOUT_FOCUS();
     QWidget form;
     auto* layout = new QVBoxLayout(&form);
     auto* edit = new QLineEdit(&form);

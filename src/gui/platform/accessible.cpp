@@ -20,7 +20,7 @@ const char kReadoutProperty[] = "platform_readout";
 // Held by a switch button as its child: where the switch's state comes from.
 class SwitchState : public QObject {
 public:
-    SwitchState(QObject* button, std::function<bool()> is_on) : QObject(button), is_on(std::move(is_on)) {}
+    SwitchState(QObject* button, std::function<bool()> state) : QObject(button), is_on(std::move(state)) {}
     std::function<bool()> is_on;
 };
 

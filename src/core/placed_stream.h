@@ -1,0 +1,64 @@
+// A draw sink that places what it is given as OpenGL would: it keeps the matrix stack and hands
+// each finished primitive over in scene coordinates. Standard C++ only. The ray casts and the
+// export both read an element's surface this way, from the stream its display list is compiled from.
+#pragma once
+
+#include "core/Geometry.h"
+#include "core/draw_sink.h"
+
+#include <vector>
+
+namespace core {
+
+class PlacedStream : public DrawSink {
+public:
+    /// keep_normals: also hand over, for each corner, the normal current when it was given.
+    explicit PlacedStream(bool keep_normals = false) : keep_normals_(keep_normals) {}
+
+    void begin(Primitive mode) override;
+    void end() override;
+    void vertex(double x, double y, double z) override;
+    void normal(float x, float y, float z) override { normal_ = {x, y, z}; }
+    void color(float, float, float) override {}
+    void element_id(unsigned) override {}
+
+    void push_matrix() override { stack_.push_back(stack_.back()); }
+    void pop_matrix() override;
+    void translate(float x, float y, float z) override;
+    void rotate(float angle, float x, float y, float z) override;
+    void scale(double x, double y, double z) override;
+
+    void line_stipple(int, unsigned short) override {}
+    void enable_line_stipple(bool) override {}
+    unsigned gen_list() override { return 0; }
+    void delete_list(unsigned) override {}
+    void new_list(unsigned) override {}
+    void end_list() override {}
+    void call_list(unsigned) override {}
+
+protected:
+    /// One primitive ended: its corners in scene coordinates, rounded to single precision as OpenGL
+    /// keeps them, and (when kept) each corner's normal as the stream gave it, in the local frame.
+    virtual void primitive(Primitive mode, const std::vector<TVec3f>& corners, const std::vector<TVec3f>& normals) = 0;
+
+    /// The normal the lighting uses for local normal n under the current matrix: turned by the
+    /// inverse transpose and scaled to length 1, in scene coordinates; zero when it has no direction.
+    TVec3d lit_normal(const TVec3f& n) const;
+
+private:
+    // Affine part of a matrix: p' = L p + t, with L = m[r][0..2] and t = m[r][3].
+    struct Affine {
+        double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+        // this = this * B, B given by its linear part b and translation u
+        void multiply(const double b[3][3], const double u[3]);
+        TVec3f apply(float x, float y, float z) const;
+    };
+
+    bool keep_normals_;
+    std::vector<Affine> stack_{Affine{}};
+    Primitive mode_ = Primitive::Lines;
+    TVec3f normal_{0, 0, 1};  // OpenGL's initial normal
+    std::vector<TVec3f> corners_, normals_;
+};
+
+}  // namespace core

@@ -1,0 +1,61 @@
+// The view's actions that take what the user built out of the program: the scene as a 3D file, and
+// the view as a picture in a PNG file or on the clipboard. They are added to the view surface, whose
+// context menu lists its actions; the window only shows their messages in its status line.
+#pragma once
+
+#include "core/scene.h"
+#include "io/export.h"
+#include "io/safe_write.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QWidget;
+class ViewSurface;
+
+class ExportActions : public QObject {
+    Q_OBJECT
+public:
+    /// Adds "Экспорт…" (Ctrl+E), "Сохранить изображение…" (Ctrl+Shift+P) and "Копировать
+    /// изображение" (Ctrl+Shift+C) to surface, which draws scene; both must outlive this object.
+    ExportActions(ViewSurface* surface, const core::Scene& scene);
+
+    QAction* export_scene_action() const { return export_scene_; }
+    QAction* save_picture_action() const { return save_picture_; }
+    QAction* copy_picture_action() const { return copy_picture_; }
+
+    /// Exports the scene to path, its format from the extension; a long export shows its progress
+    /// in a dialog whose "Отмена" cancels it.
+    io::ExportResult export_to(const QString& path);
+
+    /// The view's frame as drawn, at device pixels; null while the view has never been drawn.
+    QImage picture() const;
+
+    /// Writes picture() to path as PNG, whole or not at all.
+    io::WriteResult save_picture_to(const QString& path) const;
+
+    /// Puts picture() on the clipboard; false while the view has never been drawn.
+    bool copy_picture() const;
+
+signals:
+    /// What happened, for the status line (Russian).
+    void message(const QString& text);
+
+private:
+    // The actions' slots: ask for a file where one is needed, act, and say how it went.
+    void ask_and_export();
+    void ask_and_save_picture();
+    void copy_and_report();
+    // A save dialog over the window, starting in the last folder used; empty when cancelled.
+    QString ask_path(const QString& title, const QStringList& filters, const QString& suggested);
+    void report_failure(const QString& title, const QString& file, const QString& reason);
+
+    ViewSurface* surface_;
+    const core::Scene& scene_;
+    QAction* export_scene_;
+    QAction* save_picture_;
+    QAction* copy_picture_;
+    QString folder_;
+};

@@ -1,0 +1,46 @@
+#include "io/export_command.h"
+
+#include "core/scene.h"
+#include "io/export.h"
+
+#include <QFile>
+
+namespace io {
+
+namespace {
+
+// The scene file reader is not in the program yet: until it is, a scene file cannot be read.
+bool load_scene_file(const QString& path, core::Scene& scene, QString& reason)
+{
+    (void)path;
+    (void)scene;
+    reason = QStringLiteral("чтение файлов сцены пока не поддерживается");
+    return false;
+}
+
+}  // namespace
+
+int export_command(const std::string& out, const std::string& scene_path,
+                   const std::function<void(const std::string&)>& say)
+{
+    // File names from the command line are bytes; QFile round-trips them whatever their encoding.
+    const QString target = QFile::decodeName(out.c_str());
+    auto fail = [&](const QString& reason) {
+        say("экспорт в «" + out + "» не удался: " + reason.toStdString());
+        return 1;
+    };
+    if (!export_format(target))
+        return fail(QStringLiteral("формат файла задаётся расширением: .glb, .stl, .obj или .ply"));
+
+    core::Scene scene;
+    if (scene_path.empty()) {
+        core::create_list(scene);
+    } else if (QString reason; !load_scene_file(QFile::decodeName(scene_path.c_str()), scene, reason)) {
+        say("не удалось прочитать сцену «" + scene_path + "»: " + reason.toStdString());
+        return 1;
+    }
+    const ExportResult result = export_scene(scene, target);
+    return result ? 0 : fail(result.reason);
+}
+
+}  // namespace io

@@ -1,0 +1,382 @@
+// The shared GUI test fixture: opening the window, frames, pictures, dialogs, layouts, platform probes.
+#include "gui_fixture.h"
+
+#include "gl/gl_view.h"
+#include "gui/platform/bit_button.h"
+#include "gui/platform/panel.h"
+#include "gui/platform/spin_edit.h"
+#include "gui/platform/timer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QOpenGLFramebufferObject>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace gui_test {
+
+namespace {
+
+// Mesa unloads its driver when the last context goes; what the driver keeps for the process would
+// then be reported by the leak checker without a library to name. Once the first context exists,
+// every library the process has loaded (the driver among them, wherever it was found) is kept
+// until exit, so those reports keep their names (they are suppressed as the system's own).
+void keep_loaded_libraries()
+{
+    static bool kept = false;
+    if (kept)
+        return;
+    kept = true;
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    for (const std::string& path : paths) dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
+
+// ---- the window's frames and its GL ------------------------------------------------------------
+
+bool has_context(const Tdemo_gl& w)
+{
+    return w.DC->has_context();
+}
+
+void with_context(Tdemo_gl& w, const std::function<void(gl::GlSink&)>& work)
+{
+    w.DC->with_context(work);
+}
+
+const core::RedrawPlan& last_frame(const Tdemo_gl& w)
+{
+    return w.DC->last_frame();
+}
+
+bool frame_after(Tdemo_gl& w, const std::function<void()>& cause, int timeout_ms)
+{
+    const int frames = w.DC->frames();
+    cause();
+    return wait_until([&] { return w.DC->frames() > frames; }, timeout_ms);
+}
+
+QImage full_redraw(Tdemo_gl& w)
+{
+    const QSize device = w.DC->size() * w.DC->devicePixelRatioF();
+    if (device.isEmpty())
+        return {};
+    QImage img;
+    with_context(w, [&](gl::GlSink&) {
+        QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
+        fbo.bind();
+        w.DC->renderer().paint_full(w.frame_view());
+        img = fbo.toImage().convertToFormat(QImage::Format_RGB32);
+        fbo.release();
+    });
+    return img;
+}
+
+QImage window_frame(Tdemo_gl& w)
+{
+    if (w.DC->size().isEmpty())
+        return {};
+    return w.DC->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+PictureDifference difference(const QImage& a, const QImage& b)
+{
+    PictureDifference d;
+    if (a.size() != b.size() || a.format() != b.format()) {
+        d.pixels = std::max(a.width() * a.height(), b.width() * b.height());
+        return d;
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if ((ra[x] & 0xFFFFFF) == (rb[x] & 0xFFFFFF))
+                continue;
+            if (d.pixels++ == 0)
+                d.first = QPoint(x, y);
+        }
+    }
+    return d;
+}
+
+int count_pixels(const QImage& img, QRect rect, const std::function<bool(QRgb)>& pred)
+{
+    int n = 0;
+    const QRect r = rect & img.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += pred(img.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+// ---- where the scene lands ---------------------------------------------------------------------
+
+QRect view_rect(const Tdemo_gl& w)
+{
+    return QRect(0, w.Panel_rotate->height(), w.vp.vp_w, w.vp.vp_h);
+}
+
+ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
+{
+    const core::PickProjection seen = core::pick_projection(w.camera, w.vp.vp_h, p);
+    const core::WindowPos at = core::window_position(w.vp, seen.offset);
+    return {QPoint(static_cast<int>(at.X), static_cast<int>(at.Y)), seen.view.z};
+}
+
+core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
+{
+    const core::Sight sight(w.elements, w.frame_view());
+    const core::TElement& e = *w.elements.elements.at(index);
+    const core::TSurfacePoint* best = nullptr;
+    double best_depth = 0;
+    for (const core::TSurfacePoint& p : e.points) {
+        const ScreenPoint s = on_screen(w, p.pos);
+        if (!sight.visible(p.pos) || sight.element_at(s.pixel.x(), s.pixel.y()) != static_cast<int>(index))
+            continue;
+        if (!best || s.depth > best_depth)
+            best = &p, best_depth = s.depth;
+    }
+    EXPECT_TRUE(best) << "element " << index << " shows no point";
+    return best ? *best : e.points.at(0);
+}
+
+QPoint front_pixel(const Tdemo_gl& w, std::size_t index)
+{
+    const QPoint p = on_screen(w, front_point(w, index).pos).pixel;
+    EXPECT_TRUE(view_rect(w).adjusted(2, 2, -2, -2).contains(p))
+        << "element " << index << " at " << p.x() << ", " << p.y();
+    return p;
+}
+
+int selected_index(const Tdemo_gl& w)
+{
+    const auto& els = w.elements.elements;
+    for (std::size_t i = 0; i < els.size(); ++i)
+        if (els[i]->active)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int active_count(const Tdemo_gl& w)
+{
+    int n = 0;
+    for (const auto& e : w.elements.elements) n += e->active ? 1 : 0;
+    return n;
+}
+
+// ---- dialogs -----------------------------------------------------------------------------------
+
+ModalRun drive_modal(QDialog& dialog, const std::function<int()>& start, const std::function<void()>& answer,
+                     Await await)
+{
+    ModalRun run;
+    auto close_if_open = [&] {
+        if (dialog.isVisible()) {
+            run.left_open = true;
+            dialog.done(-1);
+        }
+    };
+    // Armed before the dialog runs its loop, and stopped when this call ends, so that an answer
+    // never fires into a later run. Should the dialog come up only after the answer gave up on
+    // it, the guard closes it.
+    QTimer answer_timer, guard;
+    answer_timer.setSingleShot(true);
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &dialog, close_if_open);
+    QObject::connect(&answer_timer, &QTimer::timeout, &dialog, [&] {
+        const bool up = await == Await::Active ? QTest::qWaitForWindowActive(&dialog)
+                                               : wait_until([&] { return dialog.isVisible(); });
+        if (!up) {
+            guard.start(3000);
+            return;
+        }
+        run.opened = true;
+        answer();
+        close_if_open();
+    });
+    answer_timer.start(0);
+    run.result = start();
+    answer_timer.stop();
+    guard.stop();
+    return run;
+}
+
+int run_modal(QDialog& dialog, const std::function<void()>& act)
+{
+    const ModalRun run = drive_modal(
+        dialog, [&] { return dialog.exec(); }, act, Await::Active);
+    EXPECT_TRUE(run.opened) << "the dialog did not come up active";
+    EXPECT_FALSE(run.left_open) << "the dialog stayed open";
+    return run.result;
+}
+
+void fill(TForm_add& d, const core::AddRequest& r)
+{
+    (r.kind == core::kind_cone ? d.rb_conus : d.rb_sphera)->setChecked(true);
+    d.se_d1->set_value(r.r1);
+    d.se_d2->set_value(r.r2);
+    d.se_h->set_value(r.h);
+    d.RS_r->setValue(r.red);
+    d.rs_g->setValue(r.green);
+    d.rs_b->setValue(r.blue);
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+void expect_layout(const QWidget& root, std::initializer_list<LayoutRow> rows)
+{
+    for (const LayoutRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto* c = root.findChild<QWidget*>(QString::fromUtf8(row.name));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(str(c->parentWidget()->objectName()), row.parent);
+        if (row.caption) {
+            EXPECT_EQ(str(caption_of(c)), row.caption);
+        }
+        const auto* label = qobject_cast<const QLabel*>(c);
+        if ((label && !label->text().isEmpty()) || qobject_cast<const QRadioButton*>(c)) {
+            EXPECT_EQ(c->pos(), row.bounds.topLeft());
+            EXPECT_GE(c->width(), row.bounds.width());
+            EXPECT_GE(c->height(), row.bounds.height());
+        } else {
+            EXPECT_EQ(c->geometry(), row.bounds);
+        }
+    }
+}
+
+// ---- what the platform grants ------------------------------------------------------------------
+
+namespace {
+
+bool on_x11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+}  // namespace
+
+bool platform_gives_focus()
+{
+    static const bool gives = [] {
+        if (on_x11())
+            return true;  // the tests themselves fail should it not come
+        QWidget probe;
+        probe.resize(40, 30);
+        probe.show();
+        probe.activateWindow();
+        // Not qWaitForWindowActive: where the platform cannot activate, it only waits for exposure.
+        return wait_until([&probe] { return probe.isActiveWindow(); }, 2000);
+    }();
+    return gives;
+}
+
+bool platform_grabs_screen()
+{
+    static const bool grabs = [] {
+        if (on_x11())
+            return true;
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen && !screen->grabWindow(0, 0, 0, 4, 4).isNull();
+    }();
+    return grabs;
+}
+
+// ---- the window --------------------------------------------------------------------------------
+
+bool DemoWindow::open()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    window_ = new Tdemo_gl;
+    window_->set_add_dialog(dialog_.data());
+    window_->show();
+    const bool ok = QTest::qWaitForWindowExposed(window_.data()) &&
+                    wait_until([this] { return window_ && has_context(*window_); }) &&
+                    wait_until([this] { return window_ && window_->DC->frames() > 0; });
+    if (ok)
+        keep_loaded_libraries();
+    return ok;
+}
+
+void DemoWindow::close()
+{
+    delete window_.data();
+    if (dialog_) {
+        if (Form_add == dialog_.data())
+            Form_add = previous_dialog_;
+        delete dialog_.data();
+    }
+}
+
+TForm_add& DemoWindow::dialog()
+{
+    if (!dialog_) {
+        previous_dialog_ = Form_add;
+        dialog_ = new TForm_add;
+        Form_add = dialog_.data();
+        if (window_)
+            window_->set_add_dialog(dialog_.data());
+    }
+    return *dialog_;
+}
+
+void DemoWindowTest::quiet()
+{
+    w().Timer_dop->set_enabled(false);
+    QTest::qWait(30);
+}
+
+bool DemoWindowTest::next_frame()
+{
+    return frame_after(w(), [this] { w().request_repaint(); });
+}
+
+void DemoWindowTest::add_through_dialog(platform::BitButton* TForm_add::*button)
+{
+    TForm_add& d = dialog();
+    const ModalRun run = drive_modal(
+        d,
+        [this] {
+            w().sb_addClick();
+            return 0;
+        },
+        [&d, button] { QTest::mouseClick(d.*button, Qt::LeftButton); });
+    EXPECT_TRUE(run.opened) << "the add button showed no dialog";
+    EXPECT_FALSE(run.left_open) << "the add dialog stayed open";
+}
+
+void DemoWindowTest::confirm_add(const core::AddRequest& request)
+{
+    fill(dialog(), request);
+    add_through_dialog(&TForm_add::BitBtn1);
+}
+
+QImage DemoWindowTest::grab()
+{
+    const QImage device = grab_device();
+    if (device.size() == w().DC->size())
+        return device;
+    return device.scaled(w().DC->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage DemoWindowTest::grab_device()
+{
+    return w().DC->grabFramebuffer();
+}
+
+}  // namespace gui_test

@@ -1,0 +1,242 @@
+// The random-use run's invariants, each checked on the window as the last action left it.
+#include "checks.h"
+
+#include "recorder.h"
+
+#include "core/checked.h"
+#include "core/compile.h"
+#include "gui/platform/panel.h"
+
+#include <GL/gl.h>
+
+#include <QOpenGLFramebufferObject>
+
+#include <cmath>
+#include <sstream>
+
+namespace monkey {
+
+namespace {
+
+std::string vec(const core::TVec3d& v)
+{
+    std::ostringstream o;
+    o << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+    return o.str();
+}
+
+const char* gl_error_name(GLenum e)
+{
+    switch (e) {
+        case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+        case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+        case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+        case GL_STACK_OVERFLOW: return "GL_STACK_OVERFLOW";
+        case GL_STACK_UNDERFLOW: return "GL_STACK_UNDERFLOW";
+        case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+        default: return "GL error";
+    }
+}
+
+void report_gl_errors(Driver& u, const std::string& when)
+{
+    for (int n = 0; n < 8; ++n) {
+        const GLenum e = glGetError();
+        if (e == GL_NO_ERROR)
+            break;
+        u.problem("OpenGL error " + when + ": " + gl_error_name(e));
+    }
+}
+
+}  // namespace
+
+bool is_refusal(const QString& shown)
+{
+    return shown.startsWith(QStringLiteral("Элемент не добавлен"));
+}
+
+void only_overflows_reported(Driver& u)
+{
+    for (const QString& text : u.take_reports()) {
+        if (text == kOverflowText)
+            u.count_overflow();
+        else
+            u.problem("error reported: " + gui_test::str(text));
+    }
+}
+
+void camera_is_finite(Driver& u)
+{
+    const core::Camera& c = u.w().camera;
+    if (std::isfinite(c.angle_x) && std::isfinite(c.angle_y) && std::isfinite(c.shift_x) && std::isfinite(c.shift_y) &&
+        std::isfinite(c.shift_z))
+        return;
+    std::ostringstream o;
+    o << "camera not finite: angles " << c.angle_x << ", " << c.angle_y << " shifts " << c.shift_x << ", " << c.shift_y
+      << ", " << c.shift_z;
+    u.problem(o.str());
+}
+
+void surface_points_are_finite(Driver& u)
+{
+    const core::Scene& scene = u.w().elements;
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        const core::TElement& e = *scene.elements[i];
+        for (std::size_t k = 0; k < e.points.size(); ++k) {
+            const core::TSurfacePoint& p = e.points[k];
+            if (rec::finite(p.pos) && rec::finite(p.normal) && rec::finite(p.base))
+                continue;
+            u.problem("element " + std::to_string(i) + " point " + std::to_string(k) + " not finite: pos " +
+                      vec(p.pos) + " normal " + vec(p.normal) + " base " + vec(p.base) + " (element from " +
+                      vec(e.p_start) + " to " + vec(e.p_end) + ", r1 " + std::to_string(e.r1) + ", r2 " +
+                      std::to_string(e.r2) + ", kind " + std::to_string(e.kind) + ")");
+            break;
+        }
+    }
+}
+
+void at_most_one_selected(Driver& u)
+{
+    const int active = gui_test::active_count(u.w());
+    if (active > 1)
+        u.problem(std::to_string(active) + " elements selected at once");
+}
+
+void add_state_is_shown(Driver& u)
+{
+    const QString shown = u.w().Panel_status->shown_text();
+    const bool cross = u.w().DC->cursor().shape() == Qt::CrossCursor;
+    if (add_pending && (shown != add_waiting_text() || !cross))
+        u.problem("an add waits, but the status line says " + quoted(gui_test::str(shown)) +
+                  (cross ? "" : " and the cursor is no cross"));
+    if (!add_pending && (cross || !(shown.isEmpty() || is_refusal(shown))))
+        u.problem("no add waits, but the status line says " + quoted(gui_test::str(shown)) +
+                  (cross ? " and the cursor is a cross" : ""));
+}
+
+void scene_compiles_into_the_points_it_holds(Driver& u)
+{
+    const core::Scene& held = u.w().elements;
+    core::Scene copy;
+    copy.bounds = held.bounds;
+    for (const auto& e : held.elements) copy.elements.push_back(std::make_unique<core::TElement>(*e));
+    {
+        rec::RecordingSink sink([&u](const std::string& p) { u.problem("compiling the scene: " + p); },
+                                rec::RecordingSink::Keep::Nothing);
+        core::build_scene_flat(sink, copy);
+    }
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        const auto& fresh = copy.elements[i]->points;
+        const auto& kept = held.elements[i]->points;
+        bool same = fresh.size() == kept.size();
+        for (std::size_t k = 0; same && k < fresh.size(); ++k)
+            same = fresh[k].pos == kept[k].pos && fresh[k].normal == kept[k].normal && fresh[k].base == kept[k].base;
+        if (!same) {
+            u.problem("element " + std::to_string(i) + " holds " + std::to_string(kept.size()) +
+                      " surface points that differ from the " + std::to_string(fresh.size()) + " it draws");
+            break;
+        }
+    }
+}
+
+void lists_compile_and_replay(Driver& u)
+{
+    Tdemo_gl& win = u.w();
+    if (!gui_test::has_context(win)) {
+        u.problem("no OpenGL context");
+        return;
+    }
+    u.guarded("build_scene", [&win] { win.build_scene(); });
+    gui_test::with_context(win, [&](gl::GlSink&) {
+        report_gl_errors(u, "after the action");
+        if (!glIsList(core::kSceneList))
+            u.problem("display list 1 does not exist");
+        for (std::size_t i = 0; i < win.elements.size(); ++i) {
+            const core::TElement& e = *win.elements.elements[i];
+            if (e.list == 0 || !glIsList(e.list)) {
+                u.problem("element " + std::to_string(i) + " has no display list");
+                break;
+            }
+            if (!(e.compiled_key == core::element_key(e))) {
+                u.problem("element " + std::to_string(i) + " was compiled from other values than it holds");
+                break;
+            }
+        }
+        {
+            // Into a framebuffer of its own: the window's keeps its last frame for the next.
+            QOpenGLFramebufferObject scratch(QSize(4, 4), QOpenGLFramebufferObject::CombinedDepthStencil);
+            scratch.bind();
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glCallList(core::kSceneList);
+            glPopMatrix();
+            scratch.release();
+        }
+        report_gl_errors(u, "replaying list 1");
+    });
+}
+
+void pick_answers(Driver& u, QPoint at)
+{
+    const Tdemo_gl& win = u.w();
+    try {
+        const core::PickResult r =
+            core::find_point(win.elements, win.camera, win.vp, at.x(), at.y(), core::Sight::see_through());
+        if (r.found >= 0) {
+            bool inside = false;
+            if (r.found < std::int32_t(win.elements.size())) {
+                const std::vector<core::TSurfacePoint>& owner = win.elements.elements[std::size_t(r.found)]->points;
+                inside = r.best && !owner.empty() && r.best >= owner.data() && r.best < owner.data() + owner.size();
+            }
+            if (!inside)
+                u.problem("a pick at (" + std::to_string(at.x()) + ", " + std::to_string(at.y()) + ") chose element " +
+                          std::to_string(r.found) + " but not one of its points");
+            else if (!std::isfinite(r.depth))
+                u.problem("a pick chose a point at a non-finite depth");
+        } else if (r.found != -1) {
+            u.problem("a pick answered " + std::to_string(r.found));
+        }
+    } catch (const core::IntegerOverflow&) {
+        u.count_overflow();
+    } catch (const std::exception& e) {
+        u.problem(std::string("a pick threw ") + e.what());
+    }
+}
+
+void check_whole(Driver& u, QPoint pick)
+{
+    if (!u.has_window()) {
+        u.problem("the main window is gone");
+        return;
+    }
+    only_overflows_reported(u);
+    camera_is_finite(u);
+    surface_points_are_finite(u);
+    at_most_one_selected(u);
+    add_state_is_shown(u);
+    scene_compiles_into_the_points_it_holds(u);
+    lists_compile_and_replay(u);
+    pick_answers(u, pick);
+    only_overflows_reported(u);
+}
+
+bool frame_matches_full_redraw(Driver& u)
+{
+    Tdemo_gl& win = u.w();
+    if (!gui_test::has_context(win) || win.DC->size().isEmpty())
+        return false;
+    const core::RedrawPlan before = gui_test::last_frame(win);
+    const QImage shown = gui_test::window_frame(win);
+    const core::RedrawPlan& now = gui_test::last_frame(win);
+    const core::RedrawPlan last = now.full || !now.elements.empty() ? now : before;
+    const bool partial = !last.full && !last.elements.empty();
+    const QImage fresh = gui_test::full_redraw(win);
+    const gui_test::PictureDifference d = gui_test::difference(shown, fresh);
+    if (d.pixels > 0)
+        u.problem("the window's frame (" + std::string(partial ? "partial" : "full") +
+                  ") differs from a full redraw in " + std::to_string(d.pixels) + " pixels, the first at (" +
+                  std::to_string(d.first.x()) + ", " + std::to_string(d.first.y()) + ")");
+    return partial;
+}
+
+}  // namespace monkey

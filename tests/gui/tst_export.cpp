@@ -1,0 +1,209 @@
+// The view's export and picture actions: on the view surface (so in its context menu) with their
+// keys; the PNG and the clipboard hold the frame exactly as drawn at the device's pixels; an export
+// goes through its file dialog, can be cancelled from its progress dialog, and says why it failed.
+#include "gui_fixture.h"
+
+#include "core/export_mesh.h"
+#include "gui/export_actions.h"
+#include "gui/platform/panel.h"
+#include "scene_builder.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <assimp/scene.h>
+#include <assimp/Importer.hpp>
+
+using namespace gui_test;
+
+namespace {
+
+class ViewExport : public DemoWindowTest {
+protected:
+    ExportActions& actions() { return *w().exports; }
+    QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+    QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    /// Once a modal dialog of type T is up (opened by what the test does next), act on it. Polls
+    /// without blocking, so that whatever runs meanwhile (a progress dialog's events) goes on.
+    template <typename T>
+    void when_up(std::function<void(T&)> act)
+    {
+        auto* poll = new QTimer(&w());
+        auto deadline = std::make_shared<QDeadlineTimer>(10000);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, act, deadline] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible()) {
+                poll->deleteLater();
+                poll->stop();
+                act(*dialog);
+            } else if (deadline->hasExpired()) {
+                poll->deleteLater();
+                poll->stop();
+                ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
+            }
+        });
+        poll->start(10);
+    }
+
+    /// Chooses file in the save dialog that comes up next; then runs once it is accepted.
+    void choose_in_dialog(const QString& file, const std::function<void()>& then = {})
+    {
+        when_up<QFileDialog>([file, then](QFileDialog& d) {
+            d.selectFile(file);
+            QMetaObject::invokeMethod(&d, "accept");
+            if (then)
+                then();
+        });
+    }
+
+    /// The frame drawn afresh in the format a PNG reads back in.
+    QImage expected_picture() { return full_redraw(w()).convertToFormat(QImage::Format_RGB32); }
+
+    void expect_same_picture(const QImage& got, const std::string& what)
+    {
+        const QImage want = expected_picture();
+        const double ratio = w().DC->devicePixelRatioF();
+        EXPECT_EQ(got.size(), w().DC->size() * ratio) << what << " is not at the device's pixels";
+        const PictureDifference d = difference(got.convertToFormat(QImage::Format_RGB32), want);
+        EXPECT_EQ(d.pixels, 0) << what << ": " << d.pixels << " pixels differ, the first at " << d.first.x() << ", "
+                               << d.first.y();
+    }
+
+    QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST_F(ViewExport, ActionsAreTheViewSurfacesOwnWithTheirKeys)
+{
+    struct Row {
+        QAction* action;
+        const char* text;
+        QKeySequence keys;
+    };
+    const Row rows[] = {
+        {actions().export_scene_action(), "Экспорт…", QKeySequence(QStringLiteral("Ctrl+E"))},
+        {actions().save_picture_action(), "Сохранить изображение…", QKeySequence(QStringLiteral("Ctrl+Shift+P"))},
+        {actions().copy_picture_action(), "Копировать изображение", QKeySequence(QStringLiteral("Ctrl+Shift+C"))},
+    };
+    const QList<QAction*> on_surface = w().DC->actions();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_TRUE(on_surface.contains(r.action));
+        EXPECT_EQ(str(r.action->text()), r.text);
+        EXPECT_EQ(r.action->shortcut(), r.keys);
+    }
+}
+
+TEST_F(ViewExport, SavedPictureIsTheFrameAsDrawnAtTheDevicesPixels)
+{
+    // Something selected, so that the frame is not the one the window opened with.
+    w().elements.elements[3]->active = true;
+    w().build_scene();
+    w().request_repaint();
+    QTest::qWait(50);
+
+    choose_in_dialog(path("вид"));  // the extension comes from the dialog
+    actions().save_picture_action()->trigger();
+    ASSERT_TRUE(QFile::exists(path("вид.png"))) << files().join(' ').toStdString();
+    QImage png;
+    ASSERT_TRUE(png.load(path("вид.png"), "PNG"));
+    expect_same_picture(png, "the PNG");
+    EXPECT_EQ(str(w().Panel_status->shown_text()), "Изображение сохранено в «вид.png»");
+    EXPECT_EQ(files().size(), 1);
+}
+
+TEST_F(ViewExport, CopiedPictureIsTheFrameAsDrawn)
+{
+    SKIP_WITHOUT_FOCUS();  // a Wayland compositor takes the clipboard only from the focused window
+    ASSERT_TRUE(actions().copy_picture());
+    if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+        !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) {
+        // What another program pastes: the selection asked for as PNG over X11, served by our loop.
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
+        ASSERT_TRUE(wait_until([&xclip] { return xclip.state() == QProcess::NotRunning; }, 10000));
+        ASSERT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
+        QImage pasted;
+        ASSERT_TRUE(pasted.loadFromData(xclip.readAllStandardOutput(), "PNG"));
+        expect_same_picture(pasted, "the clipboard as PNG");
+    } else {
+        expect_same_picture(QGuiApplication::clipboard()->image(), "the clipboard");
+    }
+}
+
+TEST_F(ViewExport, KeysTriggerTheActions)
+{
+    SKIP_WITHOUT_FOCUS();
+    w().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+    int copies = 0;
+    QObject::connect(actions().copy_picture_action(), &QAction::triggered, [&copies] { ++copies; });
+    QTest::keyClick(key_target(w()), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(str(w().Panel_status->shown_text()), "Изображение вида скопировано в буфер обмена");
+
+    when_up<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    QTest::keyClick(key_target(w()), Qt::Key_E, Qt::ControlModifier);
+    when_up<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    QTest::keyClick(key_target(w()), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(ViewExport, ExportThroughItsDialogWritesTheChosenFormat)
+{
+    choose_in_dialog(path("башня.ply"));
+    actions().export_scene_action()->trigger();
+    ASSERT_TRUE(QFile::exists(path("башня.ply")));
+    EXPECT_EQ(str(w().Panel_status->shown_text()), "Сцена экспортирована в «башня.ply»");
+    Assimp::Importer importer;
+    const aiScene* s = importer.ReadFile(path("башня.ply").toStdString(), 0);
+    ASSERT_NE(s, nullptr) << importer.GetErrorString();
+    std::size_t want = 0;
+    for (std::size_t i = 0; i < w().elements.size(); ++i)
+        want += core::export_mesh(*w().elements.elements[i], i + 1).triangles();
+    std::size_t got = 0;
+    for (unsigned m = 0; m < s->mNumMeshes; ++m) got += s->mMeshes[m]->mNumFaces;
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(ViewExport, AFailedExportSaysWhyAndLeavesNothing)
+{
+    QString said;
+    choose_in_dialog(path("нет такой папки/сцена.obj"), [&] {
+        when_up<QMessageBox>([&said](QMessageBox& box) {
+            said = box.text();
+            box.accept();
+        });
+    });
+    actions().export_scene_action()->trigger();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Не удалось записать «сцена.obj»: "))) << str(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("папки"))) << str(said);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(ViewExport, ALongExportShowsItsProgressAndCancelsFromIt)
+{
+    // A scene large enough that the progress dialog comes up before the export ends.
+    support::grown_scene(w().elements, 1000, 2);
+    bool seen = false;
+    when_up<QProgressDialog>([&seen](QProgressDialog& d) {
+        seen = true;
+        d.cancel();
+    });
+    const io::ExportResult result = actions().export_to(path("большая.glb"));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+}
