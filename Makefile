@@ -1,25 +1,33 @@
 # Two commands for a fresh Debian machine: `make run` and `make test`. Both install what is missing.
-.PHONY: all deps test-deps build run test test-dev test-asan package bench monkey screenshot format clean
+.PHONY: all deps test-deps build run test test-dev test-asan package bench monkey screenshot format check-format lint clean
 
 DEB_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
                 libgl-dev libglu1-mesa-dev xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev \
                 fonts-dejavu-core libxcb1-dev desktop-file-utils appstream dpkg-dev \
                 dbus-x11 at-spi2-core python3-pyatspi qt6-wayland weston libassimp-dev \
                 qt6-translations-l10n orca
+# Tools only some targets use, installed by those targets.
+SCREENSHOT_PACKAGES := imagemagick
+FORMAT_PACKAGES := clang-format
+LINT_PACKAGES := clang-tidy
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 JOBS ?= $(shell nproc)
 
 all: build
 
-# Installs only the Debian packages that are not there yet; quiet and idempotent.
-deps:
-	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+# Installs only those of the Debian packages $(1) that are not there yet; quiet and idempotent.
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing: $$missing"; \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(DEB_PACKAGES))
 
 # Test tools from npm, pinned, into build/tools (never system-wide). Node.js and npm come with the
 # machine; Debian's npm conflicts with that Node.js, so it is not installed here.
@@ -78,10 +86,22 @@ monkey: deps
 	$(XVFB) ./build/asan/tests/gui_tests --gtest_filter='Monkey.*'
 
 screenshot: build
+	$(call install_missing,$(SCREENSHOT_PACKAGES))
 	scripts/screenshot.sh docs/screenshot.png
 
+# Every tracked C++ file in the one format of .clang-format: format rewrites, check-format only says.
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	$(call install_missing,$(FORMAT_PACKAGES))
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+check-format:
+	$(call install_missing,$(FORMAT_PACKAGES))
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# clang-tidy with .clang-tidy over the program's sources, on the dev build's compile commands.
+lint: build
+	$(call install_missing,$(LINT_PACKAGES))
+	git ls-files -z 'src/*.cpp' | xargs -0 -n 4 -P $(JOBS) clang-tidy -p build/dev --quiet --warnings-as-errors='*'
 
 clean:
 	rm -rf build

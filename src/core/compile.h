@@ -61,7 +61,9 @@ void draw_element(DrawSink& gl, TElement& cur_element);
 void build_scene(DrawSink& gl, Scene& scene);
 
 /// The same picture compiled straight into list 1 with no per-element lists (all points refilled):
-/// each element's id and colour, then its geometry.
+/// each element's id and colour, then its geometry. The program does not call it: it stays beside
+/// build_scene, on the same emitters, as the reference the tests hold build_scene to and the
+/// benchmarks measure it against.
 void build_scene_flat(DrawSink& gl, Scene& scene);
 
 /// Deletes the element lists the scene holds (before the context goes away).

@@ -14,6 +14,12 @@ using extended = long double;
 constexpr extended kDeg = 180 / std::numbers::pi_v<extended>;  // radians to degrees
 constexpr extended kRad = std::numbers::pi_v<extended> / 180;  // degrees to radians
 
+// An extended-precision result held as a double: the one rounding each named result takes.
+constexpr double held(extended v)
+{
+    return static_cast<double>(v);
+}
+
 // Angle of (a, b) measured from the a axis toward b, in degrees; (0, 0) gives -90. Each step is
 // evaluated in extended precision and held as a double.
 double polar_angle(double a, double b)
@@ -32,15 +38,14 @@ double polar_angle(double a, double b)
 TVec3d rotate_point(const Camera& cam, TVec3d P)
 {
     // Every right-hand side runs in extended precision; every named result is held as a double.
-    const double m1 = std::sqrt(extended{P.y} * P.y + extended{P.z} * P.z);
-    const double t1 = extended{polar_angle(P.y, P.z)} + cam.angle_x;
-    const double z1 = m1 * std::sin(t1 * kRad);
-    const double y1 = m1 * std::cos(t1 * kRad);
-    const double m2 = std::sqrt(extended{P.x} * P.x + extended{z1} * z1);
-    const double t2 = extended{polar_angle(z1, P.x)} + cam.angle_y;
-    return {static_cast<double>(m2 * std::sin(t2 * kRad) + cam.shift_x),
-            static_cast<double>(extended{y1} + cam.shift_y),
-            static_cast<double>(m2 * std::cos(t2 * kRad) + cam.shift_z)};
+    const double m1 = held(std::sqrt(extended{P.y} * P.y + extended{P.z} * P.z));
+    const double t1 = held(extended{polar_angle(P.y, P.z)} + cam.angle_x);
+    const double z1 = held(m1 * std::sin(t1 * kRad));
+    const double y1 = held(m1 * std::cos(t1 * kRad));
+    const double m2 = held(std::sqrt(extended{P.x} * P.x + extended{z1} * z1));
+    const double t2 = held(extended{polar_angle(z1, P.x)} + cam.angle_y);
+    return {held(m2 * std::sin(t2 * kRad) + cam.shift_x), held(extended{y1} + cam.shift_y),
+            held(m2 * std::cos(t2 * kRad) + cam.shift_z)};
 }
 
 Projection make_projection(const Viewport& vp, float shift_z)

@@ -12,7 +12,7 @@ using extended = long double;
 
 Offset label_offset(TVec3d v, std::int32_t vp_h)
 {
-    const double factor = std::fabs((kFocal / v.z) * vp_h);
+    const auto factor = static_cast<double>(std::fabs((kFocal / v.z) * vp_h));  // held as a double
     return {round_saturated(extended{v.x} * factor), round_saturated(extended{v.y} * factor)};
 }
 

@@ -25,23 +25,8 @@ struct RedrawPlan {
     Viewport clip;
 };
 
-/// Remembers what the framebuffer holds since the last frame and plans the next one.
-///
-/// A frame is partial only when the framebuffer still holds the last frame (no forget() since)
-/// with the element ids kept, the frame view, the bounds and every element's geometry and list are the same, and only
-/// colours differ. Then the plan paints again, in scene order and within the projected bounds of the elements whose
-/// colour changed (the clip), those elements and the elements sharing an id with one of them whose projected bounds,
-/// within the clip, overlap those of one painted, directly or through others painted. With no more elements than ids
-/// that is just the changed ones.
-///
-/// Why that is exact: outside the clip no pixel shows an element whose colour changed. Inside, a
-/// pixel keeps one id, that of the element whose fragment won it in the full frame, the first
-/// fragment at its nearest depth. Painted in scene order, each pixel taken by the first fragment
-/// that reaches it at its id and its kept depth, that same fragment takes it again whenever its
-/// element is painted: no earlier fragment had that depth there, or it would have won. A pixel of
-/// the clip won by an element of the same id that is not painted lies outside the bounds of every
-/// painted element, so nothing painted reaches it. The bounds hold a sphere around all the element
-/// draws (surface_bound) with room for rounding; where that is unknown, the element may be anywhere.
+/// Remembers what the framebuffer holds since the last frame and plans the next one: partial
+/// only when nothing but element colours changed; why that is exact opens redraw.cpp.
 class RedrawPlanner {
 public:
     /// The buffers no longer hold the last frame (a new context or framebuffer): the next is full.

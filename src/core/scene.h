@@ -21,7 +21,8 @@ struct TSurfacePoint {
 };
 using PSurfacePoint = const TSurfacePoint*;
 
-enum : std::int32_t { kind_cone = 1, kind_hemisphere = 2, kind_segment = 3 };
+/// What an element is (TElement::kind, AddRequest::kind).
+enum ElementKind : std::int32_t { kind_cone = 1, kind_hemisphere = 2, kind_segment = 3 };
 
 /// Colour of an element as the compilation hands it on.
 struct Colour {

@@ -18,7 +18,7 @@ public:
     void normal(float x, float y, float z) override;
     void color(float r, float g, float b) override;
     /// Kept in the stencil buffer wherever a fragment passes the depth test, while a frame draws
-    /// list 1 with the ids switched on (gl::draw_scene).
+    /// list 1 with the ids switched on (gl::draw_afresh).
     void element_id(unsigned id) override;
     void push_matrix() override;
     void pop_matrix() override;

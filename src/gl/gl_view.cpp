@@ -1,3 +1,10 @@
+// Fixed state, the frame drawn afresh, and the partial frame. A partial frame paints the plan's
+// elements again, in its order and within its clip, over the frame the bound framebuffer keeps
+// from draw_afresh and earlier partial frames, with the same view: each in its present colour
+// (draw_colour), only where the kept id is its own, only at the depth kept there, and at each
+// pixel only with the first fragment of an element of that id to get there, as the full frame's
+// depth test lets the first fragment at the nearest depth win. The ids and depths stay as they
+// were. The lists must be those list 1 calls; the plan is core::RedrawPlanner's.
 #include "gl/gl_view.h"
 
 #include "core/compile.h"
@@ -92,7 +99,7 @@ bool set_view(const core::FrameView& frame)
 
 }  // namespace
 
-void draw_scene(const core::FrameView& frame, bool keep_ids)
+void draw_afresh(const core::FrameView& frame, bool keep_ids)
 {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);

@@ -22,14 +22,10 @@ core::Viewport device_viewport(const core::Viewport& vp, double pixel_ratio);
 /// to the device's pixels. An empty view is only cleared. With keep_ids the stencil buffer is left holding, for every
 /// pixel, the id list 1 set for the element that shows there (0: background or axes), so that
 /// redraw_elements can paint elements again later.
-void draw_scene(const core::FrameView& frame, bool keep_ids = true);
+void draw_afresh(const core::FrameView& frame, bool keep_ids = true);
 
-/// Paints the plan's elements of the scene again, in its order and within its clip, over the frame
-/// the bound framebuffer keeps from draw_scene and earlier calls of this, with the same view: each
-/// in its present colour (draw_colour), only where the kept id is its own, only at the depth kept
-/// there, and at each pixel only with the first fragment of an element of that id to get there, as
-/// the full frame's depth test lets the first fragment at the nearest depth win. The ids and depths
-/// stay as they were. The lists must be those list 1 calls; the plan is core::RedrawPlanner's.
+/// Paints the plan's elements again in their present colours over the frame the bound framebuffer
+/// keeps from draw_afresh, in the same view; ids and depths stay (how, at the top of gl_view.cpp).
 void redraw_elements(const core::FrameView& frame, const core::Scene& scene, const core::RedrawPlan& plan);
 
 /// Whether the bound framebuffer has the stencil bits the ids need (8).

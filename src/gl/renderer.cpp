@@ -39,7 +39,7 @@ const core::RedrawPlan& Renderer::paint(core::Scene& scene, const core::FrameVie
 
 void Renderer::paint_full(const core::FrameView& frame, bool keep_ids) const
 {
-    draw_scene(frame, keep_ids);
+    draw_afresh(frame, keep_ids);
 }
 
 void Renderer::release(core::Scene& scene)

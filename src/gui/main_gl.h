@@ -37,39 +37,39 @@ public:
     ~Tdemo_gl() override;
 
     // Controls, named as laid out.
-    platform::Panel* Panel_status;
-    platform::Panel* panel_button;
-    platform::Panel* Panel_rotate;
-    platform::Timer* Timer;
-    QPushButton* Button1;
-    platform::BitButton* bb_cansel;
-    platform::SpinEdit* se_ugol;
-    QLabel* Label1;
-    QLabel* Label2;
-    platform::SpinEdit* se_shag;
-    platform::Timer* Timer_dop;
-    platform::SpeedButton* sb_left;
-    platform::SpeedButton* sb_right;
-    platform::SpeedButton* sb_up;
-    platform::SpeedButton* sb_down;
-    platform::SpeedButton* sb_to;
-    platform::SpeedButton* sb_from;
-    platform::SpeedButton* sb_arxp;
-    platform::SpeedButton* sb_arxm;
-    platform::SpeedButton* sb_aryp;
-    platform::SpeedButton* sb_arym;
-    QPushButton* Button2;
-    QLabel* l_z;
-    QLabel* l_x;
-    QLabel* l_y;
-    QLabel* l_x1;
-    QLabel* l_y1;
-    QLabel* l_x2;
-    QLabel* l_y2;
-    QLabel* l_x3;
-    QLabel* l_y3;
-    platform::SpeedButton* sb_del;
-    platform::SpeedButton* sb_add;
+    platform::Panel* Panel_status;    ///< the status line along the bottom
+    platform::Panel* panel_button;    ///< the right-hand panel: switches, fields, readouts
+    platform::Panel* Panel_rotate;    ///< the top row of step buttons
+    platform::Timer* Timer;           ///< the spin animation (Button1 switches it)
+    QPushButton* Button1;             ///< "Таймер вкл/выкл": spin on or off
+    platform::BitButton* bb_cansel;   ///< "Закрыть": closes the program
+    platform::SpinEdit* se_ugol;      ///< "Угол": the turn step in degrees, 1 to 90
+    QLabel* Label1;                   ///< the caption "Шаг"
+    QLabel* Label2;                   ///< the caption "Угол"
+    platform::SpinEdit* se_shag;      ///< "Шаг": the pan and zoom step
+    platform::Timer* Timer_dop;       ///< the repeat timer of the step commands while one is held
+    platform::SpeedButton* sb_left;   ///< pan left
+    platform::SpeedButton* sb_right;  ///< pan right
+    platform::SpeedButton* sb_up;     ///< pan up
+    platform::SpeedButton* sb_down;   ///< pan down
+    platform::SpeedButton* sb_to;     ///< zoom in
+    platform::SpeedButton* sb_from;   ///< zoom out
+    platform::SpeedButton* sb_arxp;   ///< turn about X, plus
+    platform::SpeedButton* sb_arxm;   ///< turn about X, minus
+    platform::SpeedButton* sb_aryp;   ///< turn about the vertical axis, plus
+    platform::SpeedButton* sb_arym;   ///< turn about the vertical axis, minus
+    QPushButton* Button2;             ///< "Выровнять": levels the view
+    QLabel* l_z;                      ///< readout: the distance
+    QLabel* l_x;                      ///< readout: mouse offset from the view centre, x
+    QLabel* l_y;                      ///< readout: mouse offset from the view centre, y
+    QLabel* l_x1;                     ///< readout: reference point 1, x
+    QLabel* l_y1;                     ///< readout: reference point 1, y
+    QLabel* l_x2;                     ///< readout: angle about X
+    QLabel* l_y2;                     ///< readout: angle about the vertical axis
+    QLabel* l_x3;                     ///< readout: reference point 2, x
+    QLabel* l_y3;                     ///< readout: reference point 2, y
+    platform::SpeedButton* sb_del;    ///< deletes the selected element
+    platform::SpeedButton* sb_add;    ///< opens the add dialog
 
     /// The surface the view is drawn on; it holds the OpenGL context (the design's RC) itself.
     ViewSurface* DC = nullptr;
@@ -78,7 +78,7 @@ public:
 
     // Camera and interaction state.
     core::Camera camera;
-    std::int32_t move_mode = 0;
+    std::int32_t move_mode = 0;  ///< the step command a held button or key repeats
     core::Viewport vp;
     core::Drag drag;
     core::WheelTravel wheel;  ///< what the wheel turned short of a whole notch

@@ -31,11 +31,12 @@ template <typename R>
 TVec3d view_in(const Camera& c, TVec3d p)
 {
     const R rad = std::numbers::pi_v<R> / 180;
-    const double m1 = std::sqrt(R(p.y) * p.y + R(p.z) * p.z);
-    const double t1 = R(polar_angle_in<R>(p.y, p.z)) + c.angle_x;
-    const double z1 = m1 * std::sin(t1 * rad), y1 = m1 * std::cos(t1 * rad);
-    const double m2 = std::sqrt(R(p.x) * p.x + R(z1) * z1);
-    const double t2 = R(polar_angle_in<R>(z1, p.x)) + c.angle_y;
+    // Each named result is held as a double, whatever R computes it in.
+    const auto m1 = static_cast<double>(std::sqrt(R(p.y) * p.y + R(p.z) * p.z));
+    const auto t1 = static_cast<double>(R(polar_angle_in<R>(p.y, p.z)) + c.angle_x);
+    const auto z1 = static_cast<double>(m1 * std::sin(t1 * rad)), y1 = static_cast<double>(m1 * std::cos(t1 * rad));
+    const auto m2 = static_cast<double>(std::sqrt(R(p.x) * p.x + R(z1) * z1));
+    const auto t2 = static_cast<double>(R(polar_angle_in<R>(z1, p.x)) + c.angle_y);
     return {static_cast<double>(m2 * std::sin(t2 * rad) + c.shift_x), static_cast<double>(R(y1) + c.shift_y),
             static_cast<double>(m2 * std::cos(t2 * rad) + c.shift_z)};
 }
@@ -44,7 +45,7 @@ TVec3d view_in(const Camera& c, TVec3d p)
 template <typename R>
 Offset label_in(TVec3d v, std::int32_t vp_h)
 {
-    const double factor = std::fabs((kFocal / v.z) * vp_h);
+    const auto factor = static_cast<double>(std::fabs((kFocal / v.z) * vp_h));
     return {static_cast<std::int32_t>(std::nearbyint(R(v.x) * factor)),
             static_cast<std::int32_t>(std::nearbyint(R(v.y) * factor))};
 }

@@ -19,14 +19,14 @@ const char kReadoutProperty[] = "platform_readout";
 // Held by a switch button as its child: where the switch's state comes from.
 class SwitchState : public QObject {
 public:
-    SwitchState(QObject* button, std::function<bool()> is_on) : QObject(button), is_on(std::move(is_on)) {}
+    SwitchState(QObject* button, std::function<bool()> state) : QObject(button), is_on(std::move(state)) {}
     std::function<bool()> is_on;
 };
 
 // Held by a widget as its child: the part of it that shows, in its own coordinates.
 class VisibleArea : public QObject {
 public:
-    VisibleArea(QObject* widget, std::function<QRect()> area) : QObject(widget), area(std::move(area)) {}
+    VisibleArea(QObject* widget, std::function<QRect()> part) : QObject(widget), area(std::move(part)) {}
     std::function<QRect()> area;
 };
 
