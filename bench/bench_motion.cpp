@@ -81,6 +81,9 @@ Grown& grown(std::size_t n)
         glFinish();
         g->compile_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         g->list_bytes = static_cast<double>(heap_in_use()) - static_cast<double>(before);
+    } else {
+        // List 1 is the context's one: another scene may have compiled it since (its own lists stay).
+        g->renderer.compile(g->scene, 1);
     }
     return *g;
 }
