@@ -11,13 +11,31 @@ bool in_drag_rect(const Viewport& vp, std::int32_t X, std::int32_t Y)
     return vp.vp_x <= x && x <= std::int64_t{vp.vp_x} + vp.vp_w && vp.vp_y <= y && y <= std::int64_t{vp.vp_y} + vp.vp_h;
 }
 
-void drag_press(Drag& d, const Viewport& vp, std::int32_t X, std::int32_t Y, bool left_held, bool animating)
+void drag_press(Drag& d, const Viewport& vp, std::int32_t X, std::int32_t Y, MouseButton pressed, bool left_held,
+                bool animating)
 {
-    if (left_held || animating || !in_drag_rect(vp, X, Y))
+    if (pressed == MouseButton::left || left_held || animating || !in_drag_rect(vp, X, Y))
         return;
     d.dragging = true;
     d.last_x = X;
     d.last_y = Y;
+    (pressed == MouseButton::right ? d.by_right : d.by_middle) = true;
+}
+
+bool drag_release(Drag& d, MouseButton released)
+{
+    switch (released) {
+        case MouseButton::right: d = Drag{false, d.last_x, d.last_y}; return false;
+        case MouseButton::middle:
+            // A drag must not outlive every button that holds it: with the middle one up and no
+            // right one down, the view stops following the mouse.
+            d.by_middle = false;
+            if (!d.by_right)
+                d.dragging = false;
+            return true;
+        case MouseButton::left: return true;
+    }
+    return true;
 }
 
 double drag_step(std::int32_t delta, std::int32_t extent)

@@ -61,6 +61,23 @@ ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
     return {PickOutcome::Attached};
 }
 
+int select_next(Scene& scene, int step)
+{
+    auto& els = scene.elements;
+    const int n = static_cast<int>(els.size());
+    if (n == 0)
+        return -1;
+    // From the last selected, the one delete would take.
+    int from = -1;
+    for (int i = n - 1; i >= 0 && from < 0; --i)
+        if (els[i]->active)
+            from = i;
+    const int to = from < 0 ? (step > 0 ? 0 : n - 1) : ((from + (step > 0 ? 1 : -1)) % n + n) % n;
+    for (auto& e : els) e->active = false;
+    els[to]->active = true;
+    return to;
+}
+
 bool delete_active(Scene& scene, DrawSink& gl)
 {
     auto& els = scene.elements;

@@ -43,6 +43,11 @@ struct ClickResult {
 ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
                        const AddRequest* pending, const Sight& sight);
 
+/// Selects the element after (step +1) or before (step -1) the selected one in list order, going
+/// round at either end; with none selected, the first (+1) or the last (-1). Any other selection is
+/// cleared. Returns the index selected, -1 for an empty scene.
+int select_next(Scene& scene, int step);
+
 /// Removes the last selected element and releases its compiled list; false when none is selected.
 bool delete_active(Scene& scene, DrawSink& gl);
 

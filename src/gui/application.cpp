@@ -2,6 +2,7 @@
 
 #include "core/checked.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
 
 namespace {
@@ -14,7 +15,15 @@ std::function<void(const QString&)>& reporter()
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Every text of the program is Russian; the toolkit's own (a field's context menu, the buttons
+    // of a message box) follow it rather than the system's locale. Only the words change: numbers
+    // keep the locale's decimal separator, which the fields accept.
+    toolkit_in_russian_ =
+        toolkit_translation_.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        installTranslator(&toolkit_translation_);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

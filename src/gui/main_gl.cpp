@@ -16,10 +16,13 @@
 #include "gui/platform/spin_edit.h"
 #include "gui/platform/timer.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 Tdemo_gl* demo_gl = nullptr;
 bool add_pending = false;
@@ -36,19 +39,30 @@ struct StepButton {
     int left;
     std::int32_t mode;
     const char* command;  // what a screen reader calls it
+    const char* tip;      // what the tooltip adds: the step in words and the key
 };
 
 const StepButton kStepButtons[] = {
-    {&Tdemo_gl::sb_left, "sb_left", Glyph::ArrowLeft, 6, core::mode_left, "Сдвиг влево"},
-    {&Tdemo_gl::sb_right, "sb_right", Glyph::ArrowRight, 38, core::mode_right, "Сдвиг вправо"},
-    {&Tdemo_gl::sb_up, "sb_up", Glyph::ArrowUp, 70, core::mode_up, "Сдвиг вверх"},
-    {&Tdemo_gl::sb_down, "sb_down", Glyph::ArrowDown, 102, core::mode_down, "Сдвиг вниз"},
-    {&Tdemo_gl::sb_to, "sb_to", Glyph::ZoomIn, 134, core::mode_to, "Приблизить"},
-    {&Tdemo_gl::sb_from, "sb_from", Glyph::ZoomOut, 166, core::mode_from, "Отдалить"},
-    {&Tdemo_gl::sb_arxp, "sb_arxp", Glyph::HandDown, 238, core::mode_arxp, "Поворот вокруг оси X в плюс"},
-    {&Tdemo_gl::sb_arxm, "sb_arxm", Glyph::HandUp, 270, core::mode_arxm, "Поворот вокруг оси X в минус"},
-    {&Tdemo_gl::sb_aryp, "sb_aryp", Glyph::HandLeft, 302, core::mode_aryp, "Поворот вокруг оси Y в плюс"},
-    {&Tdemo_gl::sb_arym, "sb_arym", Glyph::HandRight, 334, core::mode_arym, "Поворот вокруг оси Y в минус"},
+    {&Tdemo_gl::sb_left, "sb_left", Glyph::ArrowLeft, 6, core::mode_left, "Сдвиг влево",
+     "Сдвинуть вид влево на «Шаг». Клавиша: стрелка влево"},
+    {&Tdemo_gl::sb_right, "sb_right", Glyph::ArrowRight, 38, core::mode_right, "Сдвиг вправо",
+     "Сдвинуть вид вправо на «Шаг». Клавиша: стрелка вправо"},
+    {&Tdemo_gl::sb_up, "sb_up", Glyph::ArrowUp, 70, core::mode_up, "Сдвиг вверх",
+     "Сдвинуть вид вверх на «Шаг». Клавиша: стрелка вверх"},
+    {&Tdemo_gl::sb_down, "sb_down", Glyph::ArrowDown, 102, core::mode_down, "Сдвиг вниз",
+     "Сдвинуть вид вниз на «Шаг». Клавиша: стрелка вниз"},
+    {&Tdemo_gl::sb_to, "sb_to", Glyph::ZoomIn, 134, core::mode_to, "Приблизить",
+     "Приблизить вид на «Шаг». Клавиша: Delete"},
+    {&Tdemo_gl::sb_from, "sb_from", Glyph::ZoomOut, 166, core::mode_from, "Отдалить",
+     "Отдалить вид на «Шаг». Клавиша: Insert"},
+    {&Tdemo_gl::sb_arxp, "sb_arxp", Glyph::HandDown, 238, core::mode_arxp, "Поворот вокруг оси X в плюс",
+     "Повернуть вокруг оси X в плюс на «Угол», до целого градуса. Клавиша: Home"},
+    {&Tdemo_gl::sb_arxm, "sb_arxm", Glyph::HandUp, 270, core::mode_arxm, "Поворот вокруг оси X в минус",
+     "Повернуть вокруг оси X в минус на «Угол». Клавиша: Page Up"},
+    {&Tdemo_gl::sb_aryp, "sb_aryp", Glyph::HandLeft, 302, core::mode_aryp, "Поворот вокруг оси Y в плюс",
+     "Повернуть вокруг вертикальной оси в плюс на «Угол». Клавиша: End"},
+    {&Tdemo_gl::sb_arym, "sb_arym", Glyph::HandRight, 334, core::mode_arym, "Поворот вокруг оси Y в минус",
+     "Повернуть вокруг вертикальной оси в минус на «Угол». Клавиша: Page Down"},
 };
 
 // The readout labels of the right panel; each shows its own name until first written.
@@ -98,6 +112,11 @@ QString add_waiting_text()
     return QStringLiteral("Щёлкните точку на поверхности элемента: новый элемент начнётся в ней.");
 }
 
+QString add_cancelled_text()
+{
+    return QStringLiteral("Добавление отменено: новый элемент не присоединён.");
+}
+
 QString add_result_text(const core::ClickResult& click)
 {
     if (click.outcome != core::PickOutcome::Refused)
@@ -138,15 +157,17 @@ void Tdemo_gl::build_layout()
     platform::install_accessibility();
     setObjectName(QStringLiteral("demo_gl"));
     setWindowTitle(QStringLiteral("Демонстрация"));
+    // A plain top-level widget is exposed as a filler; screen readers look for a window to follow.
+    platform::set_accessible_role(this, QAccessible::Window);
     setFont(platform::form_font());
     resize(577, 376);
     move(159, 168);
-    setMinimumSize(0, 0);
 
     DC = new ViewSurface(this, elements, [this] { return core::FrameView{vp, projection, camera}; });
     connect(DC, &ViewSurface::mouse_down, this, &Tdemo_gl::FormMouseDown);
     connect(DC, &ViewSurface::mouse_move, this, &Tdemo_gl::FormMouseMove);
     connect(DC, &ViewSurface::mouse_up, this, &Tdemo_gl::FormMouseUp);
+    connect(DC, &ViewSurface::wheel, this, &Tdemo_gl::FormMouseWheel);
     platform::set_accessible_role(DC, QAccessible::Canvas);
     DC->setAccessibleName(QStringLiteral("Вид сцены"));
     DC->setAccessibleDescription(
@@ -157,10 +178,19 @@ void Tdemo_gl::build_layout()
     panel_button = named(new platform::Panel(this, platform::Align::Right), "panel_button", {446, 31, 131, 315});
     Panel_rotate = named(new platform::Panel(this, platform::Align::Top), "Panel_rotate", {0, 0, 577, 31});
     platform::set_accessible_role(Panel_status, QAccessible::StatusBar);
+    // The surface spans the client area beneath the panels; the view is the part between them.
+    platform::set_accessible_area(DC, [this] {
+        return QRect(QPoint(0, Panel_rotate->height()), QPoint(panel_button->x() - 1, Panel_status->y() - 1));
+    });
     Panel_status->setAccessibleDescription(QStringLiteral("Строка состояния"));
     // The view's export and picture actions; the status line says how they went.
     exports = new ExportActions(DC, elements);
     connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
+    // For the keyboard: [ and ] select an element, the view's menu deletes it (Delete zooms).
+    auto* remove = new QAction(QStringLiteral("Удалить выбранный элемент"), DC);
+    remove->setObjectName(QStringLiteral("delete_selected"));
+    connect(remove, &QAction::triggered, this, &Tdemo_gl::sb_delClick);
+    DC->addAction(remove);
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -187,12 +217,19 @@ void Tdemo_gl::build_layout()
     }
     Button2 = named(new QPushButton(QStringLiteral("Выровнять"), panel_button), "Button2", {26, 248, 79, 25});
     Button2->setAccessibleDescription(QStringLiteral("Повороты и сдвиг в ноль, расстояние остаётся"));
+    Button2->setToolTip(
+        QStringLiteral("Выровнять вид: повороты и сдвиг в ноль, расстояние остаётся "
+                       "(с клавиатуры: Tab до кнопки, затем пробел)"));
+    Button1->setToolTip(
+        QStringLiteral("Включить или выключить вращение вида "
+                       "(с клавиатуры: Tab до кнопки, затем пробел)"));
     bb_cansel->setAccessibleDescription(QStringLiteral("Закрывает программу"));
 
     for (const StepButton& b : kStepButtons) {
         auto* button = named(new platform::SpeedButton(Panel_rotate, b.glyph), b.name, {b.left, 2, 25, 25});
         this->*b.field = button;
         button->setAccessibleName(QString::fromUtf8(b.command));
+        button->setToolTip(QString::fromUtf8(b.tip) + QStringLiteral(" (удерживайте, чтобы повторять)"));
         const std::int32_t mode = b.mode;
         connect(button, &platform::SpeedButton::mouse_down, this, [this, mode] { step_button_down(mode); });
         connect(button, &platform::SpeedButton::mouse_up, this, [this] { step_button_up(); });
@@ -200,16 +237,28 @@ void Tdemo_gl::build_layout()
     sb_del = named(new platform::SpeedButton(Panel_rotate, Glyph::Remove), "sb_del", {390, 4, 25, 25});
     sb_del->set_hint(QStringLiteral("Удалить текущий елемент"));
     sb_del->setAccessibleName(QStringLiteral("Удалить выбранный элемент"));
+    sb_del->setToolTip(QStringLiteral("Удалить выбранный (красный) элемент"));
+    sb_del->setAccessibleDescription(QStringLiteral("Удаляет выбранный элемент"));
     sb_add = named(new platform::SpeedButton(Panel_rotate, Glyph::Add), "sb_add", {424, 4, 25, 25});
     sb_add->setAccessibleName(QStringLiteral("Добавить элемент"));
+    sb_add->setToolTip(
+        QStringLiteral("Добавить элемент: выбрать его вид, размеры и цвет, затем щёлкнуть точку поверхности"));
     sb_add->setAccessibleDescription(
         QStringLiteral("Открывает окно «Добавление элемента»; новый элемент "
                        "присоединяется следующим щелчком по поверхности"));
 
-    setTabOrder(Button1, bb_cansel);
-    setTabOrder(bb_cansel, se_shag);
+    // The window shrinks no further than keeps every control whole: the top row with the margin it
+    // starts with on its right as well, and the right column above the status line.
+    const QRect row = Panel_rotate->childrenRect();
+    const QRect column = panel_button->childrenRect();
+    setMinimumSize(std::max(row.right() + 1 + row.left(), column.width()),
+                   Panel_rotate->height() + column.bottom() + 1 + row.left() + Panel_status->height());
+
+    // Tab goes down the right panel as the controls stand there.
+    setTabOrder(Button1, se_shag);
     setTabOrder(se_shag, se_ugol);
     setTabOrder(se_ugol, Button2);
+    setTabOrder(Button2, bb_cansel);
 
     connect(panel_button, &platform::Panel::resized, this, &Tdemo_gl::FormResize);
     connect(Button1, &QPushButton::clicked, this, &Tdemo_gl::Button1Click);
@@ -232,7 +281,7 @@ void Tdemo_gl::build_layout()
 void Tdemo_gl::FormCreate()
 {
     add_pending = false;
-    drag.dragging = false;
+    drag = {};
     vp = {};
     camera = core::Camera{};  // angles 30, 30; shifts 0, 0, -350
     move_mode = 0;
@@ -352,6 +401,13 @@ void Tdemo_gl::FormKeyDown(int key)
         step_button_down(mode);
         return;
     }
+    switch (key_command(key)) {
+        case KeyCommand::select_previous: select_next(-1); break;
+        case KeyCommand::select_next: select_next(+1); break;
+        case KeyCommand::cancel_add: cancel_add(); break;
+        case KeyCommand::none: break;
+    }
+    // Like any key that starts no step: one more step of a repeat that runs.
     move_all();
 }
 
@@ -378,10 +434,23 @@ void Tdemo_gl::Button2Click()
     request_repaint();
 }
 
+namespace {
+
+// The surface passes on the left, right and middle buttons alone.
+core::MouseButton core_button(Qt::MouseButton b)
+{
+    switch (b) {
+        case Qt::RightButton: return core::MouseButton::right;
+        case Qt::MiddleButton: return core::MouseButton::middle;
+        default: return core::MouseButton::left;
+    }
+}
+
+}  // namespace
+
 void Tdemo_gl::FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y)
 {
-    Q_UNUSED(button);
-    core::drag_press(drag, vp, X, Y, held.testFlag(Qt::LeftButton), Timer->enabled());
+    core::drag_press(drag, vp, X, Y, core_button(button), held.testFlag(Qt::LeftButton), Timer->enabled());
 }
 
 void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
@@ -395,11 +464,20 @@ void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
 
 void Tdemo_gl::FormMouseUp(Qt::MouseButton button, int X, int Y)
 {
-    if (button == Qt::RightButton) {
-        drag.dragging = false;
+    if (core::drag_release(drag, core_button(button)))
+        set_active(X, Y);
+}
+
+void Tdemo_gl::FormMouseWheel(int angle, int pixels)
+{
+    const std::int32_t notches = core::wheel_notches(wheel, angle, pixels);
+    // The animation keeps the camera to itself, as it does from the zoom buttons and keys.
+    if (notches == 0 || Timer->enabled())
         return;
-    }
-    set_active(X, Y);
+    core::wheel_zoom(camera, notches);
+    show_number(l_z, core::distance_readout(camera.shift_z));
+    request_repaint();
+    set_label();
 }
 
 // ---- readouts, picking, editing --------------------------------------------------------------
@@ -426,6 +504,25 @@ void Tdemo_gl::set_active(int X, int Y)
     Panel_status->show_message(add_result_text(click));
     build_scene();
     request_repaint();
+}
+
+void Tdemo_gl::select_next(int step)
+{
+    if (core::select_next(elements, step) < 0)
+        return;
+    build_scene();
+    request_repaint();
+}
+
+void Tdemo_gl::cancel_add()
+{
+    if (!add_pending)
+        return;
+    add_pending = false;
+    show_add_state();
+    // After the key: a message lasts until the next press, and Escape is still on its way.
+    QMetaObject::invokeMethod(
+        this, [this] { Panel_status->show_message(add_cancelled_text()); }, Qt::QueuedConnection);
 }
 
 void Tdemo_gl::sb_delClick()

@@ -7,6 +7,7 @@
 #include "core/editing.h"
 #include "core/projection.h"
 #include "core/scene.h"
+#include "core/wheel.h"
 #include "gui/view_surface.h"
 
 #include <QPointer>
@@ -80,6 +81,7 @@ public:
     std::int32_t move_mode = 0;  ///< the step command a held button or key repeats
     core::Viewport vp;
     core::Drag drag;
+    core::WheelTravel wheel;  ///< what the wheel turned short of a whole notch
     core::Projection projection;
 
     // The scene.
@@ -95,6 +97,9 @@ public:
     void FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y);
     void FormMouseMove(Qt::MouseButtons held, int X, int Y);
     void FormMouseUp(Qt::MouseButton button, int X, int Y);
+    /// The wheel over the view (angle in eighths of a degree, else touchpad pixels): each whole
+    /// notch zooms as a step does, by a share of the distance.
+    void FormMouseWheel(int angle, int pixels);
     void bb_canselClick();
     void Button1Click();
     void Button2Click();
@@ -109,6 +114,10 @@ public:
     void move_all();
     void set_label();
     void set_active(int X, int Y);
+    /// Selects the element after (+1) or before (-1) the selected one in list order, from the keyboard.
+    void select_next(int step);
+    /// Escape: a pending add is dropped, and the status line says so.
+    void cancel_add();
 
     /// Where the frame is drawn: the view, the camera and the surface, in the window's logical pixels.
     core::FrameView frame_view() const;
@@ -141,6 +150,9 @@ private:
 
 /// The status line's text while a confirmed add waits for its click.
 QString add_waiting_text();
+
+/// The status line's text after Escape dropped an add that waited for its click.
+QString add_cancelled_text();
 
 /// The status line's text after the click that an add waited for: why the attach was refused, or
 /// empty when it was not (an attach, or a miss, which drops the add without a word).

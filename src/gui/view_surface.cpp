@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QWheelEvent>
 
 namespace {
 
@@ -138,4 +139,10 @@ void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
         return;
     const QPoint p = e->position().toPoint();
     emit mouse_up(e->button(), p.x(), p.y());
+}
+
+void ViewSurface::wheelEvent(QWheelEvent* e)
+{
+    e->accept();
+    emit wheel(e->angleDelta().y(), e->pixelDelta().y());
 }

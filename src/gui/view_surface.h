@@ -71,6 +71,9 @@ signals:
     void mouse_down(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y);
     void mouse_move(Qt::MouseButtons held, int X, int Y);
     void mouse_up(Qt::MouseButton button, int X, int Y);
+    /// The wheel turned over the surface: angle in eighths of a degree, pixels from touchpads that
+    /// report them (the vertical parts; positive away from the user).
+    void wheel(int angle, int pixels);
 
 protected:
     void initializeGL() override;
@@ -78,6 +81,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     /// Draws one frame through the renderer.

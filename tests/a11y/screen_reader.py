@@ -3,21 +3,21 @@
 
 Starts a private session bus (dbus-launch) and the accessibility bus on it (at-spi-bus-launcher),
 then the program with Qt's bridge switched on, on the display it is given (the tests' Xvfb). It
-walks the program's tree with pyatspi and checks a table of roles and names, the readouts' values,
-the press action of step buttons, the animation switch's state and the add dialog; it closes the
-program through "Закрыть" and ends every process it started.
+walks the program's tree with pyatspi and checks a table of roles and names, that only the windows
+themselves carry a window's role, the readouts' numbers (their text, with no action to offer), where
+the view lies, the press action of step buttons, the animation switch's state and the add dialog; it
+closes the program through "Закрыть" and ends every process it started.
 
 Usage: screen_reader.py PROGRAM   (needs DISPLAY; the Debian packages dbus-x11, at-spi2-core and
 python3-pyatspi)
 """
 
 import os
-import signal
 import subprocess
 import sys
 import time
 
-WAIT = 20.0  # seconds for anything to appear over the bus
+from a11y_session import application, fail, stop_group, test_main, wait_for, walk
 
 # What must be there: (role name as AT-SPI gives it, accessible name).
 MAIN_WINDOW = [
@@ -63,52 +63,11 @@ ADD_DIALOG = [
 ]
 # Roles of the controls a user acts on or reads: none of them may be unnamed.
 CONTROL_ROLES = {"push button", "check box", "radio button", "spin button", "slider", "label", "canvas"}
-
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL:", message, flush=True)
-
-
-def wait_for(find, what, timeout=WAIT):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.2)
-    raise RuntimeError("not found within %.0f s: %s" % (timeout, what))
-
-
-def start_buses():
-    """A session bus of our own, and the accessibility bus on it; returns the processes to end."""
-    out = subprocess.run(["dbus-launch", "--sh-syntax"], check=True, capture_output=True, text=True).stdout
-    bus_pid = None
-    for line in out.splitlines():
-        key, _, value = line.partition("=")
-        value = value.rstrip(";").strip("'")
-        if key == "DBUS_SESSION_BUS_ADDRESS":
-            os.environ["DBUS_SESSION_BUS_ADDRESS"] = value
-        elif key == "DBUS_SESSION_BUS_PID":
-            bus_pid = int(value)
-    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-    # In a process group of its own, so that the accessibility bus and registry it starts go with it.
-    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                start_new_session=True)
-    return bus_pid, launcher
-
-
-def walk(acc, depth=0):
-    yield acc
-    if depth > 40:
-        return
-    for i in range(acc.childCount):
-        child = acc.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
-
+# Roles a screen reader takes for a window of its own: only the windows themselves may have them.
+WINDOW_ROLES = {"frame", "window", "dialog"}
+READOUTS = ["Расстояние", "Смещение мыши от центра по X", "Смещение мыши от центра по Y", "Опорная точка 1, X",
+            "Опорная точка 1, Y", "Угол поворота вокруг оси X", "Угол поворота вокруг оси Y", "Опорная точка 2, X",
+            "Опорная точка 2, Y"]
 
 def controls(root):
     return [(acc.getRoleName(), acc.name, acc) for acc in walk(root)]
@@ -141,17 +100,57 @@ def check_table(root, table, where):
             same_name = [r for r, n, _ in found if n == name]
             fail("%s: no %s named \"%s\"%s" % (where, role, name,
                                               " (found as %s)" % ", ".join(same_name) if same_name else ""))
-    for r, n, _ in found:
+    for r, n, acc in found:
         if r in CONTROL_ROLES and not n.strip():
             fail("%s: a %s without a name" % (where, r))
+        if r in WINDOW_ROLES and acc != root:
+            fail("%s: \"%s\" inside it is exposed as a window (%s)" % (where, n, r))
     return found
 
 
-def value_text(acc):
+def number(acc):
+    """The number a readout shows, from its text; None while it shows none."""
     try:
-        return acc.queryValue().currentValue
-    except NotImplementedError:
+        return int(acc.queryText().getText(0, -1))
+    except (NotImplementedError, ValueError):
         return None
+
+
+def action_names(acc):
+    try:
+        action = acc.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def extents(acc):
+    import pyatspi
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (e.x, e.y, e.width, e.height)
+
+
+def check_view_place(window):
+    """The view lies between the panels: right of it the column of controls, above it the row of
+    buttons, below it the status line."""
+    view = find(window, "canvas", "Вид сцены")
+    row = next((a for a in walk(window) if any(c.name == "Сдвиг влево" for c in walk(a)) and a.getRoleName() == "panel"),
+               None)
+    column = next((a for a in walk(window) if any(c.name == "Выровнять" for c in walk(a)) and a.getRoleName() == "panel"),
+                  None)
+    status = next((a for a in walk(window) if a.getRoleName() == "status bar"), None)
+    if not (view and row and column and status):
+        fail("the view and the three panels around it are not all there")
+        return
+    wx, wy, _, _ = extents(window)
+    _, _, _, row_h = extents(row)
+    column_x = extents(column)[0]
+    status_y = extents(status)[1]
+    expected = (wx, wy + row_h, column_x - wx, status_y - wy - row_h)
+    if extents(view) != expected:
+        fail("the view says it lies at %s, not between the panels at %s" % (extents(view), expected))
+    else:
+        print("view: at %s, between the panels" % (expected,), flush=True)
 
 
 def run(program, display):
@@ -161,23 +160,25 @@ def run(program, display):
     app_process = subprocess.Popen([program], env=env, start_new_session=True)
     try:
         desktop = pyatspi.Registry.getDesktop(0)
-
-        def app():
-            if app_process.poll() is not None:
-                raise RuntimeError("the program ended with status %d before it showed" % app_process.returncode)
-            for i in range(desktop.childCount):
-                a = desktop.getChildAtIndex(i)
-                if a is not None and a.name == os.path.basename(program):
-                    return a
-            return None
-
-        application = wait_for(app, "the program on the accessibility bus")
-        window = wait_for(lambda: find(application, "frame", "Демонстрация")
-                          or next((a for a in walk(application) if a.name == "Демонстрация"), None),
+        app = wait_for(lambda: application(desktop, program, app_process), "the program on the accessibility bus")
+        window = wait_for(lambda: find(app, "frame", "Демонстрация")
+                          or next((a for a in walk(app) if a.name == "Демонстрация"), None),
                           "the main window")
+        if window.getRoleName() != "frame":
+            fail("the main window is exposed as a %s, not a frame" % window.getRoleName())
         found = check_table(window, MAIN_WINDOW, "main window")
         print("main window: %d objects, %d named controls" %
               (len(found), sum(1 for r, n, _ in found if r in CONTROL_ROLES and n)), flush=True)
+        check_view_place(window)
+
+        # The readouts are read, never set: a number as their text, and nothing to do.
+        wait_for(lambda: True if number(find(window, "label", "Угол поворота вокруг оси X")) is not None else None,
+                 "the first numbers in the readouts", timeout=5)
+        for name in READOUTS:
+            readout = find(window, "label", name)
+            if readout and action_names(readout):
+                fail("the readout \"%s\" offers actions: %s" % (name, ", ".join(action_names(readout))))
+        print("readouts: no actions", flush=True)
 
         # Two presses of "Приблизить": the distance readout shows the distance, then one unit nearer.
         zoom_in = find(window, "push button", "Приблизить")
@@ -185,10 +186,10 @@ def run(program, display):
         if zoom_in and distance:
             def press_and_read(before, what):
                 do(zoom_in, {"press", "click"})
-                return wait_for(lambda: value_text(distance) if value_text(distance) != before else None, what,
+                return wait_for(lambda: number(distance) if number(distance) not in (None, before) else None, what,
                                 timeout=5)
 
-            first = press_and_read(value_text(distance), "a number in the distance readout")
+            first = press_and_read(number(distance), "a number in the distance readout")
             time.sleep(0.5)  # more than a period of the repeat timer: a press must not go on stepping
             second = press_and_read(first, "the distance after a second press")
             if second != first + 1:
@@ -212,7 +213,7 @@ def run(program, display):
         add = find(window, "push button", "Добавить элемент")
         if add:
             do(add, {"press", "click"})
-            dialog = wait_for(lambda: next((a for a in walk(application) if a.name.startswith("Добавление элемента")),
+            dialog = wait_for(lambda: next((a for a in walk(app) if a.name.startswith("Добавление элемента")),
                                            None), "the add dialog")
             check_table(dialog, ADD_DIALOG, "add dialog")
             leave = find(dialog, "push button", "Выйти")
@@ -230,41 +231,8 @@ def run(program, display):
                 if app_process.returncode != 0:
                     fail("the program ended with status %d" % app_process.returncode)
     finally:
-        if app_process.poll() is None:
-            os.killpg(app_process.pid, signal.SIGTERM)
-            app_process.wait(timeout=10)
-
-
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    display = os.environ.pop("DISPLAY", "")
-    if not display:
-        print("screen_reader.py: no DISPLAY; run it under Xvfb (make test does)")
-        return 1
-    # Only the program talks to the X server. The buses and pyatspi find each other over D-Bus
-    # alone: an X client that comes and goes would let Xvfb reset itself as it leaves, and a
-    # program connecting just then would be turned away.
-    bus_pid, launcher = start_buses()
-    try:
-        run(os.path.abspath(sys.argv[1]), display)
-    except Exception as e:  # a missing object or a dead bus: report it as a failure with its reason
-        fail("%s: %s" % (type(e).__name__, e))
-    finally:
-        try:
-            os.killpg(launcher.pid, signal.SIGTERM)
-            launcher.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            os.killpg(launcher.pid, signal.SIGKILL)
-        if bus_pid:
-            try:
-                os.kill(bus_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+        stop_group(app_process)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(test_main(__doc__, run))

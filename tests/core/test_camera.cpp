@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace core;
 
@@ -188,7 +189,7 @@ TEST(Drag, StartsOnlyInsideTheViewWithoutLeftButtonOrAnimation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Drag d;
-        drag_press(d, kView, c.X, c.Y, c.left_held, c.animating);
+        drag_press(d, kView, c.X, c.Y, MouseButton::right, c.left_held, c.animating);
         EXPECT_EQ(d.dragging, c.starts);
         if (c.starts) {
             EXPECT_EQ(d.last_x, c.X);
@@ -201,7 +202,7 @@ TEST(Drag, FullWidthTurns180DegreesAndMovingDownRaisesAngleX)
 {
     Drag d;
     Camera cam = at(30, 30);
-    drag_press(d, kView, 0, 100, false, false);
+    drag_press(d, kView, 0, 100, MouseButton::right, false, false);
     EXPECT_TRUE(drag_move(d, cam, kView, 446, 100, false));
     EXPECT_EQ(cam.angle_y, 210);
     EXPECT_EQ(cam.angle_x, 30);
@@ -219,7 +220,7 @@ TEST(Drag, StepsReachingAFullTurnAreNotWrapped)
 {
     Drag d;
     Camera cam = at(0, 180);
-    drag_press(d, kView, 0, 100, false, false);
+    drag_press(d, kView, 0, 100, MouseButton::right, false, false);
     drag_move(d, cam, kView, 446, 100, false);
     EXPECT_EQ(cam.angle_y, 360);
     drag_move(d, cam, kView, 0, 100, false);
@@ -232,7 +233,7 @@ TEST(Drag, HeldLeftButtonOrLeavingTheViewAppliesNoStepUntilReentry)
 {
     Drag d;
     Camera cam = at(0, 0);
-    drag_press(d, kView, 100, 100, false, false);
+    drag_press(d, kView, 100, 100, MouseButton::right, false, false);
     EXPECT_FALSE(drag_move(d, cam, kView, 200, 100, true));
     EXPECT_EQ(cam.angle_y, 0);
     EXPECT_FALSE(drag_move(d, cam, kView, 500, 100, false));  // outside: paused, drag kept
@@ -252,7 +253,7 @@ TEST(Drag, EmptyViewSkipsTheStepOfItsZeroExtent)
     const Viewport flat{0, 30, 446, 0};
     Drag d;
     Camera cam = at(0, 0);
-    drag_press(d, flat, 100, 30, false, false);
+    drag_press(d, flat, 100, 30, MouseButton::right, false, false);
     ASSERT_TRUE(d.dragging);
     drag_move(d, cam, flat, 323, 30, false);
     EXPECT_EQ(cam.angle_y, 90);  // x still turns
@@ -261,7 +262,7 @@ TEST(Drag, EmptyViewSkipsTheStepOfItsZeroExtent)
 
     const Viewport narrow{0, 30, 0, 315};
     Drag n;
-    drag_press(n, narrow, 0, 100, false, false);
+    drag_press(n, narrow, 0, 100, MouseButton::right, false, false);
     ASSERT_TRUE(n.dragging);
     drag_move(n, cam, narrow, 0, 163, false);
     EXPECT_EQ(cam.angle_y, 90);
@@ -278,4 +279,61 @@ TEST(Drag, StepIsHeldToFortySignificantBits)
     const double expected = std::ldexp(std::floor(std::ldexp(exact, 35) + 0.5L), -35);
     EXPECT_EQ(drag_step(1, 7), expected);
     EXPECT_NE(drag_step(1, 7), 180.0 / 7);
+}
+
+TEST(Drag, AMiddleDragEndsAtItsReleaseAndEveryReleaseButTheRightPicks)
+{
+    // Each row: presses and releases in order over the view, then a move across it; whether the
+    // view turned, and which releases pick.
+    struct Event {
+        bool press;
+        MouseButton button;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        bool turns_after;
+        std::vector<bool> picks;  // for each release, in order
+    };
+    const MouseButton L = MouseButton::left, R = MouseButton::right, M = MouseButton::middle;
+    const Case cases[] = {
+        {"middle press and release", {{true, M}, {false, M}}, false, {true}},
+        {"middle held", {{true, M}}, true, {}},
+        {"right press and release", {{true, R}, {false, R}}, false, {false}},
+        {"right held", {{true, R}}, true, {}},
+        {"middle released while the right holds the drag", {{true, R}, {true, M}, {false, M}}, true, {true}},
+        {"right released while the middle holds the drag", {{true, M}, {true, R}, {false, R}}, false, {false}},
+        {"middle then right released", {{true, R}, {true, M}, {false, M}, {false, R}}, false, {true, false}},
+        {"left click during a right drag", {{true, R}, {true, L}, {false, L}}, true, {true}},
+        {"a middle release with no drag", {{false, M}}, false, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drag d;
+        Camera cam = at(0, 0);
+        std::vector<bool> picks;
+        bool left_held = false;
+        for (const Event& e : c.events) {
+            if (e.press) {
+                left_held = left_held || e.button == L;
+                drag_press(d, kView, 100, 100, e.button, left_held, false);
+            } else {
+                left_held = left_held && e.button != L;
+                picks.push_back(drag_release(d, e.button));
+            }
+        }
+        drag_move(d, cam, kView, 200, 100, left_held);
+        EXPECT_EQ(cam.angle_y != 0, c.turns_after);
+        EXPECT_EQ(picks, c.picks);
+    }
+}
+
+TEST(Drag, AMiddlePressStartsADragAsARightOneDoesAndALeftPressNone)
+{
+    for (MouseButton b : {MouseButton::right, MouseButton::middle, MouseButton::left}) {
+        SCOPED_TRACE(static_cast<int>(b));
+        Drag d;
+        drag_press(d, kView, 200, 100, b, b == MouseButton::left, false);
+        EXPECT_EQ(d.dragging, b != MouseButton::left);
+    }
 }

@@ -333,6 +333,35 @@ TEST(Deleting, RemovesTheLastSelectedElementAndItsList)
     EXPECT_EQ(scene.elements[1].get(), third) << "the last selected one goes";
 }
 
+TEST(KeyboardSelection, StepsThroughTheListInOrderAndGoesRoundAtEitherEnd)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> selected;  // before
+        int step;
+        int expected;
+    };
+    const Case cases[] = {
+        {"next with none selected takes the first", {}, +1, 0},
+        {"previous with none selected takes the last", {}, -1, 3},
+        {"next", {1}, +1, 2},
+        {"previous", {1}, -1, 0},
+        {"next after the last goes round to the first", {3}, +1, 0},
+        {"previous before the first goes round to the last", {0}, -1, 3},
+        {"from the last selected of several, the one delete would take", {0, 2}, +1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        for (double x : {0.0, 10.0, 20.0, 30.0}) scene.add(support::element(kind_cone, {x, 0, 0}, {x, 0, 5}, 1, 1));
+        for (int i : c.selected) scene.elements[i]->active = true;
+        EXPECT_EQ(select_next(scene, c.step), c.expected);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(scene.elements[i]->active, i == c.expected) << "element " << i;
+    }
+    Scene empty;
+    EXPECT_EQ(select_next(empty, +1), -1);
+}
+
 TEST(Deleting, WithNothingSelectedDoesNothing)
 {
     Scene scene;

@@ -142,6 +142,9 @@ TEST_F(Accessibility, EveryControlOfTheMainWindowHasARussianNameAndItsRole)
     }
     // The status line is one, named by what it shows.
     EXPECT_EQ(iface(w().Panel_status)->role(), QAccessible::StatusBar);
+    // The view lies where it shows, between the panels, not under them.
+    const QRect view = iface(w().DC)->rect();
+    EXPECT_EQ(view, QRect(w().mapToGlobal(view_rect(w()).topLeft()), view_rect(w()).size()));
     // The view says what the mouse does there.
     EXPECT_TRUE(has_cyrillic(iface(w().DC)->text(QAccessible::Description)));
     EXPECT_NE(str(iface(w().DC)->text(QAccessible::Description)).find("правой"), std::string::npos);
@@ -149,21 +152,28 @@ TEST_F(Accessibility, EveryControlOfTheMainWindowHasARussianNameAndItsRole)
     expect_every_control_named_in_russian(&w());
 }
 
-TEST_F(Accessibility, ReadoutsAndFieldsGiveTheirNumbersAsValues)
+TEST_F(Accessibility, ReadoutsGiveTheirNumbersAsTextAndFieldsAsValues)
 {
     quiet();
     QTest::keyClick(key_target(w()), Qt::Key_Delete);  // a zoom step fills l_z and the projected readouts
     for (QLabel* label : {w().l_z, w().l_x1, w().l_y1, w().l_x2, w().l_y2, w().l_x3, w().l_y3}) {
         SCOPED_TRACE(str(label->objectName()));
         QAccessibleInterface* i = iface(label);
-        ASSERT_NE(i->valueInterface(), nullptr);
+        ASSERT_NE(i->textInterface(), nullptr);
         bool ok = false;
-        const qlonglong shown = label->text().toLongLong(&ok);
+        label->text().toLongLong(&ok);
         ASSERT_TRUE(ok) << str(label->text());
-        EXPECT_EQ(i->valueInterface()->currentValue().toLongLong(), shown);
+        const QString text = i->textInterface()->text(0, i->textInterface()->characterCount());
+        EXPECT_EQ(str(text), str(label->text()));
         EXPECT_EQ(str(i->text(QAccessible::Value)), str(label->text()));
         // The name stays what the readout shows, whatever the number.
         EXPECT_NE(str(i->text(QAccessible::Name)), str(label->text()));
+        // Read, never set: no value to step (the bridge would offer Increase and Decrease for one),
+        // no action.
+        EXPECT_EQ(i->valueInterface(), nullptr);
+        if (QAccessibleActionInterface* actions = i->actionInterface()) {
+            EXPECT_TRUE(actions->actionNames().isEmpty()) << str(actions->actionNames().join(' '));
+        }
     }
 
     // A field's value is what its text reads as, and setting it through the interface shows it.

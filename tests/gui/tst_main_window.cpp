@@ -131,6 +131,8 @@ TEST_F(MainWindow, ViewFillsWhatThePanelsLeaveFree)
 TEST_F(MainWindow, SurvivesBeingMadeTinyAndShowsTheSceneWhenGrownBack)
 {
     quiet();
+    // The window asks not to be made smaller than its controls; a window system need not listen.
+    w().setMinimumSize(0, 0);
     const QSize sizes[] = {{0, 0}, {100, 50}, {140, 20}, {577, 376}};
     for (QSize size : sizes) {
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());

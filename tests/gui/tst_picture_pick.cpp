@@ -1,6 +1,6 @@
 // The picture and the pick agree: a click inside a drawn surface selects the element drawn there,
 // the selection red lands where the pick's projection puts that element's points, and the frame
-// fills the view at any device pixel ratio.
+// fills the view at any device pixel ratio, its axes as wide and as stippled as at ratio 1.
 #include "gui_fixture.h"
 
 #include "core/compile.h"
@@ -9,6 +9,7 @@
 #include <QOpenGLFramebufferObject>
 
 #include <random>
+#include <vector>
 
 using namespace gui_test;
 
@@ -33,6 +34,26 @@ protected:
     {
         w().camera = cam;
         ASSERT_TRUE(next_frame());
+    }
+
+    /// The present frame drawn at ratio 1 into a framebuffer of the window's logical size, with
+    /// the axes' stipple compiled for it.
+    QImage frame_at_ratio_one()
+    {
+        QImage frame;
+        with_context(w(), [&](gl::GlSink& back) {
+            QOpenGLFramebufferObject fbo(w().DC->size(), QOpenGLFramebufferObject::Depth);
+            fbo.bind();
+            gl::GlSink one(1);
+            core::build_scene(one, w().elements);
+            core::FrameView at_one = w().frame_view();
+            at_one.pixel_ratio = 1;
+            w().DC->renderer().paint_full(at_one);
+            frame = fbo.toImage().convertToFormat(QImage::Format_RGB32);
+            fbo.release();
+            core::build_scene(back, w().elements);  // and back to the window's own ratio
+        });
+        return frame;
     }
 };
 
@@ -117,21 +138,7 @@ TEST_F(PictureAndPick, FrameAtTheDevicePixelRatioScaledDownMatchesTheFrameAtRati
     ASSERT_EQ(device.size(), QSize(qRound(logical.width() * ratio()), qRound(logical.height() * ratio())));
     const QImage scaled = device.scaled(logical, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
-    // The same frame drawn at ratio 1 into a framebuffer of the window's logical size, with the
-    // axes' stipple compiled for it.
-    QImage reference;
-    with_context(w(), [&](gl::GlSink& back) {
-        QOpenGLFramebufferObject fbo(logical, QOpenGLFramebufferObject::Depth);
-        fbo.bind();
-        gl::GlSink one(1);
-        core::build_scene(one, w().elements);
-        core::FrameView at_one = w().frame_view();
-        at_one.pixel_ratio = 1;
-        w().DC->renderer().paint_full(at_one);
-        reference = fbo.toImage();
-        fbo.release();
-        core::build_scene(back, w().elements);  // and back to the window's own ratio
-    });
+    const QImage reference = frame_at_ratio_one();
 
     // A pixel differs when, on some channel, it lies outside what the reference shows within one
     // pixel of it: the finer raster may blend an edge or shift a line by a pixel, and no more.
@@ -154,4 +161,67 @@ TEST_F(PictureAndPick, FrameAtTheDevicePixelRatioScaledDownMatchesTheFrameAtRati
         }
     EXPECT_GT(drawn, 5000);
     EXPECT_LT(differ, drawn / 100) << differ << " of " << drawn << " pixels differ";
+}
+
+namespace {
+
+// The axes' pixels in a frame: how many, and in how many separate strokes (a solid half is one,
+// each dash of a stippled half another), counted per colour with diagonal neighbours joined.
+struct AxisInk {
+    long pixels = 0;
+    int strokes = 0;
+};
+
+AxisInk axis_ink(const QImage& img)
+{
+    AxisInk ink;
+    for (const auto& is_axis : {is_red, is_green, is_yellow}) {
+        std::vector<char> seen(static_cast<std::size_t>(img.width()) * img.height(), 0);
+        std::vector<QPoint> stack;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (seen[y * img.width() + x] || !is_axis(img.pixel(x, y)))
+                    continue;
+                ++ink.strokes;
+                stack.push_back({x, y});
+                seen[y * img.width() + x] = 1;
+                while (!stack.empty()) {
+                    const QPoint p = stack.back();
+                    stack.pop_back();
+                    ++ink.pixels;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const QPoint q(p.x() + dx, p.y() + dy);
+                            if (!img.valid(q) || seen[q.y() * img.width() + q.x()] || !is_axis(img.pixel(q)))
+                                continue;
+                            seen[q.y() * img.width() + q.x()] = 1;
+                            stack.push_back(q);
+                        }
+                }
+            }
+    }
+    return ink;
+}
+
+}  // namespace
+
+TEST_F(PictureAndPick, AxesAreAsWideAndAsStippledAtTheDevicePixelRatioAsAtRatioOne)
+{
+    quiet();
+    // A view where the three solid halves and most dashes of the stippled ones show.
+    w().camera = core::Camera{15, -40, 0, 0, -300};
+    const QImage device = grab_device().convertToFormat(QImage::Format_RGB32);
+    const AxisInk at_ratio = axis_ink(device), at_one = axis_ink(frame_at_ratio_one());
+    ASSERT_GT(at_one.pixels, 300);
+    ASSERT_GE(at_one.strokes, 9);
+    // A line's pixels grow with its length and its width: the length by the ratio, the width to
+    // the ratio rounded, as aliased lines are drawn. One device pixel wide would be half that at 2.
+    const double width = static_cast<double>(at_ratio.pixels) / (at_one.pixels * ratio());
+    EXPECT_GE(width, 0.8 * ratio());
+    EXPECT_LE(width, 1.2 * std::ceil(ratio()));
+    // The dashes are as long on the screen: about as many strokes as at ratio 1 (a pattern scaled
+    // by a rounded ratio may run a little longer), where a pattern left at ratio 1's pixels would
+    // show more and shorter dashes: twice as many at ratio 2.
+    EXPECT_LE(at_ratio.strokes, at_one.strokes + 1);
+    EXPECT_GE(at_ratio.strokes, at_one.strokes * 7 / 10);
 }

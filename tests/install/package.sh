@@ -17,9 +17,10 @@ echo "      $(basename "$deb"): $(stat -c %s "$deb") bytes"
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "package section is not graphics"
-# dpkg-shlibdeps found the libraries the program links.
+# dpkg-shlibdeps found the libraries the program links; the X11 plugin and the toolkit's Russian
+# translation are named by hand.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6openglwidgets6 libxcb1 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libqt6openglwidgets6 libxcb1 qt6-qpa-plugins qt6-translations-l10n; do
     grep -qw "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -vE '^\./(usr/)?$|^\./usr/' || true)

@@ -56,7 +56,7 @@ check()
         case $kind in
             usage)
                 if [ -n "$err" ]; then why="stderr not empty"; fi
-                for word in -platform -display -style --version Insert "Page Up"; do
+                for word in -platform -display -style --version Insert "Page Up" "[ / ]" Escape; do
                     if ! grep -qF -- "$word" <<<"$out"; then why="usage does not mention $word"; fi
                 done
                 ;;

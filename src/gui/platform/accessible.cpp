@@ -3,7 +3,6 @@
 #include "gui/platform/speed_button.h"
 
 #include <QAbstractButton>
-#include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QPointer>
@@ -22,6 +21,13 @@ class SwitchState : public QObject {
 public:
     SwitchState(QObject* button, std::function<bool()> state) : QObject(button), is_on(std::move(state)) {}
     std::function<bool()> is_on;
+};
+
+// Held by a widget as its child: the part of it that shows, in its own coordinates.
+class VisibleArea : public QObject {
+public:
+    VisibleArea(QObject* widget, std::function<QRect()> part) : QObject(widget), area(std::move(part)) {}
+    std::function<QRect()> area;
 };
 
 QString strip_ampersands(QString text)
@@ -131,39 +137,83 @@ private:
     QPointer<const SwitchState> source_;
 };
 
-class ReadoutAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// A readout is read, never set: its number is its text (through the text interface, as a label's
+// words are), not a value, for which Qt's bridge would also offer Increase and Decrease actions.
+class ReadoutAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit ReadoutAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return label()->text();
+            return shown();
         return QAccessibleWidget::text(t);
     }
 
     void* interface_cast(QAccessible::InterfaceType t) override
     {
-        if (t == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
 
-    // The number shown; none until the program first writes one.
-    QVariant currentValue() const override
+    QStringList actionNames() const override { return {}; }
+
+    // The text: the number shown, read-only, without a caret or a selection.
+    QString text(int start, int end) const override { return shown().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override
     {
-        bool ok = false;
-        const qlonglong v = label()->text().toLongLong(&ok);
-        return ok ? QVariant(v) : QVariant();
+        *start = 0;
+        *end = characterCount();
+        return {};
     }
-    void setCurrentValue(const QVariant&) override {}  // shown, not set
-    QVariant maximumValue() const override { return {}; }
-    QVariant minimumValue() const override { return {}; }
-    QVariant minimumStepSize() const override { return 1; }
 
 private:
-    QLabel* label() const { return static_cast<QLabel*>(widget()); }
+    QString shown() const { return static_cast<QLabel*>(widget())->text(); }
 };
+
+// A widget partly covered by others: what assistive technology is told of its place is the part
+// that shows.
+class AreaAccessible : public QAccessibleWidget {
+public:
+    AreaAccessible(QWidget* widget, QAccessible::Role role, const VisibleArea* area)
+        : QAccessibleWidget(widget, role), area_(area)
+    {
+    }
+
+    QRect rect() const override
+    {
+        if (!area_ || !area_->area || !widget()->isVisible())
+            return QAccessibleWidget::rect();
+        const QRect local = area_->area();
+        return {widget()->mapToGlobal(local.topLeft()), local.size()};
+    }
+
+private:
+    QPointer<const VisibleArea> area_;
+};
+
+// The mark of type T a widget holds as its child, if any. The marks are plain QObjects without a
+// meta-object of their own, so qobject_cast cannot tell them apart.
+template <typename T>
+T* mark(QWidget* widget)
+{
+    for (QObject* child : widget->children())
+        if (auto* m = dynamic_cast<T*>(child))
+            return m;
+    return nullptr;
+}
 
 QAccessibleInterface* factory(const QString& class_name, QObject* object)
 {
@@ -176,18 +226,18 @@ QAccessibleInterface* factory(const QString& class_name, QObject* object)
     // for the most derived class, and leave the rest to Qt's own interfaces.
     if (class_name != QLatin1String(object->metaObject()->className()))
         return nullptr;
-    for (QObject* child : widget->children()) {
-        auto* source = dynamic_cast<SwitchState*>(child);
-        auto* button = qobject_cast<QAbstractButton*>(widget);
-        if (source && button)
-            return new SwitchAccessible(button, source);
-    }
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (auto* source = mark<SwitchState>(widget); source && button)
+        return new SwitchAccessible(button, source);
     if (auto* label = qobject_cast<QLabel*>(widget); label && label->property(kReadoutProperty).toBool())
         return new ReadoutAccessible(label);
     const QVariant role = widget->property(kRoleProperty);
-    if (role.isValid())
-        return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
-    return nullptr;
+    if (!role.isValid())
+        return nullptr;
+    const auto r = static_cast<QAccessible::Role>(role.toInt());
+    if (auto* area = mark<VisibleArea>(widget))
+        return new AreaAccessible(widget, r, area);
+    return new QAccessibleWidget(widget, r);
 }
 
 // Qt makes a widget's interface at the first change the widget reports, often in its constructor
@@ -212,6 +262,12 @@ void install_accessibility()
 void set_accessible_role(QWidget* widget, QAccessible::Role role)
 {
     widget->setProperty(kRoleProperty, static_cast<int>(role));
+    renew_interface(widget);
+}
+
+void set_accessible_area(QWidget* widget, std::function<QRect()> area)
+{
+    new VisibleArea(widget, std::move(area));
     renew_interface(widget);
 }
 

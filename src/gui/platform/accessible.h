@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -22,12 +23,16 @@ void install_accessibility();
 /// description.
 void set_accessible_role(QWidget* widget, QAccessible::Role role);
 
+/// A widget with a role of its own that others partly cover: assistive technology is told that it
+/// lies where area() says (widget coordinates), the part that shows, not the whole widget.
+void set_accessible_area(QWidget* widget, std::function<QRect()> area);
+
 /// button is a switch: assistive technology sees a check box, checked while is_on() holds, whose
 /// toggle action clicks the button. Nothing of its look changes.
 void expose_as_switch(QAbstractButton* button, std::function<bool()> is_on);
 
-/// label shows a number: its accessible name is name, its accessible value the number it shows
-/// (its text as the value text).
+/// label shows a number: its accessible name is name, its accessible text the number it shows;
+/// it offers no action (it is read, never set).
 void expose_as_readout(QLabel* label, const QString& name);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "gui/platform/panel.h"
 
+#include "gui/platform/accessible.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +16,11 @@ Panel::Panel(QWidget* parent, Align align) : QFrame(parent), align_(align)
     setLineWidth(1);
     setAttribute(Qt::WA_NoMousePropagation);
     setAutoFillBackground(true);  // opaque over the view surface beneath
+    // Qt shows a plain frame to assistive technology as a window ("frame" over AT-SPI); a screen
+    // reader then takes the panel for the window its controls live in, finds it never active and
+    // stays silent. A panel is a panel.
+    install_accessibility();
+    set_accessible_role(this, QAccessible::Pane);
 }
 
 void Panel::resizeEvent(QResizeEvent* event)

@@ -26,12 +26,12 @@ void SpeedButton::set_images(const QPixmap& normal, const QPixmap& greyed)
 
 void SpeedButton::set_hint(const QString& text)
 {
-    setAccessibleDescription(text);
+    hint_ = text;
 }
 
 QString SpeedButton::hint() const
 {
-    return accessibleDescription();
+    return hint_;
 }
 
 void SpeedButton::press_once()

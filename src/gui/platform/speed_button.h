@@ -21,7 +21,8 @@ public:
     /// Images to show while enabled and while disabled.
     void set_images(const QPixmap& normal, const QPixmap& greyed);
 
-    /// Stored hint text; hints are off in this program, so it is never shown as a tooltip.
+    /// Stored hint text; hints are off in this program, so it is never shown as a tooltip, nor
+    /// given to assistive technology (a tooltip set of its own is both).
     void set_hint(const QString& text);
     QString hint() const;
 
@@ -45,6 +46,7 @@ private:
     QPixmap normal_;
     QPixmap greyed_;
     Qt::MouseButtons held_;
+    QString hint_;
 };
 
 }  // namespace platform

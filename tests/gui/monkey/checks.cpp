@@ -109,7 +109,7 @@ void add_state_is_shown(Driver& u)
     if (add_pending && (shown != add_waiting_text() || !cross))
         u.problem("an add waits, but the status line says " + quoted(gui_test::str(shown)) +
                   (cross ? "" : " and the cursor is no cross"));
-    if (!add_pending && (cross || !(shown.isEmpty() || is_refusal(shown))))
+    if (!add_pending && (cross || !(shown.isEmpty() || is_refusal(shown) || shown == add_cancelled_text())))
         u.problem("no add waits, but the status line says " + quoted(gui_test::str(shown)) +
                   (cross ? " and the cursor is a cross" : ""));
 }
