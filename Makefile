@@ -1,11 +1,12 @@
 # Two commands for a fresh Debian machine: `make run` and `make test`. Both install what is missing.
-.PHONY: all deps test-deps build run test test-dev test-asan package bench monkey screenshot format check-format lint clean
+.PHONY: all deps test-deps build run test test-dev test-asan test-fuzz package bench monkey screenshot format check-format lint clean
 
 DEB_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
                 libgl-dev libglu1-mesa-dev xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev \
                 fonts-dejavu-core libxcb1-dev desktop-file-utils appstream dpkg-dev \
                 dbus-x11 at-spi2-core python3-pyatspi qt6-wayland weston libassimp-dev \
-                qt6-translations-l10n orca
+                qt6-translations-l10n orca \
+                nlohmann-json3-dev python3-jsonschema clang libclang-rt-14-dev shared-mime-info
 # Tools only some targets use, installed by those targets.
 SCREENSHOT_PACKAGES := imagemagick
 FORMAT_PACKAGES := clang-format
@@ -50,7 +51,7 @@ run: build
 	  echo "make run: no display (DISPLAY is not set); run it from a desktop session."; exit 1; fi
 	./build/dev/demo_gl
 
-test: test-dev test-asan
+test: test-dev test-asan test-fuzz
 
 # The core's tests share the processors; everything else runs one at a time on the test display
 # (the window tests take focus and time their repeats). Listing the window tests, which ctest does
@@ -67,6 +68,19 @@ test-asan: test-deps
 	cmake --build --preset asan -j $(JOBS)
 	$(SANITIZER_ENV) ctest --preset asan -L core -j $(JOBS)
 	$(SANITIZER_ENV) $(XVFB) ctest --preset asan -LE core -j 1
+
+# The scene file reader under libFuzzer: the seed corpus replayed, then FUZZ_SECONDS of fuzzing
+# from it. What the run finds is kept in build/fuzz (new inputs in corpus/, a crash in crashes/).
+FUZZ_SECONDS ?= 60
+FUZZ := ./build/fuzz/tests/fuzz/scene_fuzz
+test-fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target scene_fuzz
+	$(FUZZ) -runs=0 tests/fuzz/corpus
+	mkdir -p build/fuzz/corpus build/fuzz/crashes
+	$(FUZZ) -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+	  -dict=tests/fuzz/scene.dict -artifact_prefix=build/fuzz/crashes/ -print_final_stats=1 \
+	  build/fuzz/corpus tests/fuzz/corpus
 
 # The Debian package of the release build: build/release/demo-gl_<version>_<arch>.deb
 package: deps

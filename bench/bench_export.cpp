@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -115,45 +115,52 @@ void BM_ExportAssimpPart(benchmark::State& state, ExportFormat f)
     }
 }
 
-// Both parts in the same iterations: ours_per_assimp is our time over Assimp's.
+// The thread's processor time in seconds: on a shared machine, what the export itself spent.
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Both parts in the same iterations, in processor time: ours_per_assimp is ours over Assimp's.
 void BM_ExportShare(benchmark::State& state, ExportFormat f)
 {
     const core::Scene& scene = grown_1000();
-    using clock = std::chrono::steady_clock;
-    clock::duration ours{}, theirs{};
+    double ours = 0, theirs = 0;
     for (auto _ : state) {
-        const auto t0 = clock::now();
+        const double t0 = thread_seconds();
         auto prepared = prepare(scene, f, state);
         if (!prepared)
             return;
-        const auto t1 = clock::now();
+        const double t1 = thread_seconds();
         io::ExportFiles files;
         io::encode_export(*prepared, QStringLiteral("scene.mtl"), files);
         ours += t1 - t0;
-        theirs += clock::now() - t1;
+        theirs += thread_seconds() - t1;
     }
-    const double ours_s = std::chrono::duration<double>(ours).count();
-    const double theirs_s = std::chrono::duration<double>(theirs).count();
     const auto n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = 1e3 * ours_s / n;
-    state.counters["assimp_ms"] = 1e3 * theirs_s / n;
-    state.counters["ours_per_assimp"] = ours_s / theirs_s;
+    state.counters["ours_ms"] = 1e3 * ours / n;
+    state.counters["assimp_ms"] = 1e3 * theirs / n;
+    state.counters["ours_per_assimp"] = ours / theirs;
 }
 
-void formats(void (*bm)(benchmark::State&, ExportFormat), const char* name)
+// Seconds an iteration (Assimp's glTF writer grows its buffer to the exact size at every mesh, so
+// its time grows with the square of the file): few iterations.
+void formats(void (*bm)(benchmark::State&, ExportFormat), const char* name, int iterations)
 {
     for (ExportFormat f : {ExportFormat::Glb, ExportFormat::Stl, ExportFormat::Obj, ExportFormat::Ply})
         benchmark::RegisterBenchmark((std::string(name) + "/" + extension(f)).c_str(), bm, f)
             ->Arg(1000)
-            ->Iterations(3)
+            ->Iterations(iterations)
             ->Unit(benchmark::kMillisecond);
 }
 
 [[maybe_unused]] const bool registered = [] {
-    formats(BM_Export, "BM_Export");
-    formats(BM_ExportOurPart, "BM_ExportOurPart");
-    formats(BM_ExportAssimpPart, "BM_ExportAssimpPart");
-    formats(BM_ExportShare, "BM_ExportShare");
+    formats(BM_Export, "BM_Export", 1);
+    formats(BM_ExportOurPart, "BM_ExportOurPart", 3);
+    formats(BM_ExportAssimpPart, "BM_ExportAssimpPart", 1);
+    formats(BM_ExportShare, "BM_ExportShare", 2);
     return true;
 }();
 

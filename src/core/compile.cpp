@@ -8,6 +8,8 @@
 
 namespace core {
 
+static_assert(kFullGrid.rows == kGrid && kFullGrid.dome_rows == kGrid && kFullGrid.sectors == kGrid);
+
 AxisRotation axis_rotation(TVec3d v)
 {
     const double x = v.x, y = v.y, z = v.z;
@@ -101,7 +103,7 @@ void bound_points(TElement& e)
 
 }  // namespace
 
-void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& points)
+void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& points, const Grid& grid)
 {
     points.clear();
     const TVec3d v{e.p_end.x - e.p_start.x, e.p_end.y - e.p_start.y, e.p_end.z - e.p_start.z};
@@ -115,17 +117,36 @@ void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& p
               static_cast<float>(rot.axis.z));
     switch (e.kind) {
         case kind_cone:
-            draw_cone(gl, points, kGrid, kGrid, e.cap_base, e.r1, e.r2, rot.length, e.cap_top,
+            draw_cone(gl, points, grid.rows, grid.sectors, e.cap_base, e.r1, e.r2, rot.length, e.cap_top,
                       make_placement(e.p_start, rot.axis, rot.angle));
             break;
-        case kind_hemisphere:
-            draw_hemisphere(gl, points, kGrid, kGrid, e.cap_base, e.r1, rot.length,
-                            make_placement(e.p_start, rot.axis, rot.angle));
+        case kind_hemisphere: {
+            // The base cap has as many rings as a cone's; where the dome has other rows it is drawn
+            // after the dome, at the same matrix the dome leaves for it.
+            const Placement pl = make_placement(e.p_start, rot.axis, rot.angle);
+            const bool own_cap = grid.dome_rows != grid.rows;
+            draw_hemisphere(gl, points, grid.dome_rows, grid.sectors, e.cap_base && !own_cap, e.r1, rot.length, pl);
+            if (e.cap_base && own_cap && e.r1 != 0)
+                draw_cap(gl, points, grid.rows, grid.sectors, e.r1, pl, 0);
             break;
+        }
         case kind_segment: draw_segment(gl, rot.length); break;
         default: break;
     }
     gl.pop_matrix();
+}
+
+std::size_t vertex_count(const TElement& e, const Grid& g)
+{
+    const auto quads = [](std::int32_t a, std::int32_t b) { return 4 * static_cast<std::size_t>(a) * b; };
+    const std::size_t cap = quads(g.rows, g.sectors);
+    switch (e.kind) {
+        case kind_cone: return quads(g.rows, g.sectors) + (e.cap_base ? cap : 0) + (e.cap_top ? cap : 0);
+        case kind_hemisphere:
+            return e.r1 == 0 ? 0 : g.sectors + 1 + quads(g.dome_rows, g.sectors) + (e.cap_base ? cap : 0);
+        case kind_segment: return 2;
+        default: return 0;
+    }
 }
 
 void draw_element(DrawSink& gl, TElement& e)
@@ -150,19 +171,23 @@ void element_state(DrawSink& gl, std::size_t index, const TElement& e)
 
 }  // namespace
 
+bool compile_element(DrawSink& gl, TElement& e)
+{
+    const ElementKey key = element_key(e);
+    if (e.list != 0 && key == e.compiled_key)
+        return false;
+    if (e.list == 0)
+        e.list = gl.gen_list();
+    gl.new_list(e.list);
+    draw_element(gl, e);
+    gl.end_list();
+    e.compiled_key = key;
+    return true;
+}
+
 void build_scene(DrawSink& gl, Scene& scene)
 {
-    for (auto& e : scene.elements) {
-        const ElementKey key = element_key(*e);
-        if (e->list != 0 && key == e->compiled_key)
-            continue;
-        if (e->list == 0)
-            e->list = gl.gen_list();
-        gl.new_list(e->list);
-        draw_element(gl, *e);
-        gl.end_list();
-        e->compiled_key = key;
-    }
+    for (auto& e : scene.elements) compile_element(gl, *e);
 
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);

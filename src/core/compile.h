@@ -45,14 +45,34 @@ void emit_colour(DrawSink& gl, const Colour& colour);
 /// point the scene's origin was shifted to.
 void draw_axes(DrawSink& gl, const Bounds& bounds);
 
+/// The grid an element is tessellated with: cone rows (and cap rings), dome rows, sectors.
+struct Grid {
+    std::int32_t rows = 18, dome_rows = 18, sectors = 18;
+};
+
+/// The grid of every still frame.
+constexpr Grid kFullGrid{};
+
+/// The lighter form a frame may draw while the view moves: a cone side in one row and each cap in
+/// one ring (the same surfaces, lit at fewer vertices), a dome in half its rows. Every vertex is
+/// one of the full grid's, so the lighter solid lies within the full one.
+constexpr Grid kLightGrid{1, 9, 18};
+
 /// Emits one element's geometry (push, place, draw, pop) in the current colour and writes the
 /// surface points it yields into points, which is emptied first. An element with no direction
 /// emits nothing.
-void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& points);
+void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& points, const Grid& grid = kFullGrid);
+
+/// The vertices one element's geometry sends down in this grid (0 for what draws no surface).
+std::size_t vertex_count(const TElement& e, const Grid& grid);
 
 /// Emits one element's geometry (push, place, draw, pop) and refills its surface points.
 /// An element of length 0 or with a non-finite placement has no direction: it draws and records nothing.
 void draw_element(DrawSink& gl, TElement& cur_element);
+
+/// Compiles the element's own list when it has none yet or its geometry changed since; returns
+/// whether it did.
+bool compile_element(DrawSink& gl, TElement& e);
 
 /// Compiles list 1 from the scene: the axes, then for each element its id (frame_id of its
 /// index), its colour (draw_colour) and a call of its own list. Elements whose compiled key is

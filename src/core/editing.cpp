@@ -23,6 +23,15 @@ std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddReques
     return e;
 }
 
+NoSurface lacks_surface(const TElement& e)
+{
+    if (e.p_start == e.p_end)
+        return NoSurface::zero_height;
+    if (e.kind == kind_hemisphere && e.r1 == 0)
+        return NoSurface::flat_hemisphere;
+    return NoSurface::none;
+}
+
 namespace {
 
 // Why the request is refused, in the order Refusal gives: the request's own faults come first.
@@ -55,7 +64,7 @@ ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
     if (!r.best)
         return {PickOutcome::Refused, refusal_of(*pending, r.best)};
     auto e = make_attached(*r.best, *pending);
-    if (e->p_start == e->p_end || (e->kind == kind_hemisphere && e->r1 == 0))
+    if (lacks_surface(*e) != NoSurface::none)
         return {PickOutcome::Refused, refusal_of(*pending, r.best)};
     scene.add(std::move(e));
     return {PickOutcome::Attached};

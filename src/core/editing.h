@@ -24,6 +24,13 @@ struct AddRequest {
 /// A new element starting at the point's base and growing along its normal by the request's height.
 std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddRequest& add);
 
+/// Why an element would have no surface, invisible and beyond reach of any later click.
+enum class NoSurface { none, zero_height, flat_hemisphere };
+
+/// Whether e has a surface: not when its ends coincide (height 0) or it is a hemisphere of radius 0.
+/// An attach is refused for this, and a file holding such an element is not opened.
+NoSurface lacks_surface(const TElement& e);
+
 enum class PickOutcome { Missed, Selected, Attached, Refused };
 
 /// Why an attach was refused, the first that applies in this order: the request's height is 0,

@@ -72,7 +72,8 @@ ExportMesh export_mesh(const TElement& e, std::size_t place)
     mesh.positions.reserve(6 * 3 * kGrid * kGrid);
     mesh.normals.reserve(6 * 3 * kGrid * kGrid);
     TriangleSink sink(mesh);
-    std::vector<TSurfacePoint> points;
+    // The stream records surface points as it goes; the export drops them, in one buffer reused.
+    thread_local std::vector<TSurfacePoint> points;
     emit_element(sink, e, points);
     return mesh;
 }

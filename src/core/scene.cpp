@@ -72,12 +72,27 @@ float create_list(Scene& scene)
         scene.add(std::move(e));
     }
 
+    return centre_scene(scene);
+}
+
+namespace {
+
+// Half the extent, in extended precision; not the midpoint: an axis is centred only where its
+// minimum was 0.
+long double half_extent(double max, double min)
+{
+    return (static_cast<long double>(max) - min) * 0.5L;
+}
+
+}  // namespace
+
+float centre_scene(Scene& scene)
+{
     scene.bounds = measure_bounds(scene);
     const Bounds& b = scene.bounds;
-    // Half the extent, not the midpoint: an axis is centred only where its minimum was 0.
-    const long double hx = (static_cast<long double>(b.max_x) - b.min_x) * 0.5L;
-    const long double hy = (static_cast<long double>(b.max_y) - b.min_y) * 0.5L;
-    const long double hz = (static_cast<long double>(b.max_z) - b.min_z) * 0.5L;
+    const long double hx = half_extent(b.max_x, b.min_x);
+    const long double hy = half_extent(b.max_y, b.min_y);
+    const long double hz = half_extent(b.max_z, b.min_z);
     for (auto& e : scene.elements) {
         for (TVec3d* p : {&e->p_start, &e->p_end}) {
             p->x = static_cast<double>(p->x - hx);
@@ -85,6 +100,13 @@ float create_list(Scene& scene)
             p->z = static_cast<double>(p->z - hz);
         }
     }
+    return start_distance(b);
+}
+
+float start_distance(const Bounds& b)
+{
+    const long double hy = half_extent(b.max_y, b.min_y);
+    const long double hz = half_extent(b.max_z, b.min_z);
     const long double k = 7.42728L;
     return static_cast<float>(-k * (hz >= hy ? hz : hy));
 }

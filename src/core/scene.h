@@ -68,7 +68,7 @@ struct TElement {
 };
 using PElement = TElement*;
 
-/// The scene bounds as create_list measured them; fixed for the rest of the run.
+/// The scene bounds as create_list (or the opened file) gave them; fixed until another scene comes.
 struct Bounds {
     double max_x = 0, min_x = 0, max_y = 0, min_y = 0, max_z = 0, min_z = 0;
     double hx() const { return (max_x - min_x) * 0.5; }
@@ -91,9 +91,17 @@ Colour selection_colour();
 /// Colour an element is drawn in: the selection colour when active, else its own.
 Colour draw_colour(const TElement& e);
 
-/// Appends the thirteen-element default scene, measures the bounds, shifts every element by
-/// (-hx, -hy, -hz) and returns the viewing distance shift_z (negative, single precision).
+/// Appends the thirteen-element default scene, then places it as centre_scene does and returns
+/// the viewing distance shift_z (negative, single precision).
 float create_list(Scene& scene);
+
+/// Measures the bounds, shifts every element by (-hx, -hy, -hz) and returns the viewing distance
+/// for those bounds: what the program does with the scene it starts with, and with a file that
+/// holds elements alone.
+float centre_scene(Scene& scene);
+
+/// The viewing distance shift_z a scene with these bounds starts at (negative, single precision).
+float start_distance(const Bounds& b);
 
 /// Bounds over the start points, then the end points, of the elements in list order.
 Bounds measure_bounds(const Scene& scene);

@@ -99,7 +99,11 @@ bool set_view(const core::FrameView& frame)
 
 }  // namespace
 
-void draw_afresh(const core::FrameView& frame, bool keep_ids)
+namespace {
+
+// Clears the buffers and sets the view and the id keeping for a frame drawn afresh; false for an
+// empty view (then only cleared).
+bool begin_frame(const core::FrameView& frame, bool keep_ids)
 {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -108,7 +112,7 @@ void draw_afresh(const core::FrameView& frame, bool keep_ids)
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (keep_ids ? GL_STENCIL_BUFFER_BIT : 0));
     if (!set_view(frame))
-        return;
+        return false;
 
     glDepthFunc(GL_LESS);
     if (keep_ids) {
@@ -120,8 +124,35 @@ void draw_afresh(const core::FrameView& frame, bool keep_ids)
     } else {
         glDisable(GL_STENCIL_TEST);
     }
+    return true;
+}
+
+}  // namespace
+
+void draw_afresh(const core::FrameView& frame, bool keep_ids)
+{
+    if (!begin_frame(frame, keep_ids))
+        return;
     glPushMatrix();
     glCallList(core::kSceneList);
+    glPopMatrix();
+}
+
+void draw_elements(const core::FrameView& frame, const core::Scene& scene, const std::vector<unsigned>& lists)
+{
+    if (!begin_frame(frame, true))
+        return;
+    // The calls list 1 holds, made one by one.
+    GlSink sink(frame.pixel_ratio);
+    glPushMatrix();
+    core::draw_axes(sink, scene.bounds);
+    for (std::size_t i = 0; i < scene.size() && i < lists.size(); ++i) {
+        if (lists[i] == 0)
+            continue;
+        sink.element_id(core::frame_id(i));
+        core::emit_colour(sink, core::draw_colour(*scene.elements[i]));
+        glCallList(lists[i]);
+    }
     glPopMatrix();
 }
 

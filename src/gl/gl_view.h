@@ -6,6 +6,8 @@
 #include "core/redraw.h"
 #include "core/scene.h"
 
+#include <vector>
+
 namespace gl {
 
 /// Depth test, one light fixed to the viewer, colour-driven material, normalised normals; clear to opaque black.
@@ -23,6 +25,11 @@ core::Viewport device_viewport(const core::Viewport& vp, double pixel_ratio);
 /// pixel, the id list 1 set for the element that shows there (0: background or axes), so that
 /// redraw_elements can paint elements again later.
 void draw_afresh(const core::FrameView& frame, bool keep_ids = true);
+
+/// A frame drawn afresh as draw_afresh draws it, but element by element past list 1: the axes, then
+/// each element i with its id and colour and a call of lists[i] (its own list, or a lighter form of
+/// it); an element whose entry is 0 is left out.
+void draw_elements(const core::FrameView& frame, const core::Scene& scene, const std::vector<unsigned>& lists);
 
 /// Paints the plan's elements again in their present colours over the frame the bound framebuffer
 /// keeps from draw_afresh, in the same view; ids and depths stay (how, at the top of gl_view.cpp).

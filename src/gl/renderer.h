@@ -3,48 +3,90 @@
 // call; knows nothing of the window toolkit.
 #pragma once
 
+#include "core/motion.h"
 #include "core/projection.h"
 #include "core/redraw.h"
 #include "core/scene.h"
 
+#include <unordered_map>
+
 namespace gl {
 
-/// Owns what one context holds for a scene: display list 1 and the element lists, the pixel ratio
-/// list 1 was compiled for, and the redraw planner that knows what the framebuffer keeps.
+/// Owns what one context holds for a scene: display list 1 and the element lists, the lighter
+/// forms drawn while the view moves, the pixel ratio list 1 was compiled for, and the redraw
+/// planner that knows what the framebuffer keeps.
 class Renderer {
 public:
     /// In a new context: fixed lighting and material, list 1 reserved, the scene compiled for
     /// pixel_ratio. The next frame is drawn afresh.
     void initialize(core::Scene& scene, double pixel_ratio);
 
-    /// Compiles list 1, and the element lists whose geometry changed, for pixel_ratio.
+    /// Compiles list 1, and the element lists whose geometry changed, for pixel_ratio; drops the
+    /// lighter forms of elements that are gone or changed.
     void compile(core::Scene& scene, double pixel_ratio);
 
     /// Draws one frame of the scene in this view into the bound framebuffer: list 1 compiled again
-    /// first when the view's pixel ratio is not the one it was compiled for, then either the whole
+    /// first when the view's pixel ratio is not the one it was compiled for. When only the camera
+    /// moved since the last frame, it is a moving frame (paint_moving); otherwise either the whole
     /// frame afresh or only the recoloured elements over the kept one, as the planner says.
     /// Returns what it drew.
     const core::RedrawPlan& paint(core::Scene& scene, const core::FrameView& frame);
+
+    /// Draws one frame as while the view moves: where the full frame would be over the budget,
+    /// as core::plan_motion says (exact unless it draws lighter forms); otherwise as a still frame.
+    const core::RedrawPlan& paint_moving(core::Scene& scene, const core::FrameView& frame,
+                                         const core::MotionBudget& budget = {});
 
     /// One frame drawn afresh whatever the plan, and not noted as drawn: for a picture in another
     /// framebuffer. keep_ids leaves each pixel's element id in the stencil buffer, as paint does.
     void paint_full(const core::FrameView& frame, bool keep_ids = true) const;
 
-    /// Deletes the element lists and list 1 (before the context goes); the next frame is drawn afresh.
+    /// Deletes the element lists, their lighter forms and list 1 (before the context goes); the
+    /// next frame is drawn afresh.
     void release(core::Scene& scene);
 
-    /// The framebuffer no longer holds the last frame (a new one, or resized): the next is full.
-    void forget() { planner_.forget(); }
+    /// The framebuffer no longer holds the last frame (a new one, or resized): the next is full and still.
+    void forget()
+    {
+        planner_.forget();
+        shown_ = false;
+    }
 
     /// What the last paint drew: the whole scene, or some elements over the frame before it.
     const core::RedrawPlan& last_frame() const { return last_frame_; }
+
+    /// Whether the last frame is the still frame of its view, byte for byte; false after a frame
+    /// with lighter forms, which a still frame has to follow.
+    bool exact() const { return exact_; }
+
+    /// The plan of the last moving frame (lighter false when it was drawn as a still one).
+    const core::MotionPlan& last_motion() const { return motion_; }
+
+    /// The lighter element forms compiled so far (each one display list).
+    std::size_t light_lists() const { return light_.size(); }
 
     /// The device pixel ratio list 1 was last compiled for.
     double compiled_ratio() const { return compiled_ratio_; }
 
 private:
+    struct LightList {
+        unsigned list = 0;
+        core::ElementKey key;  ///< the geometry it was compiled from
+    };
+    // A still frame: afresh, or the recoloured elements over the kept one.
+    const core::RedrawPlan& paint_still(core::Scene& scene, const core::FrameView& frame);
+    // The frame planned for a moving view, when it is to be drawn element by element.
+    bool draw_moving(core::Scene& scene, const core::FrameView& frame, const core::MotionBudget& budget);
+    // The lighter form's list of e, compiled on first need.
+    unsigned light_list(const core::TElement& e);
+
     core::RedrawPlanner planner_;
     core::RedrawPlan last_frame_;
+    core::MotionPlan motion_;
+    std::unordered_map<const core::TElement*, LightList> light_;
+    core::FrameView shown_view_;
+    bool shown_ = false;
+    bool exact_ = true;
     double compiled_ratio_ = 1;
 };
 

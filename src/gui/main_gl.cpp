@@ -1,11 +1,16 @@
 #include "gui/main_gl.h"
 
+#include "core/compile.h"
+#include "core/history.h"
 #include "core/projection.h"
 #include "core/readouts.h"
 #include "gl/gl_sink.h"
+#include "gui/document.h"
 #include "gui/export_actions.h"
 #include "gui/key_bindings.h"
 #include "gui/u_add.h"
+#include "gui/view_menu.h"
+#include "io/scene_file.h"
 
 #include "gui/platform/accessible.h"
 #include "gui/platform/bit_button.h"
@@ -168,6 +173,8 @@ void Tdemo_gl::build_layout()
     connect(DC, &ViewSurface::mouse_move, this, &Tdemo_gl::FormMouseMove);
     connect(DC, &ViewSurface::mouse_up, this, &Tdemo_gl::FormMouseUp);
     connect(DC, &ViewSurface::wheel, this, &Tdemo_gl::FormMouseWheel);
+    document = new Document(*this);
+    new ViewMenu(DC);
     platform::set_accessible_role(DC, QAccessible::Canvas);
     DC->setAccessibleName(QStringLiteral("Вид сцены"));
     DC->setAccessibleDescription(
@@ -212,9 +219,9 @@ void Tdemo_gl::build_layout()
     for (const Readout& r : kReadouts) {
         QLabel* label = named(new QLabel(panel_button), r.name, r.geometry);
         platform::expose_as_readout(label, QString::fromUtf8(r.shows));
-        set_caption(label, QString::fromLatin1(r.name));
         this->*r.field = label;
     }
+    reset_readouts();
     Button2 = named(new QPushButton(QStringLiteral("Выровнять"), panel_button), "Button2", {26, 248, 79, 25});
     Button2->setAccessibleDescription(QStringLiteral("Повороты и сдвиг в ноль, расстояние остаётся"));
     Button2->setToolTip(
@@ -336,10 +343,35 @@ void Tdemo_gl::request_repaint()
     DC->update();
 }
 
+void Tdemo_gl::reset_readouts()
+{
+    for (const Readout& r : kReadouts) set_caption(this->*r.field, QString::fromLatin1(r.name));
+}
+
+void Tdemo_gl::show_scene(io::SceneDocument&& doc, bool from_file)
+{
+    DC->with_context([this](gl::GlSink& sink) { core::release_lists(sink, elements); });
+    elements = std::move(doc.scene);
+    camera = doc.camera;
+    perspective_z = doc.perspective_z;
+    projection = core::make_projection(vp, perspective_z);
+    add_pending = false;
+    show_add_state();
+    if (from_file) {
+        set_label();
+        show_number(l_z, core::distance_readout(camera.shift_z));
+    } else {
+        reset_readouts();
+    }
+    build_scene();
+    request_repaint();
+}
+
 void Tdemo_gl::FormResize()
 {
     vp = core::compute_viewport(Panel_status->y(), Panel_status->height(), Panel_rotate->height(), panel_button->x());
-    projection = core::make_projection(vp, camera.shift_z);
+    perspective_z = camera.shift_z;
+    projection = core::make_projection(vp, perspective_z);
     request_repaint();
 }
 
@@ -497,11 +529,14 @@ void Tdemo_gl::set_active(int X, int Y)
 {
     const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
     const core::Sight sight(elements, frame_view());
+    const std::int32_t selected_before = core::selected_index(elements);
     const core::ClickResult click =
         core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;
     show_add_state();
     Panel_status->show_message(add_result_text(click));
+    if (click.outcome == core::PickOutcome::Attached)
+        document->attached(selected_before);
     build_scene();
     request_repaint();
 }
@@ -527,9 +562,7 @@ void Tdemo_gl::cancel_add()
 
 void Tdemo_gl::sb_delClick()
 {
-    bool deleted = false;
-    DC->with_context([&](gl::GlSink& sink) { deleted = core::delete_active(elements, sink); });
-    if (!deleted)
+    if (!document->delete_selected())
         return;
     build_scene();
     request_repaint();

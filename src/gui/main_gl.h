@@ -15,11 +15,16 @@
 
 #include <memory>
 
+class Document;
 class ExportActions;
 class QLabel;
 class TForm_add;
 class QPushButton;
 class QKeyEvent;
+
+namespace io {
+struct SceneDocument;
+}
 
 namespace platform {
 class Panel;
@@ -83,9 +88,11 @@ public:
     core::Drag drag;
     core::WheelTravel wheel;  ///< what the wheel turned short of a whole notch
     core::Projection projection;
+    float perspective_z = 0;  ///< the distance the projection was last set from (at a resize or an open)
 
-    // The scene.
+    // The scene, and the scene as the user's document: its file, undo and redo.
     core::Scene elements;
+    Document* document = nullptr;
 
     /// Handlers and operations, by their names in the window's design.
     void FormCreate();
@@ -134,6 +141,11 @@ public:
     /// Invalidates the view; however many requests come, the next paint draws one frame.
     void request_repaint();
 
+    /// Shows another scene with its camera (a new or an opened one): the old lists released, the
+    /// perspective set from the scene's, any waiting add dropped. Readouts as after a step when it
+    /// comes from a file, else showing their names as at start.
+    void show_scene(io::SceneDocument&& doc, bool from_file);
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -141,6 +153,8 @@ protected:
 
 private:
     void build_layout();
+    /// Every readout shows its own name, as at start.
+    void reset_readouts();
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
     bool destroyed_ = false;

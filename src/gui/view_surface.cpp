@@ -27,6 +27,11 @@ ViewSurface::ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view)
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // A new framebuffer (a resize, another pixel ratio) starts cleared: the next frame draws afresh.
     connect(this, &QOpenGLWidget::resized, this, [this] { renderer_.forget(); });
+    // A frame drawn lighter while the view moved is followed by the still frame once it stops:
+    // each moving frame starts the wait again.
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] { update(); });
     setup_pixel_format();
 }
 
@@ -87,6 +92,10 @@ void ViewSurface::paintGL()
 void ViewSurface::draw_scene()
 {
     renderer_.paint(scene_, frame_view());
+    if (renderer_.exact())
+        settle_.stop();
+    else
+        settle_.start();
 }
 
 void ViewSurface::build_scene()

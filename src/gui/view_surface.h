@@ -10,6 +10,7 @@
 #include "gl/renderer.h"
 
 #include <QOpenGLWidget>
+#include <QTimer>
 
 #include <functional>
 
@@ -56,6 +57,13 @@ public:
     /// Whether the context exists and holds the scene's lists.
     bool has_context() const { return RC_ != nullptr; }
 
+    /// How long after a frame with lighter forms the still frame follows, when nothing moves on.
+    static constexpr int kSettleMs = 300;
+
+    /// Whether the frame on the surface is the still frame of its view (false while a lighter
+    /// frame drawn in motion waits for the still one).
+    bool exact() const { return renderer_.exact(); }
+
     /// Frames painted so far.
     int frames() const { return frames_; }
 
@@ -93,4 +101,5 @@ private:
     QOpenGLContext* RC_ = nullptr;        ///< the context while it holds the lists
     core::PixelFormatInfo pixel_format_;  ///< the format asked for, then the one given
     int frames_ = 0;
+    QTimer settle_;  ///< runs from a lighter frame to the still frame after it
 };

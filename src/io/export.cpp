@@ -21,6 +21,8 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/ProgressHandler.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -171,6 +173,22 @@ bool declare_float_colours(QByteArray& ply, std::size_t triangles)
     return true;
 }
 
+// Assimp's glTF writer regrows its buffer to the exact size at every mesh it adds. Above the mmap
+// threshold every regrowth maps fresh pages and unmaps the old ones, and a fresh page costs
+// microseconds to fault in on some machines: the 1,000-element scene took minutes. Held in the heap
+// instead, the freed buffers are reused. Only the main arena can hold them, so this serves a caller
+// on the main thread; the setting is glibc's default again afterwards.
+class LargeBuffersInHeap {
+public:
+    LargeBuffersInHeap() { mallopt(M_MMAP_MAX, 0); }
+    ~LargeBuffersInHeap() { mallopt(M_MMAP_MAX, kDefaultMmapMax); }
+    LargeBuffersInHeap(const LargeBuffersInHeap&) = delete;
+    LargeBuffersInHeap& operator=(const LargeBuffersInHeap&) = delete;
+
+private:
+    static constexpr int kDefaultMmapMax = 65536;
+};
+
 ExportResult failure(QString reason)
 {
     return {false, false, std::move(reason)};
@@ -317,6 +335,7 @@ ExportResult export_scene(const core::Scene& scene, const QString& path, const E
     const std::optional<ExportFormat> format = export_format(path);
     if (!format)
         return failure(QStringLiteral("формат файла задаётся расширением: .glb, .stl, .obj или .ply"));
+    const LargeBuffersInHeap heap;
     ExportResult result;
     const std::unique_ptr<PreparedExport> prepared = prepare_export(scene, *format, progress, result);
     if (!prepared)

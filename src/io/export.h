@@ -71,7 +71,8 @@ QString materials_path(const QString& obj_path);
 /// fails the first file is put back as it was (or removed when there was none).
 ExportResult write_export(const QString& path, ExportFormat format, const ExportFiles& files);
 
-/// The whole export of the scene to path, its format from the extension.
+/// The whole export of the scene to path, its format from the extension. Meant for the main thread:
+/// large buffers stay in the heap meanwhile.
 ExportResult export_scene(const core::Scene& scene, const QString& path, const ExportProgress& progress = {});
 
 }  // namespace io

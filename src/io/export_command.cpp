@@ -2,6 +2,7 @@
 
 #include "core/scene.h"
 #include "io/export.h"
+#include "io/scene_file.h"
 
 #include <QFile>
 
@@ -9,13 +10,16 @@ namespace io {
 
 namespace {
 
-// The scene file reader is not in the program yet: until it is, a scene file cannot be read.
+// The scene the file holds, or why it holds none (the reader's whole message, which names the file).
 bool load_scene_file(const QString& path, core::Scene& scene, QString& reason)
 {
-    (void)path;
-    (void)scene;
-    reason = QStringLiteral("чтение файлов сцены пока не поддерживается");
-    return false;
+    ReadResult read = read_scene_file(QFile::encodeName(path).toStdString());
+    if (!read.document) {
+        reason = QString::fromStdString(read.error.message(QFile::encodeName(path).toStdString()));
+        return false;
+    }
+    scene = std::move(read.document->scene);
+    return true;
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ WriteResult write_file_safely(const QString& path, QByteArrayView bytes)
     const QFileInfo folder(target.absolutePath());
     if (!folder.isDir())
         return failed(QStringLiteral("папки «%1» нет").arg(QDir::toNativeSeparators(folder.absoluteFilePath())));
+    if (!folder.isWritable())
+        return failed(write_failure(EACCES));
+    // Replacing the file would go round its protection: the rename needs only the folder's rights.
+    if (target.exists() && !target.isWritable())
+        return failed(QStringLiteral("файл защищён от записи"));
 
     QSaveFile file(path);
     file.setDirectWriteFallback(false);

@@ -10,10 +10,16 @@ constexpr const char* kUsage = "Демонстрация " DEMO_VERSION R"( — 
 и усечённых конусов: вид можно вращать, сдвигать и приближать, элементы — выбирать,
 удалять и пристраивать новые.
 
-Запуск: demo_gl [параметры]
+Запуск: demo_gl [параметры] [ФАЙЛ]
 
+  ФАЙЛ                    открыть сцену из файла (.demogl.json); без него — сцена по умолчанию
   -h, --help              эта справка
       --version           версия программы
+      --export ФАЙЛ [СЦЕНА]
+                          записать сцену из файла СЦЕНА (без него — начальную) в ФАЙЛ
+                          без окна и дисплея; формат по расширению: .glb (glTF 2.0),
+                          .stl, .obj (с файлом материалов .mtl рядом) или .ply
+  --                      дальше только имя файла, даже если оно начинается с дефиса
 
 Параметры Qt (с одним или двумя дефисами):
   -platform ИМЯ           графическая платформа: xcb (X11) или wayland
@@ -32,6 +38,17 @@ constexpr const char* kUsage = "Демонстрация " DEMO_VERSION R"( — 
   Escape                  отменить добавление, ждущее щелчка
 Левая кнопка мыши выбирает элемент, перетаскивание правой или средней поворачивает
 вид, колесо мыши приближает и отдаляет.
+
+Команды (и в контекстном меню вида: клавиша Menu, Shift+F10 или щелчок правой кнопкой):
+  Ctrl+N                  новая сцена
+  Ctrl+O                  открыть…
+  Ctrl+S                  сохранить
+  Ctrl+Shift+S            сохранить как…
+  Ctrl+Z                  отменить
+  Ctrl+Shift+Z, Ctrl+Y    повторить
+  Ctrl+E                  экспорт… (.glb, .stl, .obj, .ply)
+  Ctrl+Shift+P            сохранить изображение…
+  Ctrl+Shift+C            копировать изображение
 )";
 
 // Options the toolkit takes out of argv itself (QGuiApplication, QApplication, the X11 plugin).
@@ -64,8 +81,41 @@ const char* usage_text()
 CommandLine read_command_line(int argc, char** argv)
 {
     CommandLine cl;
+    if (argc > 1 && std::string_view(argv[1]) == "--export") {
+        // The file and the scene are taken as they are, whatever they look like; an option after
+        // them is a mistake, not a scene file.
+        cl.action = CommandLine::Action::Error;
+        if (argc < 3)
+            cl.error = "после «--export» нужно имя файла (см. demo_gl --help)";
+        else if (argc > 3 && std::string_view(argv[3]).starts_with('-'))
+            cl.error = "параметр «" + std::string(argv[3]) + "» не сочетается с --export (см. demo_gl --help)";
+        else if (argc > 4)
+            cl.error =
+                "лишний аргумент «" + std::string(argv[4]) + "»: --export берёт файл и сцену (см. demo_gl --help)";
+        else {
+            cl.action = CommandLine::Action::Export;
+            cl.export_to = argv[2];
+            cl.export_scene = argc > 3 ? argv[3] : "";
+        }
+        return cl;
+    }
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        // One file, named anywhere; after "--" even a name that starts with a dash.
+        if (options_end || arg.size() < 2 || arg[0] != '-') {
+            if (!cl.file.empty()) {
+                cl.action = CommandLine::Action::Error;
+                cl.error = "лишний аргумент «" + std::string(arg) + "»: программа открывает один файл (см. demo_gl --help)";
+                return cl;
+            }
+            cl.file = arg;
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
         if (arg == "-h" || arg == "--help") {
             cl.action = CommandLine::Action::Help;
             return cl;
@@ -74,9 +124,9 @@ CommandLine read_command_line(int argc, char** argv)
             cl.action = CommandLine::Action::Version;
             return cl;
         }
-        if (arg.size() < 2 || arg[0] != '-') {
+        if (arg == "--export") {
             cl.action = CommandLine::Action::Error;
-            cl.error = "лишний аргумент «" + std::string(arg) + "»: программа не открывает файлов (см. demo_gl --help)";
+            cl.error = "«--export» идёт первым, без других параметров (см. demo_gl --help)";
             return cl;
         }
         std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);

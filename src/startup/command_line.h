@@ -1,5 +1,5 @@
-// The command line: --help, --version, and the toolkit's own options checked for their values
-// before the toolkit takes them out of argv.
+// The command line: --help, --version, --export, a scene file to open, and the toolkit's own
+// options checked for their values before the toolkit takes them out of argv.
 #pragma once
 
 #include <string>
@@ -7,13 +7,17 @@
 namespace startup {
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error } action = Action::Run;
+    enum class Action { Run, Help, Version, Export, Error } action = Action::Run;
     std::string error;
-    std::string platform;  ///< -platform NAME, when given
-    std::string display;   ///< -display NAME, when given
+    std::string export_to;     ///< --export FILE: the file to write
+    std::string export_scene;  ///< --export FILE SCENE: the scene file to read, else empty
+    std::string platform;      ///< -platform NAME, when given
+    std::string display;       ///< -display NAME, when given
+    std::string file;          ///< the scene file to open, when given
 };
 
 /// The first of --help, --version or a wrong argument decides; toolkit options stay in argv.
+/// --export comes first, followed by its file and at most a scene file, and by nothing else.
 CommandLine read_command_line(int argc, char** argv);
 
 /// The text --help prints.

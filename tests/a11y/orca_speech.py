@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """What a real screen reader says while Tab goes through the program's controls.
 
 Starts a private session bus and the accessibility bus on it, then Orca (Debian's orca) with
@@ -147,7 +147,7 @@ def listen(program, display, scratch):
     # Orca and its toolkit keep their files in the scratch folder, not in the user's home.
     home = dict(os.environ, DISPLAY=display, HOME=scratch, XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                 XDG_DATA_HOME=os.path.join(scratch, "data"), XDG_CACHE_HOME=os.path.join(scratch, "cache"))
-    orca = subprocess.Popen(["/usr/bin/python3", "-c", ORCA_LINE_BY_LINE, log, shutil.which("orca"),
+    orca = subprocess.Popen([sys.executable, "-c", ORCA_LINE_BY_LINE, log, shutil.which("orca"),
                              "-u", prefs, "--debug-file", log],
                             env=home, start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     app_process = None

@@ -5,7 +5,7 @@
 # a wrong command line: status 2.
 # Usage: export_cli.sh PROGRAM
 set -u
-bin=$1
+bin=$(realpath "$1")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -79,7 +79,7 @@ check "a name with blanks"     0 "file:мой файл.obj,мой_файл.mtl" 
 # What the files say they are.
 (cd "$out" && env -i "${base[@]}" "$bin" --export s.glb && env -i "${base[@]}" "$bin" --export s.ply &&
     env -i "${base[@]}" "$bin" --export s.stl)
-if [ "$(head -c 4 "$out/s.glb")" != glTF ] || [ "$(head -c 4 "$out/s.ply")" != "ply"$'\n' ] ||
+if [ "$(head -c 4 "$out/s.glb")" != glTF ] || [ "$(head -c 3 "$out/s.ply")" != ply ] ||
     [ $((($(stat -c %s "$out/s.stl") - 84) % 50)) != 0 ]; then
     failed=1
     echo "FAIL  the files are not what their extensions say"

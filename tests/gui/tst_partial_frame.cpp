@@ -34,6 +34,8 @@ protected:
         w().camera = cam;
         w().FormResize();
         ASSERT_TRUE(next_frame());
+        // A large scene's view that moved shows a lighter frame first: clicks start from the still one.
+        ASSERT_TRUE(wait_until([this] { return w().DC->exact(); }, 60000));
     }
 
     /// A left click as the user makes it; what the frame it asked for drew.

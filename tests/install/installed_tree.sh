@@ -17,10 +17,12 @@ check_installed_tree()
     local desktop=$prefix/share/applications/$id.desktop
     local icon=$prefix/share/icons/hicolor/scalable/apps/$id.svg
     local metainfo=$prefix/share/metainfo/$id.metainfo.xml
+    local mime=$prefix/share/mime/packages/$id.xml
     local program=$prefix/bin/demo_gl
 
     local expected found
-    expected=$(printf '%s\n' "$program" "$desktop" "$icon" "$metainfo" "$prefix/share/doc/demo-gl/copyright" | sort)
+    expected=$(printf '%s\n' "$program" "$desktop" "$icon" "$metainfo" "$mime" "$prefix/share/doc/demo-gl/copyright" |
+        sort)
     found=$(find "$prefix" -type f | sort)
     if [ "$found" != "$expected" ]; then
         fail "installed files differ from the program's own:"
@@ -41,12 +43,31 @@ check_installed_tree()
     local exec_key icon_key
     exec_key=$(sed -n 's/^Exec=//p' "$desktop")
     icon_key=$(sed -n 's/^Icon=//p' "$desktop")
-    [ "$exec_key" = "$(basename "$program")" ] || fail "Exec=$exec_key is not the installed program"
+    [ "$exec_key" = "$(basename "$program") %f" ] || fail "Exec=$exec_key is not the installed program with a file"
     [ "$icon_key" = "$id" ] || fail "Icon=$icon_key is not the installed icon $id"
     grep -qF "<id>$id</id>" "$metainfo" || fail "the metainfo id is not $id"
     grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch $id.desktop"
     grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+
+    # The scene file's type: declared by the installed package, named by the entry and the metainfo,
+    # and what the desktop's MIME database makes of a saved scene, by its name and by its content.
+    local type=application/x-demogl-scene
+    grep -qx "MimeType=$type;" "$desktop" || fail "the desktop entry does not open $type"
+    grep -qF "<mediatype>$type</mediatype>" "$metainfo" || fail "the metainfo does not name $type"
+    mkdir -p "$work/mime/mime/packages"
+    cp "$mime" "$work/mime/mime/packages/"
+    if update-mime-database "$work/mime/mime" >"$work/mime.log" 2>&1; then
+        printf '{"format": "demo-gl-scene", "version": 1, "elements": []}\n' >"$work/scene.demogl.json"
+        cp "$work/scene.demogl.json" "$work/unnamed"
+        local by_name by_content
+        by_name=$(XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS="$work/mime" "$MIME_PROBE" "$work/scene.demogl.json")
+        by_content=$(XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS="$work/mime" "$MIME_PROBE" "$work/unnamed")
+        [ "$by_name" = "$type" ] || fail "a file named *.demogl.json is '$by_name', not $type"
+        [ "$by_content" = "$type" ] || fail "a scene without the extension is '$by_content', not $type"
+    else
+        fail "update-mime-database refuses the MIME package: $(cat "$work/mime.log")"
+    fi
 
     local runtime
     runtime=$(mktemp -d)

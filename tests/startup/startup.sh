@@ -56,7 +56,7 @@ check()
         case $kind in
             usage)
                 if [ -n "$err" ]; then why="stderr not empty"; fi
-                for word in -platform -display -style --version Insert "Page Up" "[ / ]" Escape; do
+                for word in -platform -display -style --version Insert "Page Up" "[ / ]" Escape ФАЙЛ Ctrl+S Ctrl+Z; do
                     if ! grep -qF -- "$word" <<<"$out"; then why="usage does not mention $word"; fi
                 done
                 ;;
@@ -88,7 +88,9 @@ check "short help, no display"          0 usage        -- -h
 check "version, no display"             0 version      -- --version
 check "unknown option"                  2 line:--bogus -- --bogus
 check "unknown option before help"      2 line:--bogus -- --bogus --help
-check "file argument"                   2 line:a.txt   -- a.txt
+printf '{"format": "demo-gl-scene", "version": 1, "elements": [{"kind": "cone", "start": [0, 0, 0], "end": [0, 0, 9], "r1": 4, "r2": 2, "colour": [0.5, 0.2, 0.1]}]}\n' >"$work/-сцена.demogl.json"
+check "two file arguments"              2 line:b.json  -- a.json b.json
+check "a scene file to its first frame" 0 window       DISPLAY="$live" -- -- "$work/-сцена.demogl.json"
 check "toolkit option without value"    2 line:-style  DISPLAY="$live" -- -style
 check "X11 option on another platform"  2 line:-title  QT_QPA_PLATFORM=offscreen -- -title T
 check "no display at all"               1 line:DISPLAY --

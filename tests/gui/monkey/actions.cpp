@@ -6,14 +6,25 @@
 #include "driver.h"
 
 #include "core/checked.h"
+#include "core/export_mesh.h"
+#include "gui/document.h"
+#include "gui/export_actions.h"
 #include "gui/platform/bit_button.h"
 #include "gui/platform/speed_button.h"
 #include "gui/platform/spin_edit.h"
+#include "io/scene_file.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -769,6 +780,125 @@ const bool page_in_field = add_kind<PageInField>("page key in a field", 3, [](Dr
     a.repeats = d.in(1, 3);
     return a;
 });
+
+// Now and then the scene goes out as a file into a fresh folder, and Assimp reads it back: every
+// triangle the elements draw is there, and nothing else was written.
+struct ExportScene final : Step {
+    int format = 0;
+    static constexpr const char* kFiles[] = {"scene.glb", "scene.stl", "scene.obj", "scene.ply"};
+    std::string describe() const override { return std::string("export to ") + kFiles[format]; }
+    void apply(Driver& u) const override
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(kFiles[format]));
+        const io::ExportResult result = u.w().exports->export_to(path);
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < u.w().elements.size(); ++i)
+            drawn += core::export_mesh(*u.w().elements.elements[i], i + 1).triangles();
+        const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (drawn == 0) {
+            if (result.ok || !written.isEmpty())
+                u.problem("a scene with no surface was exported");
+            return;
+        }
+        if (!result.ok) {
+            u.problem("the export failed: " + gui_test::str(result.reason));
+            return;
+        }
+        if (written.size() != (format == 2 ? 2 : 1))
+            u.problem("the export left " + gui_test::str(written.join(' ')));
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path.toStdString(), 0);
+        if (!scene) {
+            u.problem(std::string("the exported file does not read back: ") + importer.GetErrorString());
+            return;
+        }
+        std::size_t read = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m) read += scene->mMeshes[m]->mNumFaces;
+        if (read != drawn)
+            u.problem("the file holds " + std::to_string(read) + " triangles, the scene draws " +
+                      std::to_string(drawn));
+    }
+};
+const bool export_scene = add_kind<ExportScene>("export", 1, [](Draw& d) {
+    ExportScene a;
+    a.format = d.in(0, 3);
+    return a;
+});
+
+}  // namespace
+
+// ---- the scene as a document -------------------------------------------------------------------
+
+namespace {
+
+// Undo or redo on its key; the undo check compares the list with the one around the step.
+struct HistoryStep final : Step {
+    bool redo = false;
+    std::string describe() const override { return redo ? "redo (Ctrl+Y)" : "undo (Ctrl+Z)"; }
+    bool repaints_in_part() const override { return true; }
+    void apply(Driver& u) const override
+    {
+        u.journal.last = redo ? Driver::Journal::Last::redo : Driver::Journal::Last::undo;
+        // Through the shortcut map, as a key from the keyboard goes.
+        QTest::keyClick(&u.w(), redo ? Qt::Key_Y : Qt::Key_Z, Qt::ControlModifier);
+    }
+};
+const bool undo = add_kind<HistoryStep>("undo", 3, [](Draw&) { return HistoryStep{}; });
+const bool redo = add_kind<HistoryStep>("redo", 2, [](Draw&) {
+    HistoryStep a;
+    a.redo = true;
+    return a;
+});
+
+// Saves to a file of the run's own; the file opened again must be the scene just saved.
+struct SaveScene final : Step {
+    std::string describe() const override { return "save"; }
+    void apply(Driver& u) const override
+    {
+        const QString path = u.scene_folder() + QStringLiteral("/scene.demogl.json");
+        if (!u.w().document->save_to(path))
+            return u.problem("the save to the run's folder failed");
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const std::string saved = file.readAll().toStdString();
+        Tdemo_gl& w = u.w();
+        if (saved != io::write_scene(w.elements, w.camera, w.perspective_z))
+            u.problem("the saved file is not the scene's text");
+        const io::ReadResult read = io::read_scene(saved);
+        if (!read.document)
+            return u.problem("the saved file does not open: " + read.error.message("scene.demogl.json"));
+        if (io::write_scene(*read.document) != saved)
+            u.problem("the saved file opened again is not the scene that was saved");
+        if (w.document->modified())
+            u.problem("the scene is still marked modified after its save");
+    }
+};
+const bool save = add_kind<SaveScene>("save", 1, [](Draw&) { return SaveScene{}; });
+
+// Opens the run's last saved file when nothing is unsaved (a question would stop the run); the
+// window then shows exactly the scene in the file.
+struct OpenScene final : Step {
+    std::string describe() const override { return "open the last saved scene"; }
+    bool repaints_in_part() const override { return true; }
+    void apply(Driver& u) const override
+    {
+        const QString path = u.scene_folder() + QStringLiteral("/scene.demogl.json");
+        Tdemo_gl& w = u.w();
+        if (!QFile::exists(path) || w.document->modified()) {
+            u.note("open skipped: " + std::string(QFile::exists(path) ? "unsaved changes" : "nothing saved yet"));
+            return;
+        }
+        if (!w.document->open_file(path))
+            return u.problem("the last saved scene did not open");
+        u.journal.last = Driver::Journal::Last::reset;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        if (file.readAll().toStdString() != io::write_scene(w.elements, w.camera, w.perspective_z))
+            u.problem("the scene opened is not the scene in the file");
+    }
+};
+const bool open_scene = add_kind<OpenScene>("open", 1, [](Draw&) { return OpenScene{}; });
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 
 #include "core/checked.h"
 #include "core/compile.h"
+#include "gui/document.h"
 #include "gui/platform/panel.h"
+#include "io/scene_file.h"
 
 #include <GL/gl.h>
 
@@ -203,6 +205,34 @@ void pick_answers(Driver& u, QPoint at)
     }
 }
 
+void undo_takes_back_exactly(Driver& u)
+{
+    Driver::Journal& j = u.journal;
+    // The list as the scene file writes it: every element's model, the selection, the bounds.
+    const std::string now = io::write_scene(u.w().elements, core::Camera{}, 0);
+    const std::size_t p = u.w().document->history().position();
+    using Last = Driver::Journal::Last;
+    if (!j.started || j.last == Last::reset) {
+        j.before.clear(), j.after.clear();
+    } else if (j.last == Last::undo && p + 1 == j.position) {
+        if (p < j.before.size() && !j.before[p].empty() && now != j.before[p])
+            u.problem("undo of step " + std::to_string(p + 1) + " did not give back the element list before it");
+    } else if (j.last == Last::redo && p == j.position + 1) {
+        if (p - 1 < j.after.size() && now != j.after[p - 1])
+            u.problem("redo of step " + std::to_string(p) + " did not give the element list it left");
+    } else if (j.last == Last::other && p == j.position + 1) {
+        j.before.resize(p - 1), j.after.resize(p - 1);
+        j.before.push_back(j.state), j.after.push_back(now);
+    } else if (p != j.position) {
+        u.problem("the history moved from step " + std::to_string(j.position) + " to " + std::to_string(p) +
+                  " by one action");
+    }
+    j.started = true;
+    j.state = now;
+    j.position = p;
+    j.last = Last::other;
+}
+
 void check_whole(Driver& u, QPoint pick)
 {
     if (!u.has_window()) {
@@ -217,6 +247,7 @@ void check_whole(Driver& u, QPoint pick)
     scene_compiles_into_the_points_it_holds(u);
     lists_compile_and_replay(u);
     pick_answers(u, pick);
+    undo_takes_back_exactly(u);
     only_overflows_reported(u);
 }
 

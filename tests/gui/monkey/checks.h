@@ -28,6 +28,10 @@ void lists_compile_and_replay(Driver& u);
 /// A pick at `at` answers: nothing, or an element and one of its points at a finite depth.
 void pick_answers(Driver& u, QPoint at);
 
+/// Undo gives back the element list (with the selection) exactly as it was before the step it takes
+/// back, and redo the list the step left; a new step is noted in the journal.
+void undo_takes_back_exactly(Driver& u);
+
 /// All of the above, in that order, then once more the reports the checks themselves caused.
 void check_whole(Driver& u, QPoint pick);
 

@@ -6,8 +6,10 @@
 
 #include <QEvent>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +82,20 @@ public:
     void begin_action();
     std::string applied() const { return applied_; }
 
+    /// The element lists around every undoable step of the run, for the undo check: before[i] and
+    /// after[i] around step i + 1 of the document's history.
+    struct Journal {
+        enum class Last { other, undo, redo, reset };
+        std::vector<std::string> before, after;
+        std::string state;  ///< the list after the last action, as the scene file writes it
+        std::size_t position = 0;
+        bool started = false;
+        Last last = Last::other;  ///< what the action now checked did to the history
+    };
+    Journal journal;
+    /// A folder of the run's own for the scenes it saves and opens.
+    QString scene_folder();
+
     void count_overflow() { ++overflows_; }
     int overflows() const { return overflows_; }
     /// What the application reported since the last call.
@@ -92,6 +108,7 @@ private:
     std::vector<std::string> problems_;
     std::string applied_;
     int overflows_ = 0;
+    std::unique_ptr<QTemporaryDir> scenes_;
 };
 
 /// A string in double quotes.

@@ -203,6 +203,16 @@ void Driver::begin_action()
 {
     problems_.clear();
     applied_.clear();
+    // A context menu left open goes, as with the user's next click elsewhere.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+QString Driver::scene_folder()
+{
+    if (!scenes_)
+        scenes_ = std::make_unique<QTemporaryDir>();
+    return scenes_->path();
 }
 
 std::vector<QString> Driver::take_reports()

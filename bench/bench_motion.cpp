@@ -1,0 +1,212 @@
+// Benchmarks of large scenes in motion: the frame drawn while the view turns against the still
+// frame of the same scene, how far its picture is from the still one, the compilation and first
+// frame of a large scene, and what the scene holds in memory. Runs in demo_bench's context.
+#include "core/camera.h"
+#include "core/compile.h"
+#include "core/motion.h"
+#include "core/projection.h"
+#include "core/visibility.h"
+#include "gl/gl_sink.h"
+#include "gl/renderer.h"
+#include "scene_builder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <QImage>
+#include <QOpenGLFramebufferObject>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const core::Viewport kView{0, 0, 446, 315};
+
+core::FrameView view_of(const core::Camera& cam)
+{
+    return {.vp = kView,
+            .proj = core::make_projection(kView, cam.shift_z),
+            .cam = cam,
+            .surface_w = kView.vp_w,
+            .surface_h = kView.vp_h};
+}
+
+std::size_t heap_in_use()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The cameras of a turning view: the spin animation's first sixteen ticks from the start camera,
+// each a frame of a turn about both axes.
+std::vector<core::Camera> turning_cameras(const core::Camera& start)
+{
+    std::vector<core::Camera> cams{start};
+    while (cams.size() < 16) {
+        core::Camera next = cams.back();
+        core::animation_tick(next);
+        cams.push_back(next);
+    }
+    return cams;
+}
+
+// A grown scene of n elements compiled in the benchmarks' context, kept for every benchmark of
+// that size in the run (a 10,000-element scene takes many seconds to compile); with the time and
+// the heap its compilation took.
+struct Grown {
+    core::Scene scene;
+    core::Camera camera;
+    gl::Renderer renderer;
+    double compile_seconds = 0;
+    double list_bytes = 0;
+};
+
+Grown& grown(std::size_t n)
+{
+    static std::map<std::size_t, std::unique_ptr<Grown>> scenes;
+    auto& g = scenes[n];
+    if (!g) {
+        g = std::make_unique<Grown>();
+        g->camera.shift_z = support::grown_scene(g->scene, n, 7);
+        glFinish();
+        const std::size_t before = heap_in_use();
+        const auto t0 = std::chrono::steady_clock::now();
+        g->renderer.compile(g->scene, 1);
+        glFinish();
+        g->compile_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        g->list_bytes = static_cast<double>(heap_in_use()) - static_cast<double>(before);
+    } else {
+        // List 1 is the context's one: another scene may have compiled it since (its own lists stay).
+        g->renderer.compile(g->scene, 1);
+    }
+    return *g;
+}
+
+QOpenGLFramebufferObject& framebuffer()
+{
+    static QOpenGLFramebufferObject fbo(kView.vp_w, kView.vp_h, QOpenGLFramebufferObject::CombinedDepthStencil);
+    return fbo;
+}
+
+QImage picture()
+{
+    glFinish();
+    return framebuffer().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+double changed_share(const QImage& a, const QImage& b)
+{
+    std::int64_t changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) changed += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    }
+    return static_cast<double>(changed) / (static_cast<double>(a.width()) * a.height());
+}
+
+// The still frame of a large scene, drawn afresh at the start camera, as BM_Frame draws the smaller ones.
+void BM_Frame(benchmark::State& state)
+{
+    Grown& g = grown(static_cast<std::size_t>(state.range(0)));
+    framebuffer().bind();
+    for (auto _ : state) {
+        g.renderer.forget();
+        g.renderer.paint(g.scene, view_of(g.camera));
+        glFinish();
+    }
+}
+BENCHMARK(BM_Frame)->Arg(100)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A frame while the view turns: each one a tick of the spin further, as the window draws it.
+// changed_share_max / _mean: the share of the view's pixels that differ from the still frame of
+// the same camera, over the sixteen cameras; lighter: the frames drawn with lighter forms; drawn,
+// light: elements drawn at all, and in their lighter form, per frame; plan_ms: the planning alone.
+void BM_MovingFrame(benchmark::State& state)
+{
+    Grown& g = grown(static_cast<std::size_t>(state.range(0)));
+    const std::vector<core::Camera> cams = turning_cameras(g.camera);
+    framebuffer().bind();
+    g.renderer.forget();
+    g.renderer.paint(g.scene, view_of(cams.back()));
+    // The lighter forms are compiled on first need: a turn once round first, as a user's goes on.
+    for (const core::Camera& cam : cams) g.renderer.paint(g.scene, view_of(cam));
+    std::size_t k = 0;
+    double drawn = 0, light = 0, frames = 0;
+    for (auto _ : state) {
+        g.renderer.paint(g.scene, view_of(cams[k++ % cams.size()]));
+        glFinish();
+        const core::MotionPlan& plan = g.renderer.last_motion();
+        drawn += static_cast<double>(plan.lighter ? g.scene.size() - plan.hidden : g.scene.size());
+        light += static_cast<double>(plan.light);
+        ++frames;
+    }
+    state.counters["drawn"] = drawn / frames;
+    state.counters["light"] = light / frames;
+
+    // The pictures, after the timed frames: each camera's moving frame against its still frame.
+    double worst = 0, sum = 0, lighter = 0, plan_seconds = 0;
+    for (const core::Camera& cam : cams) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(core::plan_motion(g.scene, view_of(cam)));
+        plan_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        g.renderer.paint_moving(g.scene, view_of(cam));
+        lighter += g.renderer.exact() ? 0 : 1;
+        const QImage moving = picture();
+        g.renderer.forget();
+        g.renderer.paint(g.scene, view_of(cam));
+        const double share = changed_share(moving, picture());
+        worst = std::max(worst, share), sum += share;
+    }
+    state.counters["changed_share_max"] = worst;
+    state.counters["changed_share_mean"] = sum / static_cast<double>(cams.size());
+    state.counters["lighter"] = lighter;
+    state.counters["plan_ms"] = plan_seconds * 1000 / static_cast<double>(cams.size());
+}
+BENCHMARK(BM_MovingFrame)->Arg(13)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovingFrame)->Arg(1000)->Arg(10000)->Iterations(16)->Unit(benchmark::kMillisecond);
+
+// A large scene from nothing to its first frame, as at start-up or when a scene is opened: every
+// list compiled, then the still frame. compile_s: the compilation of the shared scene, once.
+// Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points),
+// light_bytes (the lighter forms compiled by the moving frames so far), mesh_bytes (the surfaces
+// ray casts build, for every element: the most a long session of picks can hold).
+void BM_CompileToFirstFrame(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Grown& g = grown(n);
+    framebuffer().bind();
+    for (auto _ : state) {
+        g.renderer.release(g.scene);
+        g.renderer.initialize(g.scene, 1);
+        g.renderer.forget();
+        g.renderer.paint(g.scene, view_of(g.camera));
+        glFinish();
+    }
+    double points = 0;
+    for (const auto& e : g.scene.elements)
+        points += static_cast<double>(e->points.capacity() * sizeof(core::TSurfacePoint));
+    const std::size_t before_light = heap_in_use();
+    for (const core::Camera& cam : turning_cameras(g.camera)) g.renderer.paint_moving(g.scene, view_of(cam));
+    glFinish();
+    const double light = static_cast<double>(heap_in_use()) - static_cast<double>(before_light);
+    const std::size_t before_meshes = heap_in_use();
+    for (const auto& e : g.scene.elements) core::element_mesh(*e);
+    const double meshes = static_cast<double>(heap_in_use()) - static_cast<double>(before_meshes);
+    for (const auto& e : g.scene.elements) e->mesh.reset();
+
+    const double per = 1.0 / static_cast<double>(n);
+    state.counters["compile_s"] = g.compile_seconds;
+    state.counters["list_bytes"] = g.list_bytes * per;
+    state.counters["points_bytes"] = points * per;
+    state.counters["light_bytes"] = light * per;
+    state.counters["light_lists"] = static_cast<double>(g.renderer.light_lists());
+    state.counters["mesh_bytes"] = meshes * per;
+}
+BENCHMARK(BM_CompileToFirstFrame)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include "gui/document.h"
+
+#include "core/compile.h"
+#include "gl/gl_sink.h"
+#include "gui/main_gl.h"
+#include "gui/platform/panel.h"
+#include "io/safe_write.h"
+#include "io/scene_file.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+const QString kProgram = QStringLiteral("Демонстрация");
+const QString kFilter = QStringLiteral("Сцены (*.demogl.json);;Файлы JSON (*.json);;Все файлы (*)");
+
+// Each command on the platform's keys for it. Without a desktop's theme the toolkit names no key
+// for "save as" and only Ctrl+Shift+Z for redo; the desktops here use Ctrl+Shift+S and Ctrl+Y too.
+struct CommandSpec {
+    const char* text;
+    QKeySequence::StandardKey key;
+    QKeyCombination also = QKeyCombination();
+};
+
+const CommandSpec kCommands[] = {
+    {"Новая сцена", QKeySequence::New}, {"Открыть…", QKeySequence::Open},
+    {"Сохранить", QKeySequence::Save},  {"Сохранить как…", QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
+    {"Отменить", QKeySequence::Undo},   {"Повторить", QKeySequence::Redo, Qt::CTRL | Qt::Key_Y},
+};
+
+// The local file a drop brings, or empty.
+QString dropped_file(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+}  // namespace
+
+Document::Document(Tdemo_gl& window) : QObject(&window), window_(window)
+{
+    for (int i = 0; i < 6; ++i) {
+        const CommandSpec& c = kCommands[i];
+        auto* a = new QAction(QString::fromUtf8(c.text), window.DC);
+        a->setObjectName(QStringLiteral("command_%1").arg(i));
+        QList<QKeySequence> keys = QKeySequence::keyBindings(c.key);
+        if (c.also != QKeyCombination() && !keys.contains(QKeySequence(c.also)))
+            keys << QKeySequence(c.also);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        window.DC->addAction(a);
+        actions_[i] = a;
+    }
+    connect(action(Command::new_scene), &QAction::triggered, this, &Document::new_scene);
+    connect(action(Command::open), &QAction::triggered, this, &Document::open);
+    connect(action(Command::save), &QAction::triggered, this, &Document::save);
+    connect(action(Command::save_as), &QAction::triggered, this, &Document::save_as);
+    connect(action(Command::undo), &QAction::triggered, this, &Document::undo);
+    connect(action(Command::redo), &QAction::triggered, this, &Document::redo);
+    window.setAcceptDrops(true);
+    window.installEventFilter(this);
+    update_state();
+}
+
+QString Document::file_name() const
+{
+    return QFileInfo(path_).fileName();
+}
+
+void Document::update_state()
+{
+    window_.setWindowTitle(path_.isEmpty() ? kProgram : file_name() + QStringLiteral("[*] — ") + kProgram);
+    window_.setWindowModified(!path_.isEmpty() && history_.modified());
+    action(Command::undo)->setEnabled(history_.can_undo());
+    action(Command::redo)->setEnabled(history_.can_redo());
+    if (history_.take_saved_dropped())
+        window_.Panel_status->show_message(
+            QStringLiteral("Отмена больше не вернёт сохранённую сцену: старые шаги отброшены"));
+}
+
+bool Document::may_discard_changes()
+{
+    if (!history_.modified())
+        return true;
+    QMessageBox box(QMessageBox::Question, kProgram, QStringLiteral("Сохранить изменения?"), QMessageBox::NoButton,
+                    &window_);
+    box.setObjectName(QStringLiteral("save_changes"));
+    box.setInformativeText(path_.isEmpty() ? QStringLiteral("Сцена ещё не сохранена в файл.")
+                                           : QStringLiteral("Сцена «%1» изменена.").arg(file_name()));
+    QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == discard)
+        return true;
+    if (box.clickedButton() == save)
+        return this->save();
+    return false;
+}
+
+void Document::new_scene()
+{
+    if (!may_discard_changes())
+        return;
+    io::SceneDocument doc;
+    doc.camera.shift_z = doc.perspective_z = core::create_list(doc.scene);
+    window_.show_scene(std::move(doc), false);
+    path_.clear();
+    history_.reset();
+    update_state();
+}
+
+void Document::open()
+{
+    if (!may_discard_changes())
+        return;
+    QFileDialog dialog(&window_, QStringLiteral("Открыть сцену"), QFileInfo(path_).absolutePath(), kFilter);
+    dialog.setObjectName(QStringLiteral("open_dialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        load(dialog.selectedFiles().constFirst());
+}
+
+bool Document::open_file(const QString& path)
+{
+    return may_discard_changes() && load(path);
+}
+
+void Document::open_at_start(const QString& path)
+{
+    load(path);
+}
+
+bool Document::load(const QString& path)
+{
+    io::ReadResult read = io::read_scene_file(QFile::encodeName(path).toStdString());
+    if (!read.document) {
+        const std::string message = read.error.message(QFileInfo(path).fileName().toStdString());
+        QMessageBox box(QMessageBox::Warning, kProgram, QString::fromStdString(message), QMessageBox::Ok, &window_);
+        box.setObjectName(QStringLiteral("open_failed"));
+        box.exec();
+        return false;
+    }
+    if (!compile_with_progress(*read.document))
+        return false;
+    window_.show_scene(std::move(*read.document), true);
+    path_ = QFileInfo(path).absoluteFilePath();
+    history_.reset();
+    update_state();
+    return true;
+}
+
+bool Document::compile_with_progress(io::SceneDocument& doc)
+{
+    // In pieces, the context made current for each and let go between them, so that the
+    // progress dialog can paint (and the view repaint the scene still shown) in between.
+    auto& elements = doc.scene.elements;
+    const int total = static_cast<int>(elements.size());
+    QProgressDialog progress(QStringLiteral("Открывается сцена…"), QStringLiteral("Отмена"), 0, total, &window_);
+    progress.setObjectName(QStringLiteral("open_progress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    constexpr int kPiece = 25;
+    for (int done = 0; done < total; done += kPiece) {
+        window_.DC->with_context([&](gl::GlSink& sink) {
+            for (int i = done; i < std::min(total, done + kPiece); ++i) core::compile_element(sink, *elements[i]);
+        });
+        progress.setValue(std::min(total, done + kPiece));
+        if (progress.wasCanceled()) {
+            window_.DC->with_context([&](gl::GlSink& sink) { core::release_lists(sink, doc.scene); });
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Document::save()
+{
+    return path_.isEmpty() ? save_as() : save_to(path_);
+}
+
+bool Document::save_as()
+{
+    QFileDialog dialog(&window_, QStringLiteral("Сохранить сцену"),
+                       path_.isEmpty() ? QStringLiteral("сцена.demogl.json") : path_, kFilter);
+    dialog.setObjectName(QStringLiteral("save_dialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("demogl.json"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return save_to(dialog.selectedFiles().constFirst());
+}
+
+bool Document::save_to(const QString& path)
+{
+    const std::string text = io::write_scene(window_.elements, window_.camera, window_.perspective_z);
+    const io::WriteResult written = io::write_file_safely(path, QByteArrayView(text.data(), qsizetype(text.size())));
+    if (!written) {
+        QMessageBox box(
+            QMessageBox::Warning, kProgram,
+            QStringLiteral("Не удалось сохранить «%1»: %2.").arg(QFileInfo(path).fileName(), written.reason),
+            QMessageBox::Ok, &window_);
+        box.setObjectName(QStringLiteral("save_failed"));
+        box.exec();
+        return false;
+    }
+    path_ = QFileInfo(path).absoluteFilePath();
+    history_.mark_saved();
+    update_state();
+    return true;
+}
+
+void Document::undo()
+{
+    take_step(&core::History::undo);
+}
+
+void Document::redo()
+{
+    take_step(&core::History::redo);
+}
+
+void Document::take_step(bool (core::History::*step)(core::Scene&, core::DrawSink&))
+{
+    bool taken = false;
+    window_.DC->with_context([&](gl::GlSink& sink) { taken = (history_.*step)(window_.elements, sink); });
+    if (!taken)
+        return;
+    window_.build_scene();
+    window_.request_repaint();
+    update_state();
+}
+
+void Document::attached(std::int32_t selected_before)
+{
+    history_.attached(window_.elements, selected_before);
+    update_state();
+}
+
+bool Document::delete_selected()
+{
+    bool deleted = false;
+    window_.DC->with_context([&](gl::GlSink& sink) { deleted = history_.delete_active(window_.elements, sink); });
+    if (deleted)
+        update_state();
+    return deleted;
+}
+
+bool Document::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != &window_)
+        return false;
+    switch (e->type()) {
+        case QEvent::Close:
+            // Cancel keeps the window and everything in it; otherwise the window closes as it always did.
+            if (!may_discard_changes()) {
+                e->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::DragEnter: {
+            auto* d = static_cast<QDragEnterEvent*>(e);
+            if (!dropped_file(d->mimeData()).isEmpty())
+                d->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* d = static_cast<QDropEvent*>(e);
+            const QString file = dropped_file(d->mimeData());
+            if (file.isEmpty())
+                return true;
+            d->acceptProposedAction();
+            // After the drop has finished: the question and the message boxes run loops of their own.
+            QMetaObject::invokeMethod(
+                this, [this, file] { open_file(file); }, Qt::QueuedConnection);
+            return true;
+        }
+        default: return false;
+    }
+}

@@ -1,0 +1,372 @@
+// The scene as a document in the real window: saving and opening again, undo, the question
+// before unsaved changes go, the title, the context menu and files given at start.
+#include "core/history.h"
+#include "core/readouts.h"
+#include "gui/document.h"
+#include "gui/platform/bit_button.h"
+#include "gui/platform/speed_button.h"
+#include "gui_fixture.h"
+#include "io/scene_file.h"
+#include "scene_builder.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <random>
+
+using namespace gui_test;
+
+namespace {
+
+// Acts on the next modal window of type T as soon as it is up (inside the loop it runs).
+template <typename T>
+void on_next_modal(std::function<void(T&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        T* modal = nullptr;
+        if (!wait_until(
+                [&modal] { return (modal = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; })) {
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
+            return;
+        }
+        act(*modal);
+    });
+}
+
+// Presses the message box button with this text; returns the box's text through said.
+void answer_box(const QString& button, QString* said = nullptr)
+{
+    on_next_modal<QMessageBox>([button, said](QMessageBox& box) {
+        if (said)
+            *said = box.text();
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == button)
+                return b->click();
+        ADD_FAILURE() << "no button " << button.toStdString();
+        box.reject();
+    });
+}
+
+// Chooses path in the next file dialog.
+void choose_file(const QString& path)
+{
+    on_next_modal<QFileDialog>([path](QFileDialog& d) {
+        d.selectFile(path);
+        static_cast<QDialog&>(d).accept();
+    });
+}
+
+// A scene file of n elements grown as a user grows them, seen from a random camera, maybe with one selected.
+void write_grown(const QString& path, std::size_t n, std::uint32_t seed)
+{
+    io::SceneDocument d;
+    const float distance = support::grown_scene(d.scene, n, seed);
+    std::mt19937 rng(seed);
+    d.camera = support::random_camera(rng, distance);
+    d.camera.shift_z = distance * 1.2f;  // the whole scene in sight, for picks that find something
+    d.perspective_z = distance;
+    core::select_only(d.scene, static_cast<std::int32_t>(rng() % n));
+    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << io::write_scene(d);
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What the readouts show, in panel order.
+QStringList readouts(const Tdemo_gl& w)
+{
+    QStringList out;
+    for (QLabel* l : {w.l_z, w.l_x, w.l_y, w.l_x1, w.l_y1, w.l_x2, w.l_y2, w.l_x3, w.l_y3}) out << l->text();
+    return out;
+}
+
+// Every 9th pixel of the view: the element a click there would take, and the point.
+std::vector<std::pair<std::int32_t, core::TVec3d>> picks(Tdemo_gl& w)
+{
+    std::vector<std::pair<std::int32_t, core::TVec3d>> out;
+    const core::Sight sight(w.elements, w.frame_view());
+    for (int y = w.vp.vp_y + 4; y < w.vp.vp_y + w.vp.vp_h; y += 9)
+        for (int x = 4; x < w.vp.vp_w; x += 9) {
+            const core::PickResult r = core::find_point(w.elements, w.camera, w.vp, x, y, sight);
+            out.emplace_back(r.found, r.best ? r.best->pos : core::TVec3d{});
+        }
+    return out;
+}
+
+class DocumentTest : public DemoWindowTest {
+protected:
+    void SetUp() override
+    {
+        DemoWindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        w().activateWindow();
+        (void)QTest::qWaitForWindowActive(&w());
+    }
+    Document& doc() { return *w().document; }
+    QString file(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    // Selects element index with a left click on a point of it the frame shows.
+    void click_element(std::size_t index)
+    {
+        const QPoint p = on_screen(w(), front_point(w(), index).pos).pixel;
+        QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::qWait(20);
+    }
+    // Selects the first element the frame shows a point of.
+    void click_shown_element()
+    {
+        const core::Sight sight(w().elements, w().frame_view());
+        for (std::size_t i = 0; i < w().elements.size(); ++i)
+            for (const core::TSurfacePoint& p : w().elements.elements[i]->points) {
+                const QPoint at = on_screen(w(), p.pos).pixel;
+                if (sight.visible(p.pos) && sight.element_at(at.x(), at.y()) == static_cast<int>(i)) {
+                    QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, at);
+                    QTest::qWait(20);
+                    return;
+                }
+            }
+        ADD_FAILURE() << "no element shows a point";
+    }
+    void command(Document::Command c) { doc().action(c)->trigger(); }
+    QImage frame()
+    {
+        QTest::qWait(30);
+        return window_frame(w());
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(DocumentTest, ASavedSceneOpensAgainWithTheSameFrameReadoutsPicksAndBytes)
+{
+    for (const std::size_t n : {std::size_t{100}, std::size_t{400}}) {
+        SCOPED_TRACE(n);
+        const QString tag = QString::number(n);  // fresh names: an existing file would ask to be replaced
+        const QString grown = dir.filePath(tag + ".demogl.json"), saved = dir.filePath(tag + "-saved.demogl.json");
+        write_grown(grown, n, static_cast<std::uint32_t>(n));
+        ASSERT_TRUE(doc().open_file(grown));
+        // Some use before the save: a zoom step and a selection, neither an undo step.
+        QTest::mouseClick(w().sb_to, Qt::LeftButton);
+        click_shown_element();
+        const QImage before = frame();
+        const QStringList shown = readouts(w());
+        const auto picked = picks(w());
+
+        choose_file(saved);
+        ASSERT_TRUE(doc().save_as());
+        command(Document::Command::new_scene);  // nothing changed since the save: no question
+        ASSERT_TRUE(doc().open_file(saved));
+        EXPECT_EQ(difference(frame(), before).pixels, 0);
+        EXPECT_EQ(readouts(w()).mid(3), shown.mid(3)) << "the readouts of the view";
+        EXPECT_EQ(w().l_z->text(), QString::number(core::distance_readout(w().camera.shift_z)));
+        EXPECT_TRUE(picks(w()) == picked);
+
+        const QString again = dir.filePath(tag + "-again.demogl.json");
+        choose_file(again);
+        ASSERT_TRUE(doc().save_as());
+        EXPECT_EQ(file_bytes(again), file_bytes(saved));
+    }
+}
+
+TEST_F(DocumentTest, UndoOfADeleteGivesBackTheFrameBeforeItAndRedoTheOneAfter)
+{
+    SKIP_WITHOUT_FOCUS();  // the commands are given by their keys
+    click_element(7);
+    const QImage before = frame();
+    QTest::mouseClick(w().sb_del, Qt::LeftButton);
+    const QImage after = frame();
+    ASSERT_GT(difference(after, before).pixels, 0);
+    EXPECT_TRUE(doc().modified());
+
+    QTest::keyClick(&w(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(difference(frame(), before).pixels, 0);
+    EXPECT_FALSE(doc().modified()) << "back at the scene the program started with";
+    QTest::keyClick(&w(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(difference(frame(), after).pixels, 0);
+    QTest::keyClick(&w(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // nothing left to redo
+    EXPECT_EQ(difference(frame(), after).pixels, 0);
+}
+
+TEST_F(DocumentTest, UnsavedChangesAreAskedAboutBeforeACloseANewSceneOrAnOpen)
+{
+    const QString other = file("other.demogl.json");
+    write_grown(other, 30, 3);
+    struct Case {
+        const char* name;
+        std::function<void(Tdemo_gl&)> act;
+        std::function<bool(Tdemo_gl&)> done;  // whether the action went through
+    };
+    const Case cases[] = {
+        {"closing the window", [](Tdemo_gl& w) { w.close(); }, [](Tdemo_gl& w) { return !w.isVisible(); }},
+        {"Закрыть", [](Tdemo_gl& w) { QTest::mouseClick(w.bb_cansel, Qt::LeftButton); },
+         [](Tdemo_gl& w) { return !w.isVisible(); }},
+        {"a new scene", [](Tdemo_gl& w) { w.document->action(Document::Command::new_scene)->trigger(); },
+         [](Tdemo_gl& w) { return w.elements.size() == 13; }},
+        {"opening a file", [other](Tdemo_gl& w) { w.document->open_file(other); },
+         [](Tdemo_gl& w) { return w.elements.size() == 30; }},
+    };
+    for (const Case& c : cases)
+        for (const char* answer : {"Отмена", "Не сохранять", "Сохранить"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + answer);
+            if (!is_open() || !w().isVisible()) {
+                demo_.close();
+                open();
+            }
+            const QString path = file("kept.demogl.json");
+            QFile::remove(path);
+            choose_file(path);
+            ASSERT_TRUE(doc().save_as());
+            click_element(3);
+            QTest::mouseClick(w().sb_del, Qt::LeftButton);
+            ASSERT_TRUE(doc().modified());
+            const QByteArray saved = file_bytes(path);
+
+            QString asked;
+            answer_box(QString::fromUtf8(answer), &asked);
+            c.act(w());
+            QTest::qWait(50);
+            EXPECT_EQ(asked, QStringLiteral("Сохранить изменения?"));
+            const bool cancelled = std::string_view(answer) == "Отмена";
+            EXPECT_EQ(c.done(w()), !cancelled);
+            if (cancelled) {
+                EXPECT_EQ(w().elements.size(), 12u);
+                EXPECT_TRUE(doc().modified());
+            }
+            // Only "Сохранить" writes the changes.
+            EXPECT_EQ(file_bytes(path) != saved, std::string_view(answer) == "Сохранить");
+        }
+}
+
+TEST_F(DocumentTest, AnUnchangedSceneGoesWithoutAQuestionWhateverTheCameraDid)
+{
+    QTest::mouseClick(w().sb_left, Qt::LeftButton);
+    click_element(2);  // a selection and a camera move are no changes to the scene
+    EXPECT_FALSE(doc().modified());
+    bool asked = false;
+    QTimer::singleShot(200, [&asked] {
+        if (auto* m = QApplication::activeModalWidget()) {
+            asked = true;
+            m->close();
+        }
+    });
+    w().close();
+    QTest::qWait(300);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(w().isVisible());
+}
+
+TEST_F(DocumentTest, TheTitleNamesTheFileAndMarksUnsavedChanges)
+{
+    SKIP_WITHOUT_FOCUS();  // the commands are given by their keys
+    EXPECT_EQ(w().windowTitle(), QStringLiteral("Демонстрация"));
+    click_element(4);
+    QTest::mouseClick(w().sb_del, Qt::LeftButton);
+    EXPECT_EQ(w().windowTitle(), QStringLiteral("Демонстрация")) << "no file yet";
+
+    choose_file(file("башня.demogl.json"));
+    ASSERT_TRUE(doc().save_as());
+    EXPECT_EQ(w().windowTitle(), QStringLiteral("башня.demogl.json[*] — Демонстрация"));
+    EXPECT_FALSE(w().isWindowModified());
+    QTest::keyClick(&w(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w().isWindowModified());
+    QTest::keyClick(&w(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_FALSE(w().isWindowModified()) << "redone to the saved scene";
+}
+
+TEST_F(DocumentTest, AFailedSaveSaysWhyAndKeepsTheSceneModified)
+{
+    SKIP_WITHOUT_FOCUS();  // the commands are given by their keys
+    const QString path = file("сцена.demogl.json");
+    choose_file(path);
+    ASSERT_TRUE(doc().save_as());
+    click_element(4);
+    QTest::mouseClick(w().sb_del, Qt::LeftButton);
+    // The file's name is now a folder's: the save cannot take its place.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("сцена.demogl.json")));
+    QString said;
+    answer_box(QStringLiteral("OK"), &said);
+    QTest::keyClick(&w(), Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(said, QStringLiteral("Не удалось сохранить «сцена.demogl.json»: это имя папки, а не файла."));
+    EXPECT_TRUE(doc().modified());
+    EXPECT_TRUE(w().isWindowModified());
+}
+
+TEST_F(DocumentTest, AFileGivenAtStartOpensOrLeavesTheDefaultSceneWithAMessage)
+{
+    const QString good = file("good.demogl.json"), bad = file("bad.demogl.json");
+    write_grown(good, 40, 5);
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"format": "demo-gl-scene", "version": 1, "elements": [{"kind": "cube"}]})");
+    }
+    QString said;
+    on_next_modal<QMessageBox>([&said](QMessageBox& box) {
+        said = box.text();
+        box.accept();
+    });
+    doc().open_at_start(bad);
+    EXPECT_EQ(said.toStdString(),
+              "Не удалось открыть «bad.demogl.json»: элемент 1, поле «kind», строка 1, столбец 65: неизвестный вид "
+              "элемента «cube»: ожидается «cone» или «hemisphere».");
+    EXPECT_EQ(w().elements.size(), 13u);
+    EXPECT_EQ(w().windowTitle(), QStringLiteral("Демонстрация"));
+
+    doc().open_at_start(good);
+    EXPECT_EQ(w().elements.size(), 40u);
+    EXPECT_EQ(w().windowTitle(), QStringLiteral("good.demogl.json[*] — Демонстрация"));
+}
+
+TEST_F(DocumentTest, TheViewMenuListsTheCommandsWithTheirKeys)
+{
+    SKIP_WITHOUT_FOCUS();  // the commands are given by their keys
+    auto open_menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    struct Case {
+        const char* name;
+        std::function<void(Tdemo_gl&)> open;
+    };
+    const Case cases[] = {
+        {"the Menu key", [](Tdemo_gl& w) { QTest::keyClick(&w, Qt::Key_Menu); }},
+        {"Shift+F10", [](Tdemo_gl& w) { QTest::keyClick(&w, Qt::Key_F10, Qt::ShiftModifier); }},
+        {"a right click",
+         [](Tdemo_gl& w) { QTest::mouseClick(w.DC, Qt::RightButton, Qt::NoModifier, QPoint(200, 150)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open(w());
+        ASSERT_TRUE(wait_until([&] { return open_menu() != nullptr; }));
+        QStringList entries;
+        for (QAction* a : open_menu()->actions())
+            entries << a->text() + QStringLiteral(" ") + a->shortcut().toString(QKeySequence::NativeText);
+        // The document's commands first; other actions of the view may follow.
+        EXPECT_EQ(entries.mid(0, 6).join(QStringLiteral("; ")).toStdString(),
+                  std::string("Новая сцена Ctrl+N; Открыть… Ctrl+O; Сохранить Ctrl+S; Сохранить как… Ctrl+Shift+S; "
+                              "Отменить Ctrl+Z; Повторить Ctrl+Shift+Z"));
+        open_menu()->close();
+        QTest::qWait(20);
+    }
+
+    // A right drag turns the view as before and opens nothing.
+    const float angle = w().camera.angle_y;
+    QTest::mousePress(w().DC, Qt::RightButton, Qt::NoModifier, QPoint(200, 150));
+    QMouseEvent move(QEvent::MouseMove, QPointF(260, 150), w().DC->mapToGlobal(QPointF(260, 150)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(w().DC, &move);
+    QTest::mouseRelease(w().DC, Qt::RightButton, Qt::NoModifier, QPoint(260, 150));
+    QTest::qWait(50);
+    EXPECT_NE(w().camera.angle_y, angle);
+    EXPECT_EQ(open_menu(), nullptr);
+}

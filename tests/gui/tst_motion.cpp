@@ -1,0 +1,287 @@
+// Large scenes in motion: what a moving frame leaves out never shows, its lighter forms change few
+// pixels, the still frame follows by itself once the view stops (step keys, the spin, a drag) and
+// is byte for byte the one drawn afresh; small scenes move exactly; picks keep the exact geometry.
+#include "gui_fixture.h"
+
+#include "core/motion.h"
+#include "gl/gl_sink.h"
+#include "gl/renderer.h"
+#include "scene_builder.h"
+
+#include <QElapsedTimer>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace gui_test;
+
+namespace {
+
+// The still frame's lateness the user may see: half a second after the view stops.
+constexpr int kStillWithinMs = 500;
+
+class Motion : public DemoWindowTest {
+protected:
+    /// Puts a grown scene of n elements in the place of the window's and waits for its frame.
+    void show_grown(std::size_t n)
+    {
+        quiet();
+        w().DC->with_context([this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
+        core::Scene scene;
+        w().camera = core::Camera{};
+        w().camera.shift_z = support::grown_scene(scene, n, 7);
+        w().elements = std::move(scene);
+        w().FormResize();
+        w().build_scene();
+        ASSERT_TRUE(settled());
+    }
+
+    /// Waits until the frame on the surface is the still one and nothing is pending.
+    bool settled(int timeout_ms = 60000)
+    {
+        window_frame(w());
+        return wait_until([this] { return w().DC->exact(); }, timeout_ms);
+    }
+
+    /// The scene drawn by a renderer of the test's own in the window's context, into a framebuffer
+    /// of the view's device size: as a moving frame with budget, or as the still frame.
+    QImage draw(const core::FrameView& view, const core::MotionBudget* budget, core::MotionPlan* plan = nullptr)
+    {
+        QImage img;
+        w().DC->with_context([&](gl::GlSink&) {
+            QOpenGLFramebufferObject fbo(w().DC->size() * w().DC->devicePixelRatioF(),
+                                         QOpenGLFramebufferObject::CombinedDepthStencil);
+            fbo.bind();
+            if (budget) {
+                renderer_.paint_moving(w().elements, view, *budget);
+                if (plan)
+                    *plan = renderer_.last_motion();
+            } else {
+                renderer_.paint_full(view);
+            }
+            img = fbo.toImage().convertToFormat(QImage::Format_RGB32);
+            fbo.release();
+        });
+        return img;
+    }
+
+    core::FrameView view_at(const core::Camera& cam)
+    {
+        core::FrameView v = w().frame_view();
+        v.cam = cam;
+        return v;
+    }
+
+    /// The share of the view's pixels that differ between two pictures of it.
+    double changed_share(const QImage& a, const QImage& b)
+    {
+        const double view = w().vp.vp_w * w().vp.vp_h * w().DC->devicePixelRatioF() * w().DC->devicePixelRatioF();
+        return difference(a, b).pixels / view;
+    }
+
+    /// The window's own frame against its state drawn afresh, byte for byte.
+    void expect_still_frame(const std::string& what)
+    {
+        const PictureDifference d = difference(window_frame(w()), full_redraw(w()));
+        EXPECT_EQ(d.pixels, 0) << what << ": " << d.pixels << " pixels differ, the first at " << d.first.x() << ", "
+                               << d.first.y();
+    }
+
+    /// Frames the surface draws from now on: when each was done and whether it was the still one.
+    struct Drawn {
+        qint64 at_ms;
+        bool exact;
+    };
+    void watch_frames()
+    {
+        clock_.start();
+        drawn_.clear();
+        QObject::disconnect(w().DC, &ViewSurface::frame_drawn, w().DC, nullptr);
+        QObject::connect(w().DC, &ViewSurface::frame_drawn, w().DC, [this] {
+            drawn_.push_back({clock_.elapsed(), w().DC->exact()});
+        });
+    }
+
+    /// After motion that drew lighter frames: the still frame comes with no input, within the wait
+    /// plus the time it takes to draw, and is the frame drawn afresh.
+    void expect_still_frame_follows(const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(drawn_.empty());
+        const std::size_t seen = drawn_.size();
+        EXPECT_FALSE(drawn_.back().exact) << "the motion drew no lighter frame";
+        QElapsedTimer draw;
+        draw.start();
+        full_redraw(w());
+        const qint64 draw_ms = draw.elapsed();
+        // Whatever the surface says of its frames, what it shows at rest must be the still frame.
+        if (wait_until([&] { return drawn_.size() > seen && drawn_.back().exact; }, 60000)) {
+            EXPECT_EQ(drawn_.size(), seen + 1) << "the still frame came alone";
+            const qint64 late = drawn_.back().at_ms - drawn_[seen - 1].at_ms - 2 * draw_ms;
+            EXPECT_LE(late, kStillWithinMs) << "the still frame came " << late << " ms after the last lighter one";
+        } else {
+            ADD_FAILURE() << "no still frame followed";
+        }
+        expect_still_frame(what);
+    }
+
+    gl::Renderer renderer_;
+    QElapsedTimer clock_;
+    std::vector<Drawn> drawn_;
+};
+
+// The cameras of the spin from the start camera, and others anywhere around and inside the scene.
+std::vector<core::Camera> cameras(const core::Camera& start, int spin, int random)
+{
+    std::vector<core::Camera> cams{start};
+    while (static_cast<int>(cams.size()) < spin) {
+        cams.push_back(cams.back());
+        core::animation_tick(cams.back());
+    }
+    std::mt19937 rng(18);
+    for (int k = 0; k < random; ++k) cams.push_back(support::random_camera(rng, start.shift_z));
+    return cams;
+}
+
+}  // namespace
+
+TEST_F(Motion, ElementsLeftOutOfAMovingFrameNeverShow)
+{
+    struct Case {
+        std::size_t elements;
+        int spin, random;  // cameras
+    };
+    for (const Case c : {Case{1000, 4, 12}, Case{3000, 4, 4}}) {
+        const std::size_t n = c.elements;
+        show_grown(n);
+        const core::MotionBudget cull_only{.vertices = 0, .lighter_forms = false};
+        std::size_t hidden = 0;
+        for (const core::Camera& cam : cameras(w().camera, c.spin, c.random)) {
+            SCOPED_TRACE(testing::Message() << n << " elements, camera " << cam.angle_x << " " << cam.angle_y << " "
+                                            << cam.shift_x << " " << cam.shift_y << " " << cam.shift_z);
+            core::MotionPlan plan;
+            const QImage moving = draw(view_at(cam), &cull_only, &plan);
+            ASSERT_TRUE(plan.lighter);
+            EXPECT_EQ(plan.light, 0u);
+            hidden += plan.hidden;
+            const PictureDifference d = difference(moving, draw(view_at(cam), nullptr));
+            EXPECT_EQ(d.pixels, 0) << plan.hidden << " left out; the first differing pixel at " << d.first.x() << ", "
+                                   << d.first.y();
+        }
+        EXPECT_GT(hidden, n) << "hardly anything was left out";
+    }
+}
+
+TEST_F(Motion, MovingFramesOfALargeSceneDifferFromTheStillOnesInFewPixels)
+{
+    show_grown(3000);
+    const core::MotionBudget budget;
+    std::size_t light = 0;
+    for (const core::Camera& cam : cameras(w().camera, 12, 4)) {
+        SCOPED_TRACE(testing::Message() << "camera " << cam.angle_x << " " << cam.angle_y << " " << cam.shift_x << " "
+                                        << cam.shift_y << " " << cam.shift_z);
+        core::MotionPlan plan;
+        const QImage moving = draw(view_at(cam), &budget, &plan);
+        light += plan.light;
+        EXPECT_LE(changed_share(moving, draw(view_at(cam), nullptr)), 0.05) << plan.light << " drawn lighter";
+    }
+    EXPECT_GT(light, 0u) << "no frame was drawn lighter";
+}
+
+TEST_F(Motion, SmallScenesMoveExactlyAndLargeOnesSettleOnTheStillFrame)
+{
+    struct Case {
+        std::size_t elements;
+        bool lighter;  // whether its moving frames may be lighter
+    };
+    for (const Case c : {Case{13, false}, Case{100, false}, Case{1000, true}}) {
+        SCOPED_TRACE(testing::Message() << c.elements << " elements");
+        show_grown(c.elements);
+        watch_frames();
+        // A held turn key, repeated by the window's timer, then let go.
+        QTest::keyPress(key_target(w()), Qt::Key_End);
+        ASSERT_TRUE(wait_until([&] { return drawn_.size() >= 3; }, 60000));
+        const bool any_lighter = std::any_of(drawn_.begin(), drawn_.end(), [](const Drawn& d) { return !d.exact; });
+        EXPECT_EQ(any_lighter, c.lighter);
+        if (!c.lighter)
+            expect_still_frame("a small scene while the key is held");
+        QTest::keyRelease(key_target(w()), Qt::Key_End);
+        if (c.lighter)
+            expect_still_frame_follows("after the held key");
+        else
+            expect_still_frame("a small scene after the key");
+    }
+}
+
+TEST_F(Motion, TheStillFrameFollowsTheSpinAndADragOnItsOwn)
+{
+    show_grown(1000);
+    watch_frames();
+    w().Button1Click();
+    ASSERT_TRUE(wait_until([&] { return drawn_.size() >= 2; }, 60000));
+    w().Button1Click();
+    expect_still_frame_follows("after the spin");
+
+    watch_frames();
+    const QRect view = view_rect(w());
+    const QPoint from = view.center();
+    QTest::mousePress(w().DC, Qt::RightButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 3; ++step) {
+        QMouseEvent move(QEvent::MouseMove, from + QPoint(12 * step, 5 * step), w().DC->mapToGlobal(from), Qt::NoButton,
+                         Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(w().DC, &move);
+        const std::size_t seen = drawn_.size();
+        ASSERT_TRUE(wait_until([&] { return drawn_.size() > seen; }, 60000));
+    }
+    QTest::mouseRelease(w().DC, Qt::RightButton, Qt::NoModifier, from + QPoint(36, 15));
+    expect_still_frame_follows("after a drag");
+}
+
+TEST_F(Motion, PicksWhileALighterFrameShowsUseTheExactGeometry)
+{
+    show_grown(1000);
+    // The picks at a few pixels, and every surface point, with the still frame on the screen.
+    const QRect view = view_rect(w());
+    std::vector<QPoint> pixels;
+    for (int k = 1; k <= 5; ++k) pixels.push_back(view.topLeft() + QPoint(view.width() * k / 6, view.height() * k / 6));
+    auto picks = [&] {
+        std::vector<int> found;
+        const core::Sight sight(w().elements, w().frame_view());
+        for (QPoint p : pixels)
+            found.push_back(core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).found);
+        return found;
+    };
+    auto points = [&] {
+        std::vector<core::TVec3d> all;
+        for (const auto& e : w().elements.elements)
+            for (const core::TSurfacePoint& p : e->points) all.push_back(p.pos);
+        return all;
+    };
+    const std::vector<int> still_picks = picks();
+    const std::vector<core::TVec3d> still_points = points();
+    ASSERT_GT(std::count_if(still_picks.begin(), still_picks.end(), [](int f) { return f >= 0; }), 0);
+
+    // Turn away and back: the frame at the same camera is a lighter one now.
+    const core::Camera start = w().camera;
+    watch_frames();
+    for (const core::Camera& cam : cameras(start, 3, 0)) {
+        w().camera = cam;
+        w().request_repaint();
+        const std::size_t seen = drawn_.size();
+        ASSERT_TRUE(wait_until([&] { return drawn_.size() > seen; }, 60000));
+    }
+    w().camera = start;
+    w().request_repaint();
+    const std::size_t seen = drawn_.size();
+    ASSERT_TRUE(wait_until([&] { return drawn_.size() > seen; }, 60000));
+    ASSERT_FALSE(w().DC->exact()) << "the frame on the screen should be a lighter one";
+    EXPECT_EQ(picks(), still_picks);
+    EXPECT_TRUE(points() == still_points) << "surface points changed with the frame";
+    // A real click selects what the still frame's pick found.
+    QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, pixels[2]);
+    EXPECT_EQ(active_count(w()), still_picks[2] >= 0 ? 1 : 0);
+    if (still_picks[2] >= 0) {
+        EXPECT_TRUE(w().elements.elements[static_cast<std::size_t>(still_picks[2])]->active);
+    }
+}
