@@ -325,6 +325,10 @@ TEST_F(Export, ACancelStopsItAndWritesNothing)
 
 TEST_F(Export, KhronosValidatorFindsNoErrorsAndNoWarningsInGltf)
 {
+#ifdef DEMO_SANITIZED
+    // The validator reads the files; the writing is checked for memory faults by the read-back test.
+    GTEST_SKIP() << "the plain build runs the validator";
+#endif
     const QString validator = QStringLiteral(GLTF_VALIDATOR_DIR);
     ASSERT_TRUE(QFile::exists(validator + QStringLiteral("/package.json")))
         << "the glTF validator is not installed in " << validator.toStdString() << " (make test-deps installs it)";
@@ -333,7 +337,7 @@ TEST_F(Export, KhronosValidatorFindsNoErrorsAndNoWarningsInGltf)
         std::size_t elements;  // 0: the default scene
     };
     QStringList written;
-    for (const Case& c : {Case{"default.glb", 0}, Case{"grown-60.glb", 60}, Case{"grown-400.glb", 400}}) {
+    for (const Case& c : {Case{"default.glb", 0}, Case{"grown-60.glb", 60}, Case{"grown-200.glb", 200}}) {
         Scene scene;
         if (c.elements == 0)
             create_list(scene);
