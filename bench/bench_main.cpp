@@ -218,7 +218,7 @@ void BM_Attach(benchmark::State& state)
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), &add, sight);
         f.renderer.compile(f.scene, 1);
         state.PauseTiming();
-        sink.delete_list(f.scene.elements.back()->list);
+        sink.delete_list(f.scene.elements.back()->cache.list);
         f.scene.elements.pop_back();
         state.ResumeTiming();
     }

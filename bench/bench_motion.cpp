@@ -197,7 +197,7 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     const std::size_t before_meshes = heap_in_use();
     for (const auto& e : g.scene.elements) core::element_mesh(*e);
     const double meshes = static_cast<double>(heap_in_use()) - static_cast<double>(before_meshes);
-    for (const auto& e : g.scene.elements) e->mesh.reset();
+    for (const auto& e : g.scene.elements) e->cache.mesh.reset();
 
     const double per = 1.0 / static_cast<double>(n);
     state.counters["compile_s"] = g.compile_seconds;

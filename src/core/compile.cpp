@@ -82,7 +82,7 @@ namespace {
 // Sphere around the points: centre of their box, radius to the farthest with a little to spare.
 void bound_points(TElement& e)
 {
-    e.bound_radius = -1;
+    e.cache.bound_radius = -1;
     if (e.points.empty())
         return;
     TVec3d lo = e.points.front().pos, hi = lo;
@@ -90,15 +90,16 @@ void bound_points(TElement& e)
         lo = {std::min(lo.x, p.pos.x), std::min(lo.y, p.pos.y), std::min(lo.z, p.pos.z)};
         hi = {std::max(hi.x, p.pos.x), std::max(hi.y, p.pos.y), std::max(hi.z, p.pos.z)};
     }
-    e.bound_centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    e.cache.bound_centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
     double r2 = 0;
     bool finite = true;
     for (const TSurfacePoint& p : e.points) {
-        const double dx = p.pos.x - e.bound_centre.x, dy = p.pos.y - e.bound_centre.y, dz = p.pos.z - e.bound_centre.z;
+        const double dx = p.pos.x - e.cache.bound_centre.x, dy = p.pos.y - e.cache.bound_centre.y,
+                     dz = p.pos.z - e.cache.bound_centre.z;
         r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
         finite = finite && std::isfinite(p.pos.x) && std::isfinite(p.pos.y) && std::isfinite(p.pos.z);
     }
-    e.bound_radius = finite ? std::sqrt(r2) * (1 + 1e-9) + 1e-9 : INFINITY;
+    e.cache.bound_radius = finite ? std::sqrt(r2) * (1 + 1e-9) + 1e-9 : INFINITY;
 }
 
 }  // namespace
@@ -174,14 +175,14 @@ void element_state(DrawSink& gl, std::size_t index, const TElement& e)
 bool compile_element(DrawSink& gl, TElement& e)
 {
     const ElementKey key = element_key(e);
-    if (e.list != 0 && key == e.compiled_key)
+    if (e.cache.list != 0 && key == e.cache.compiled_key)
         return false;
-    if (e.list == 0)
-        e.list = gl.gen_list();
-    gl.new_list(e.list);
+    if (e.cache.list == 0)
+        e.cache.list = gl.gen_list();
+    gl.new_list(e.cache.list);
     draw_element(gl, e);
     gl.end_list();
-    e.compiled_key = key;
+    e.cache.compiled_key = key;
     return true;
 }
 
@@ -193,7 +194,7 @@ void build_scene(DrawSink& gl, Scene& scene)
     draw_axes(gl, scene.bounds);
     for (std::size_t i = 0; i < scene.size(); ++i) {
         element_state(gl, i, *scene.elements[i]);
-        gl.call_list(scene.elements[i]->list);
+        gl.call_list(scene.elements[i]->cache.list);
     }
     gl.end_list();
 }
@@ -212,9 +213,9 @@ void build_scene_flat(DrawSink& gl, Scene& scene)
 void release_lists(DrawSink& gl, Scene& scene)
 {
     for (auto& e : scene.elements) {
-        if (e->list != 0)
-            gl.delete_list(e->list);
-        e->list = 0;
+        if (e->cache.list != 0)
+            gl.delete_list(e->cache.list);
+        e->cache.list = 0;
     }
 }
 

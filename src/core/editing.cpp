@@ -51,10 +51,10 @@ ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
 {
     const PickResult r = find_point(scene, cam, vp, X, Y, sight);
     for (auto& e : scene.elements) e->active = false;
-    if (r.found < 0)
+    if (!r.hit())
         return {PickOutcome::Missed};
     if (!pending) {
-        scene.elements[r.found]->active = true;
+        scene.elements[r.element]->active = true;
         return {PickOutcome::Selected};
     }
     // The new element copies the point before the next compilation releases it. One with no
@@ -89,16 +89,21 @@ int select_next(Scene& scene, int step)
 
 bool delete_active(Scene& scene, DrawSink& gl)
 {
-    auto& els = scene.elements;
-    for (auto it = els.rbegin(); it != els.rend(); ++it) {
-        if (!(*it)->active)
-            continue;
-        if ((*it)->list != 0)
-            gl.delete_list((*it)->list);
-        els.erase(std::next(it).base());
-        return true;
+    for (std::size_t i = scene.size(); i-- > 0;) {
+        if (scene.elements[i]->active) {
+            remove_element(scene, i, gl);
+            return true;
+        }
     }
     return false;
+}
+
+void remove_element(Scene& scene, std::size_t index, DrawSink& gl)
+{
+    const auto it = scene.elements.begin() + static_cast<std::ptrdiff_t>(index);
+    if ((*it)->cache.list != 0)
+        gl.delete_list((*it)->cache.list);
+    scene.elements.erase(it);
 }
 
 }  // namespace core

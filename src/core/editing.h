@@ -58,4 +58,7 @@ int select_next(Scene& scene, int step);
 /// Removes the last selected element and releases its compiled list; false when none is selected.
 bool delete_active(Scene& scene, DrawSink& gl);
 
+/// Removes the element at index and releases its compiled list.
+void remove_element(Scene& scene, std::size_t index, DrawSink& gl);
+
 }  // namespace core

@@ -30,14 +30,6 @@ void insert_at(Scene& scene, std::size_t index, const TElement& model)
                           std::make_unique<TElement>(model));
 }
 
-void remove_at(Scene& scene, std::size_t index, DrawSink& gl)
-{
-    const auto it = scene.elements.begin() + static_cast<std::ptrdiff_t>(index);
-    if ((*it)->list != 0)
-        gl.delete_list((*it)->list);
-    scene.elements.erase(it);
-}
-
 }  // namespace
 
 std::int32_t selected_index(const Scene& scene)
@@ -83,7 +75,7 @@ bool History::undo(Scene& scene, DrawSink& gl)
         return false;
     const Edit& edit = steps_[--done_];
     if (edit.kind == Edit::Kind::attach)
-        remove_at(scene, edit.index, gl);
+        remove_element(scene, edit.index, gl);
     else
         insert_at(scene, edit.index, edit.element);
     select_only(scene, edit.selected_before);
@@ -98,7 +90,7 @@ bool History::redo(Scene& scene, DrawSink& gl)
     if (edit.kind == Edit::Kind::attach)
         insert_at(scene, edit.index, edit.element);
     else
-        remove_at(scene, edit.index, gl);
+        remove_element(scene, edit.index, gl);
     select_only(scene, edit.selected_after);
     return true;
 }

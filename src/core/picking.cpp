@@ -25,14 +25,14 @@ constexpr double kRelativeSlack = 1e-12;
 // On either axis the offset f v / |v.z| - m is bounded over the sphere by a linear form in v.
 bool sphere_may_reach(const ViewMatrix& m, double shift_size, const TElement& e, double factor, const Offset& mouse)
 {
-    if (e.bound_radius < 0)
+    if (e.cache.bound_radius < 0)
         return true;  // no bound known: look at every point
-    const TVec3d& c = e.bound_centre;
+    const TVec3d& c = e.cache.bound_centre;
     const TVec3d v = m.apply(c);
     const double cx = v.x, cy = v.y, cz = v.z;
     const double r =
-        e.bound_radius * (1 + 1e-9) +
-        3 * kRelativeSlack * (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + e.bound_radius + shift_size);
+        e.cache.bound_radius * (1 + 1e-9) +
+        3 * kRelativeSlack * (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + e.cache.bound_radius + shift_size);
     if (!(std::fabs(cz) > 2 * r))
         return true;                   // reaches the eye plane, or not finite: look at every point
     const double s = cz < 0 ? -1 : 1;  // every point of the sphere has depth of this sign

@@ -14,11 +14,14 @@ namespace core {
 /// Pick radii in pixels, tried in this order; the first that finds any point decides.
 inline constexpr std::int32_t kPickRadii[] = {2, 4, 8, 16};
 
-/// The chosen point of a pick. found is the element index, -1 when nothing lay within 16 pixels.
+/// The chosen point of a pick: the element it belongs to and the point itself.
 struct PickResult {
-    std::int32_t found = -1;
+    static constexpr std::int32_t kNoElement = -1;
+    std::int32_t element = kNoElement;  ///< index in the scene list; kNoElement when nothing lay within 16 pixels
     PSurfacePoint best = nullptr;
     double depth = 0;  ///< view z of best; greater is nearer the eye
+
+    bool hit() const { return element >= 0; }
 };
 
 /// Searches the surface points for the one nearest the eye among those strictly within the first

@@ -108,7 +108,7 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameView& frame) const
     for (std::size_t i = 0; i < n; ++i) {
         const TElement& e = *scene.elements[i];
         const Drawn& before = elements_[i];
-        if (e.list == 0 || e.list != before.list || !(element_key(e) == before.geometry))
+        if (e.cache.list == 0 || e.cache.list != before.list || !(element_key(e) == before.geometry))
             return full;
         if (!(draw_colour(e) == before.colour))
             painted[i] = 1, id_changed[frame_id(i)] = any = true;
@@ -172,7 +172,7 @@ void RedrawPlanner::drawn(const Scene& scene, const FrameView& frame, bool ids_k
     elements_.resize(scene.size());
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const TElement& e = *scene.elements[i];
-        elements_[i] = {element_key(e), draw_colour(e), e.list};
+        elements_[i] = {element_key(e), draw_colour(e), e.cache.list};
     }
 }
 

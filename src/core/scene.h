@@ -40,6 +40,25 @@ struct ElementKey {
     friend bool operator==(const ElementKey&, const ElementKey&) = default;
 };
 
+/// What the program keeps of an element between uses, derived from its fields and rebuilt when
+/// they change; none of it is part of the scene (a scene file holds none of it).
+struct ElementCache {
+    /// The element's own display list (0: none yet) and the geometry it was compiled from; filled by
+    /// compile_element, emptied by release_lists and by deleting the element.
+    unsigned list = 0;
+    ElementKey compiled_key;
+
+    /// A sphere holding every point the last compilation recorded (radius < 0: not known), filled
+    /// by the compilation with the points: lets a pick pass the element by when its points cannot
+    /// come near the mouse.
+    TVec3d bound_centre;
+    double bound_radius = -1;
+
+    /// The drawn surface in scene coordinates, for ray casts; built by element_mesh on first need,
+    /// which checks it against the element's geometry before each use.
+    mutable std::shared_ptr<const ElementMesh> mesh;
+};
+
 /// One scene element: a truncated cone, a hemisphere or a segment from p_start towards p_end.
 struct TElement {
     TVec3d p_start;
@@ -52,19 +71,7 @@ struct TElement {
     bool active = false;  ///< selected: drawn in the selection colour, removed by delete
     Real48 red, green, blue;
     std::vector<TSurfacePoint> points;  ///< recorded by the last compilation, in recording order
-
-    /// Handle of the element's own compiled geometry (0: none yet) and what it was compiled from.
-    unsigned list = 0;
-    ElementKey compiled_key;
-
-    /// A sphere holding every point the last compilation recorded (radius < 0: not known): lets a
-    /// pick pass the element by when its points cannot come near the mouse.
-    TVec3d bound_centre;
-    double bound_radius = -1;
-
-    /// The drawn surface in scene coordinates, for ray casts; a cache built on first need
-    /// (element_mesh), which checks it against the element's geometry before each use.
-    mutable std::shared_ptr<const ElementMesh> mesh;
+    ElementCache cache;                 ///< what compilations and picks keep between uses
 };
 using PElement = TElement*;
 

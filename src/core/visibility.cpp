@@ -121,16 +121,16 @@ bool surface_bound(const TElement& e, TVec3d& centre, double& radius)
 const ElementMesh& element_mesh(const TElement& e)
 {
     const ElementKey geometry = element_key(e);
-    if (e.mesh && e.mesh->geometry == geometry)
-        return *e.mesh;
+    if (e.cache.mesh && e.cache.mesh->geometry == geometry)
+        return *e.cache.mesh;
     auto mesh = std::make_shared<ElementMesh>();
     mesh->geometry = geometry;
     MeshSink sink(mesh->quads);
     std::vector<TSurfacePoint> points;
     emit_element(sink, e, points);
     gather_runs(*mesh);
-    e.mesh = std::move(mesh);
-    return *e.mesh;
+    e.cache.mesh = std::move(mesh);
+    return *e.cache.mesh;
 }
 
 Sight::Sight(const Scene& scene, const FrameView& frame)

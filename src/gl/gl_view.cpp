@@ -182,7 +182,7 @@ void redraw_elements(const core::FrameView& frame, const core::Scene& scene, con
         const core::TElement& e = *scene.elements.at(i);
         glStencilFunc(GL_EQUAL, static_cast<GLint>(core::frame_id(i)), 0xFF);
         core::emit_colour(sink, core::draw_colour(e));
-        glCallList(e.list);
+        glCallList(e.cache.list);
     }
     glPopMatrix();
 

@@ -96,7 +96,7 @@ bool Renderer::draw_moving(core::Scene& scene, const core::FrameView& frame, con
         switch (motion_.detail[i]) {
             case core::Detail::hidden: break;
             case core::Detail::light: lists[i] = light_list(e); break;
-            case core::Detail::full: lists[i] = e.list; break;
+            case core::Detail::full: lists[i] = e.cache.list; break;
         }
     }
     draw_elements(frame, scene, lists);

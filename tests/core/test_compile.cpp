@@ -96,8 +96,8 @@ TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEach
         const std::size_t at = axes.size() + 3 * i;
         EXPECT_EQ(list1[at], rec::element_id(static_cast<unsigned>(i + 1)));
         EXPECT_EQ(list1[at + 1], rec::colour(draw_colour(*scene.elements[i])));
-        EXPECT_EQ(list1[at + 2], rec::call_list(scene.elements[i]->list));
-        EXPECT_EQ(rec::count(gl.lists.at(scene.elements[i]->list), Op::Colour), 0u)
+        EXPECT_EQ(list1[at + 2], rec::call_list(scene.elements[i]->cache.list));
+        EXPECT_EQ(rec::count(gl.lists.at(scene.elements[i]->cache.list), Op::Colour), 0u)
             << "an element's list has no colour";
     }
     EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u) << "nothing is drawn outside a list";
@@ -171,7 +171,7 @@ TEST_F(DefaultSceneCompiled, CompilingTwiceGivesTheSameListAndPointsNotTwice)
 TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
 {
     build_scene(gl, scene);
-    auto compiled = [&](std::size_t i) { return gl.compilations.at(scene.elements[i]->list); };
+    auto compiled = [&](std::size_t i) { return gl.compilations.at(scene.elements[i]->cache.list); };
     const std::size_t lists_made = gl.generated.size();
 
     scene.elements[2]->active = true;  // the colour changes: list 1 alone is compiled again
@@ -199,7 +199,7 @@ TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
     EXPECT_EQ(gl.element_compilations(), 15);
     EXPECT_EQ(scene.elements.back()->points.size(), 938u);
 
-    const unsigned doomed = scene.elements[2]->list;
+    const unsigned doomed = scene.elements[2]->cache.list;
     ASSERT_TRUE(delete_active(scene, gl));
     build_scene(gl, scene);
     EXPECT_EQ(gl.element_compilations(), 15);
@@ -217,7 +217,7 @@ TEST_F(DefaultSceneCompiled, ReleasingListsDeletesEachElementList)
     build_scene(gl, scene);
     release_lists(gl, scene);
     EXPECT_EQ(gl.deleted.size(), 13u);
-    for (const auto& e : scene.elements) EXPECT_EQ(e->list, 0u);
+    for (const auto& e : scene.elements) EXPECT_EQ(e->cache.list, 0u);
     build_scene(gl, scene);  // a later compilation makes fresh lists
     EXPECT_NO_THROW(gl.flatten(kSceneList));
 }
@@ -328,7 +328,7 @@ TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
             EXPECT_TRUE(rec::all_finite(scene.elements[i]->points));
         }
         if (!flat) {
-            EXPECT_TRUE(gl.lists.at(scene.elements[1]->list).empty());
+            EXPECT_TRUE(gl.lists.at(scene.elements[1]->cache.list).empty());
         }
     }
 }

@@ -137,13 +137,13 @@ TEST_F(HistoryOnGrownScene, ElementsTakenOutReleaseTheirLists)
 {
     build_scene(sink, scene);
     select_only(scene, 8);
-    const unsigned list = scene.elements[8]->list;
+    const unsigned list = scene.elements[8]->cache.list;
     ASSERT_NE(list, 0u);
     ASSERT_TRUE(history.delete_active(scene, sink));
     EXPECT_EQ(sink.deleted, std::vector<unsigned>{list});
     ASSERT_TRUE(history.undo(scene, sink));
     build_scene(sink, scene);  // the element put back is compiled afresh
-    const unsigned again = scene.elements[8]->list;
+    const unsigned again = scene.elements[8]->cache.list;
     ASSERT_TRUE(history.redo(scene, sink));
     EXPECT_EQ(sink.deleted, (std::vector<unsigned>{list, again}));
 }

@@ -34,10 +34,10 @@ TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
                              << "round " << round << " camera " << cam_no << " click " << X << "," << Y);
                 const PickResult fast = find_point(scene, cam, vp, X, Y, Sight::see_through());
                 const PickResult plain = support::plain_pick(seen, vp, X, Y);
-                ASSERT_EQ(fast.found, plain.found);
+                ASSERT_EQ(fast.element, plain.element);
                 ASSERT_EQ(fast.best, plain.best);
                 ASSERT_EQ(fast.depth, plain.depth);
-                hits += plain.found >= 0;
+                hits += plain.hit();
             }
         }
     }

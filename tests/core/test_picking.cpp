@@ -64,7 +64,7 @@ TEST(Picking, PointsCountOnlyStrictlyWithinSixteenPixels)
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
         Scene scene;
         element_with(scene, {seen_at(c.dx, c.dy, -100)});
-        EXPECT_EQ(pick_centre(scene).found >= 0, c.found);
+        EXPECT_EQ(pick_centre(scene).hit(), c.found);
     }
 }
 
@@ -93,7 +93,7 @@ TEST(Picking, FirstRadiusThatFindsAnyPointDecidesBeforeDepth)
             element_with(scene, {near_first ? far : near});
             const PickResult r = pick_centre(scene);
             const std::int32_t near_index = near_first ? 0 : 1;
-            EXPECT_EQ(r.found, c.near_wins ? near_index : 1 - near_index);
+            EXPECT_EQ(r.element, c.near_wins ? near_index : 1 - near_index);
         }
     }
 }
@@ -105,7 +105,7 @@ TEST(Picking, NearerPointWinsWithinFirstRadius)
     element_with(scene, {seen_at(0, 1, -80), seen_at(0, 0, -130)});
     element_with(scene, {seen_at(0, 0, -90)});
     const PickResult r = pick_centre(scene);
-    EXPECT_EQ(r.found, 1);
+    EXPECT_EQ(r.element, 1);
     EXPECT_EQ(r.best, &scene.elements[1]->points[0]);
     EXPECT_NEAR(r.depth, -80, 1e-9);
 }
@@ -115,7 +115,7 @@ TEST(Picking, EqualDepthKeepsThePointMetFirst)
     Scene scene;
     element_with(scene, {seen_at(1, 1, -100)});
     element_with(scene, {seen_at(1, 1, -100), seen_at(1, 1, -100)});
-    EXPECT_EQ(pick_centre(scene).found, 0);
+    EXPECT_EQ(pick_centre(scene).element, 0);
 
     Scene one;
     TElement& e = element_with(one, {seen_at(0, 1, -100), seen_at(0, 1, -100)});
@@ -134,11 +134,11 @@ TEST(Picking, PointsWithoutAProjectionAreNoCandidatesAndDoNotOverflow)
     element_with(scene, {at_eye, grazing, far_off});
     PickResult r;
     ASSERT_NO_THROW(r = pick_centre(scene));
-    EXPECT_EQ(r.found, -1);
+    EXPECT_EQ(r.element, PickResult::kNoElement);
     EXPECT_EQ(r.best, nullptr);
 
     element_with(scene, {seen_at(5, 5, -100)});
-    EXPECT_EQ(pick_centre(scene).found, 1);
+    EXPECT_EQ(pick_centre(scene).element, 1);
 }
 
 TEST(Picking, HitSelectsOnlyTheOwnerAndAMissClearsTheSelection)
@@ -245,7 +245,7 @@ TEST(Attaching, NewElementStartsAtTheBaseAndGrowsAlongTheNormal)
     EXPECT_TRUE(e->cap_top);
     EXPECT_FALSE(e->active);
     EXPECT_TRUE(e->points.empty());
-    EXPECT_EQ(e->list, 0u);
+    EXPECT_EQ(e->cache.list, 0u);
     EXPECT_EQ(e->red, Real48::from(1.0L));
     EXPECT_EQ(e->green, Real48::from(0.5L));
     EXPECT_EQ(e->blue.value(), 0);
@@ -316,7 +316,7 @@ TEST(Deleting, RemovesTheLastSelectedElementAndItsList)
     const TElement* first = scene.elements[0].get();
     const TElement* third = scene.elements[2].get();
     const TElement* fourth = scene.elements[3].get();
-    const unsigned second_list = scene.elements[1]->list;
+    const unsigned second_list = scene.elements[1]->cache.list;
     scene.elements[1]->active = true;
 
     ASSERT_TRUE(delete_active(scene, gl));
@@ -398,8 +398,8 @@ TEST(Picking, TurnedCameraPicksWhatItShows)
     behind.pos = {0, 0, -20};
     element_with(scene, {behind});
     const Camera front{0, 0, 0, 0, -100}, back{0, 180, 0, 0, -100};
-    EXPECT_EQ(find_point(scene, front, kView, kCentreX, kCentreY, Sight::see_through()).found, 0);
-    EXPECT_EQ(find_point(scene, back, kView, kCentreX, kCentreY, Sight::see_through()).found, 1);
+    EXPECT_EQ(find_point(scene, front, kView, kCentreX, kCentreY, Sight::see_through()).element, 0);
+    EXPECT_EQ(find_point(scene, back, kView, kCentreX, kCentreY, Sight::see_through()).element, 1);
 }
 
 TEST(Picking, AgreesWithTheRadiusByRadiusSearchAcrossTheView)
@@ -422,11 +422,11 @@ TEST(Picking, AgreesWithTheRadiusByRadiusSearchAcrossTheView)
             for (std::int32_t Y = kView.vp_y; Y <= kView.vp_y + kView.vp_h && mismatches < 5; Y += 9) {
                 const PickResult want = support::plain_pick(seen, kView, X, Y);
                 const PickResult got = find_point(scene, cam, kView, X, Y, Sight::see_through());
-                hits += want.found >= 0;
-                if (got.found != want.found || got.best != want.best) {
+                hits += want.hit();
+                if (got.element != want.element || got.best != want.best) {
                     ++mismatches;
-                    ADD_FAILURE() << "click " << X << "," << Y << ": element " << got.found << " instead of "
-                                  << want.found;
+                    ADD_FAILURE() << "click " << X << "," << Y << ": element " << got.element << " instead of "
+                                  << want.element;
                 }
             }
         EXPECT_GT(hits, 100) << "the clicks should mostly land on the scene";

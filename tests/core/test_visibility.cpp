@@ -163,12 +163,12 @@ TEST(Visibility, ClickOnACylinderTakesItNotTheDomeWhosePointsLieBehindNearerTheM
     const Camera cam{0, 0, 0, 0, -120};
     const std::int32_t X = 223, Y = 187;  // mouse offset (0, 0)
     const support::ProjectedScene projected(scene, cam, kView);
-    ASSERT_EQ(support::plain_pick(projected, kView, X, Y).found, 0);
+    ASSERT_EQ(support::plain_pick(projected, kView, X, Y).element, 0);
 
     const Sight sight(scene, frame_for(cam));
     ASSERT_EQ(sight.element_at(X, Y), 1);
     const PickResult r = find_point(scene, cam, kView, X, Y, sight);
-    EXPECT_EQ(r.found, 1);
+    EXPECT_EQ(r.element, 1);
     ASSERT_NE(r.best, nullptr);
     EXPECT_TRUE(sight.visible(r.best->pos));
 }
@@ -183,10 +183,11 @@ TEST(Visibility, ElementUnderTheMouseIsTakenEvenWithNoPointInReach)
     const Sight sight(scene, frame_for(cam));
     const std::int32_t X = 223 + 20, Y = 187 - 10;
     ASSERT_EQ(sight.element_at(X, Y), 0);
-    ASSERT_EQ(support::plain_pick(support::ProjectedScene(scene, cam, kView), kView, X, Y).found, -1);
+    ASSERT_EQ(support::plain_pick(support::ProjectedScene(scene, cam, kView), kView, X, Y).element,
+              PickResult::kNoElement);
 
     const PickResult r = find_point(scene, cam, kView, X, Y, sight);
-    ASSERT_EQ(r.found, 0);
+    ASSERT_EQ(r.element, 0);
     ASSERT_NE(r.best, nullptr);
     EXPECT_TRUE(sight.visible(r.best->pos));
     // It is the visible point nearest the mouse.
@@ -244,14 +245,14 @@ TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhe
                 const PickResult plain = support::plain_pick(projected, vp, X, Y);
                 const PickResult r = find_point(scene, cam, vp, X, Y, sight);
                 if (under >= 0) {
-                    ASSERT_EQ(r.found, under);
+                    ASSERT_EQ(r.element, under);
                 }
-                if (plain.found >= 0 && sight.visible(plain.best->pos) && (under < 0 || under == plain.found)) {
+                if (plain.hit() && sight.visible(plain.best->pos) && (under < 0 || under == plain.element)) {
                     ++kept;
-                    ASSERT_EQ(r.found, plain.found);
+                    ASSERT_EQ(r.element, plain.element);
                     ASSERT_EQ(r.best, plain.best);
                     ASSERT_EQ(r.depth, plain.depth);
-                } else if (r.found >= 0 && r.found != under) {
+                } else if (r.hit() && r.element != under) {
                     ++mended;
                     ASSERT_TRUE(sight.visible(r.best->pos));
                 }

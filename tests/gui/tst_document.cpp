@@ -97,7 +97,7 @@ std::vector<std::pair<std::int32_t, core::TVec3d>> picks(Tdemo_gl& w)
     for (int y = w.vp.vp_y + 4; y < w.vp.vp_y + w.vp.vp_h; y += 9)
         for (int x = 4; x < w.vp.vp_w; x += 9) {
             const core::PickResult r = core::find_point(w.elements, w.camera, w.vp, x, y, sight);
-            out.emplace_back(r.found, r.best ? r.best->pos : core::TVec3d{});
+            out.emplace_back(r.element, r.best ? r.best->pos : core::TVec3d{});
         }
     return out;
 }

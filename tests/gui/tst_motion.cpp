@@ -249,7 +249,7 @@ TEST_F(Motion, PicksWhileALighterFrameShowsUseTheExactGeometry)
         std::vector<int> found;
         const core::Sight sight(w().elements, w().frame_view());
         for (QPoint p : pixels)
-            found.push_back(core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).found);
+            found.push_back(core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).element);
         return found;
     };
     auto points = [&] {

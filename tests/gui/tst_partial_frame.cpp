@@ -83,7 +83,7 @@ protected:
         const QRect view = view_rect(w()).adjusted(3, 3, -3, -3);
         const core::Sight sight(w().elements, w().frame_view());
         for (QPoint p : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()})
-            if (core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).found < 0)
+            if (!core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).hit())
                 return p;
         ADD_FAILURE() << "every corner of the view picks something";
         return view.topLeft();
@@ -97,7 +97,7 @@ protected:
         for (const core::TSurfacePoint& sp : w().elements.elements[index]->points) {
             const QPoint p = on_screen(w(), sp.pos).pixel;
             if (view.contains(p) && sight.element_at(p.x(), p.y()) == static_cast<int>(index) &&
-                core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).found ==
+                core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).element ==
                     static_cast<int>(index))
                 return p;
         }

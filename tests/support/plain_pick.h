@@ -41,11 +41,11 @@ inline core::PickResult plain_pick(const ProjectedScene& seen, const core::Viewp
                 // Offsets may lie anywhere in 32 bits: their squares are summed in long double.
                 const long double dx = p.offset.x - static_cast<long double>(m.x),
                                   dy = p.offset.y - static_cast<long double>(m.y);
-                if (p.fits && dx * dx + dy * dy < r * r && (best.found < 0 || p.view.z > best.depth))
+                if (p.fits && dx * dx + dy * dy < r * r && (!best.hit() || p.view.z > best.depth))
                     best = {static_cast<std::int32_t>(i), &seen.scene.elements[i]->points[k], p.view.z};
             }
         }
-        if (best.found >= 0)
+        if (best.hit())
             return best;
     }
     return {};

@@ -155,11 +155,11 @@ void lists_compile_and_replay(Driver& u)
             u.problem("display list 1 does not exist");
         for (std::size_t i = 0; i < win.elements.size(); ++i) {
             const core::TElement& e = *win.elements.elements[i];
-            if (e.list == 0 || !glIsList(e.list)) {
+            if (e.cache.list == 0 || !glIsList(e.cache.list)) {
                 u.problem("element " + std::to_string(i) + " has no display list");
                 break;
             }
-            if (!(e.compiled_key == core::element_key(e))) {
+            if (!(e.cache.compiled_key == core::element_key(e))) {
                 u.problem("element " + std::to_string(i) + " was compiled from other values than it holds");
                 break;
             }
@@ -184,19 +184,19 @@ void pick_answers(Driver& u, QPoint at)
     try {
         const core::PickResult r =
             core::find_point(win.elements, win.camera, win.vp, at.x(), at.y(), core::Sight::see_through());
-        if (r.found >= 0) {
+        if (r.hit()) {
             bool inside = false;
-            if (r.found < std::int32_t(win.elements.size())) {
-                const std::vector<core::TSurfacePoint>& owner = win.elements.elements[std::size_t(r.found)]->points;
+            if (r.element < std::int32_t(win.elements.size())) {
+                const std::vector<core::TSurfacePoint>& owner = win.elements.elements[std::size_t(r.element)]->points;
                 inside = r.best && !owner.empty() && r.best >= owner.data() && r.best < owner.data() + owner.size();
             }
             if (!inside)
                 u.problem("a pick at (" + std::to_string(at.x()) + ", " + std::to_string(at.y()) + ") chose element " +
-                          std::to_string(r.found) + " but not one of its points");
+                          std::to_string(r.element) + " but not one of its points");
             else if (!std::isfinite(r.depth))
                 u.problem("a pick chose a point at a non-finite depth");
-        } else if (r.found != -1) {
-            u.problem("a pick answered " + std::to_string(r.found));
+        } else if (r.element != core::PickResult::kNoElement) {
+            u.problem("a pick answered " + std::to_string(r.element));
         }
     } catch (const core::IntegerOverflow&) {
         u.count_overflow();
