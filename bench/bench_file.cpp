@@ -36,7 +36,7 @@ const Saved& saved(std::size_t n)
     if (!s) {
         s = std::make_unique<Saved>();
         s->doc.camera.shift_z = s->doc.perspective_z = support::grown_scene(s->doc.scene, n, 7);
-        for (auto& e : s->doc.scene.elements) e->points.clear();
+        for (auto& e : s->doc.scene) e.points.clear();
         s->text = io::write_scene(s->doc);
     }
     return *s;

@@ -94,7 +94,7 @@ struct Fixture {
     explicit Fixture(std::size_t n, bool flat = false, double pixel_ratio = 1)
     {
         camera.shift_z = support::grown_scene(scene, n, 7);
-        for (auto& e : scene.elements) e->points.clear();
+        for (auto& e : scene) e.points.clear();
         if (flat) {
             gl::GlSink sink(pixel_ratio);
             core::build_scene_flat(sink, scene);
@@ -113,12 +113,12 @@ struct Fixture {
 std::optional<QPoint> pixel_hitting(const Fixture& f, std::size_t index)
 {
     const core::Sight sight(f.scene, window_frame(f.camera));
-    for (const core::TSurfacePoint& p : f.scene.elements[index]->points) {
+    for (const core::TSurfacePoint& p : f.scene[index].points) {
         const core::WindowPos w = support::window_pixel(f.camera, kView, p.pos);
         if (w.X < 0 || w.X >= kView.vp_w || w.Y <= kView.vp_y || w.Y > kView.vp_y + kView.vp_h)
             continue;
         const int X = static_cast<int>(w.X), Y = static_cast<int>(w.Y);
-        if (core::find_point(f.scene, f.camera, kView, X, Y, sight).found == static_cast<std::int32_t>(index))
+        if (core::find_point(f.scene, f.camera, kView, X, Y, sight).element == static_cast<std::int32_t>(index))
             return QPoint(X, Y);
     }
     return std::nullopt;
@@ -218,7 +218,7 @@ void BM_Attach(benchmark::State& state)
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), &add, sight);
         f.renderer.compile(f.scene, 1);
         state.PauseTiming();
-        sink.delete_list(f.scene.elements.back()->cache.list);
+        sink.delete_list(f.scene.back().cache.list);
         f.scene.elements.pop_back();
         state.ResumeTiming();
     }
@@ -237,9 +237,9 @@ void BM_ClickStraightforward(benchmark::State& state)
         const QPoint p = (flip = !flip) ? a : b;
         const core::PickResult r =
             support::plain_pick(support::ProjectedScene(f.scene, f.camera, kView), kView, p.x(), p.y());
-        for (auto& e : f.scene.elements) e->active = false;
-        if (r.found >= 0)
-            f.scene.elements[r.found]->active = true;
+        for (auto& e : f.scene) e.active = false;
+        if (r.hit())
+            f.scene[r.element].active = true;
         core::build_scene_flat(sink, f.scene);
     }
 }
@@ -255,7 +255,7 @@ void BM_BuildScene(benchmark::State& state)
     gl::GlSink sink;
     glFinish();
     const std::size_t before = heap_in_use();
-    for (auto& e : scene.elements) e->points = {};
+    for (auto& e : scene) e.points = {};
     const std::size_t bare = heap_in_use();
     for (auto _ : state) {
         core::release_lists(sink, scene);  // from scratch, as at start-up

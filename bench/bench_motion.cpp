@@ -188,16 +188,15 @@ void BM_CompileToFirstFrame(benchmark::State& state)
         glFinish();
     }
     double points = 0;
-    for (const auto& e : g.scene.elements)
-        points += static_cast<double>(e->points.capacity() * sizeof(core::TSurfacePoint));
+    for (const auto& e : g.scene) points += static_cast<double>(e.points.capacity() * sizeof(core::TSurfacePoint));
     const std::size_t before_light = heap_in_use();
     for (const core::Camera& cam : turning_cameras(g.camera)) g.renderer.paint_moving(g.scene, view_of(cam));
     glFinish();
     const double light = static_cast<double>(heap_in_use()) - static_cast<double>(before_light);
     const std::size_t before_meshes = heap_in_use();
-    for (const auto& e : g.scene.elements) core::element_mesh(*e);
+    for (const auto& e : g.scene) core::element_mesh(e);
     const double meshes = static_cast<double>(heap_in_use()) - static_cast<double>(before_meshes);
-    for (const auto& e : g.scene.elements) e->cache.mesh.reset();
+    for (const auto& e : g.scene) e.cache.mesh.reset();
 
     const double per = 1.0 / static_cast<double>(n);
     state.counters["compile_s"] = g.compile_seconds;

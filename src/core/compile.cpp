@@ -188,13 +188,13 @@ bool compile_element(DrawSink& gl, TElement& e)
 
 void build_scene(DrawSink& gl, Scene& scene)
 {
-    for (auto& e : scene.elements) compile_element(gl, *e);
+    for (auto& e : scene) compile_element(gl, e);
 
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        element_state(gl, i, *scene.elements[i]);
-        gl.call_list(scene.elements[i]->cache.list);
+        element_state(gl, i, scene[i]);
+        gl.call_list(scene[i].cache.list);
     }
     gl.end_list();
 }
@@ -204,18 +204,18 @@ void build_scene_flat(DrawSink& gl, Scene& scene)
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        element_state(gl, i, *scene.elements[i]);
-        draw_element(gl, *scene.elements[i]);
+        element_state(gl, i, scene[i]);
+        draw_element(gl, scene[i]);
     }
     gl.end_list();
 }
 
 void release_lists(DrawSink& gl, Scene& scene)
 {
-    for (auto& e : scene.elements) {
-        if (e->cache.list != 0)
-            gl.delete_list(e->cache.list);
-        e->cache.list = 0;
+    for (auto& e : scene) {
+        if (e.cache.list != 0)
+            gl.delete_list(e.cache.list);
+        e.cache.list = 0;
     }
 }
 

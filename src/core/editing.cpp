@@ -50,11 +50,11 @@ ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
                        const AddRequest* pending, const Sight& sight)
 {
     const PickResult r = find_point(scene, cam, vp, X, Y, sight);
-    for (auto& e : scene.elements) e->active = false;
+    for (auto& e : scene) e.active = false;
     if (!r.hit())
         return {PickOutcome::Missed};
     if (!pending) {
-        scene.elements[r.element]->active = true;
+        scene[r.element].active = true;
         return {PickOutcome::Selected};
     }
     // The new element copies the point before the next compilation releases it. One with no
@@ -90,7 +90,7 @@ int select_next(Scene& scene, int step)
 bool delete_active(Scene& scene, DrawSink& gl)
 {
     for (std::size_t i = scene.size(); i-- > 0;) {
-        if (scene.elements[i]->active) {
+        if (scene[i].active) {
             remove_element(scene, i, gl);
             return true;
         }

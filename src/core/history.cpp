@@ -35,16 +35,16 @@ void insert_at(Scene& scene, std::size_t index, const TElement& model)
 std::int32_t selected_index(const Scene& scene)
 {
     for (std::size_t i = scene.size(); i-- > 0;)
-        if (scene.elements[i]->active)
+        if (scene[i].active)
             return static_cast<std::int32_t>(i);
     return -1;
 }
 
 void select_only(Scene& scene, std::int32_t index)
 {
-    for (auto& e : scene.elements) e->active = false;
+    for (auto& e : scene) e.active = false;
     if (index >= 0 && static_cast<std::size_t>(index) < scene.size())
-        scene.elements[static_cast<std::size_t>(index)]->active = true;
+        scene[static_cast<std::size_t>(index)].active = true;
 }
 
 History::History(std::size_t limit) : limit_(limit < 1 ? 1 : limit) {}
@@ -52,7 +52,7 @@ History::History(std::size_t limit) : limit_(limit < 1 ? 1 : limit) {}
 void History::attached(const Scene& scene, std::int32_t selected_before)
 {
     const std::size_t index = scene.size() - 1;
-    push({Edit::Kind::attach, index, model_of(*scene.elements[index]), selected_before, selected_index(scene)});
+    push({Edit::Kind::attach, index, model_of(scene[index]), selected_before, selected_index(scene)});
 }
 
 bool History::delete_active(Scene& scene, DrawSink& gl)
@@ -61,7 +61,7 @@ bool History::delete_active(Scene& scene, DrawSink& gl)
     if (selected < 0)
         return false;
     const auto index = static_cast<std::size_t>(selected);
-    Edit edit{Edit::Kind::remove, index, model_of(*scene.elements[index]), selected, -1};
+    Edit edit{Edit::Kind::remove, index, model_of(scene[index]), selected, -1};
     if (!core::delete_active(scene, gl))
         return false;
     edit.selected_after = selected_index(scene);

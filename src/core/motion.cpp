@@ -23,7 +23,7 @@ double vertices(const TElement& e, const Grid& grid)
 MotionPlan plan_motion(const Scene& scene, const FrameView& frame, const MotionBudget& budget)
 {
     MotionPlan plan;
-    for (const auto& e : scene.elements) plan.full_vertices += vertices(*e, kFullGrid);
+    for (const auto& e : scene) plan.full_vertices += vertices(e, kFullGrid);
     plan.vertices = plan.full_vertices;
     if (plan.full_vertices <= budget.vertices)
         return plan;
@@ -37,7 +37,7 @@ MotionPlan plan_motion(const Scene& scene, const FrameView& frame, const MotionB
         open[i] = cover.open_pixels(i, kLightMostOpen + 1);
         if (open[i] == 0) {
             plan.detail[i] = Detail::hidden;
-            plan.vertices -= vertices(*scene.elements[i], kFullGrid);
+            plan.vertices -= vertices(scene[i], kFullGrid);
             ++plan.hidden;
         } else {
             shown.push_back(i);
@@ -49,7 +49,7 @@ MotionPlan plan_motion(const Scene& scene, const FrameView& frame, const MotionB
     for (std::size_t i : shown) {
         if (!budget.lighter_forms || plan.vertices <= budget.vertices || open[i] > kLightMostOpen)
             break;
-        const TElement& e = *scene.elements[i];
+        const TElement& e = scene[i];
         const double saved = vertices(e, kFullGrid) - vertices(e, kLightGrid);
         if (saved <= 0)
             continue;

@@ -153,7 +153,7 @@ Occlusion::Occlusion(const Scene& scene, const FrameView& frame) : view_(frame.c
     const double near = z_near_ * (1 + 1e-3), far = z_far_ * (1 - 1e-3);
     std::vector<std::pair<std::size_t, Solid>> inner_solids;
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        const TElement& e = *scene.elements[i];
+        const TElement& e = scene[i];
         Box& box = boxes_[i];
         TVec3d centre;
         double radius = 0;

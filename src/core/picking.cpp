@@ -75,10 +75,10 @@ std::vector<InReach> points_in_reach(const Scene& scene, const Camera& cam, doub
     const double shift_size = std::fabs(view.sx) + std::fabs(view.sy) + std::fabs(view.sz);
     constexpr double kReach = kMaxRadius + 1.5;
     std::vector<InReach> found;
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(scene.elements.size()); ++i) {
-        if ((only >= 0 && i != only) || !sphere_may_reach(view, shift_size, *scene.elements[i], factor, m))
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(scene.size()); ++i) {
+        if ((only >= 0 && i != only) || !sphere_may_reach(view, shift_size, scene[i], factor, m))
             continue;
-        for (const TSurfacePoint& p : scene.elements[i]->points) {
+        for (const TSurfacePoint& p : scene[i].points) {
             const TVec3d& q = p.pos;
             const TVec3d v = view.apply(q);
             const double err = kRelativeSlack * (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) + shift_size);
@@ -163,7 +163,7 @@ PickResult nearest_point_of(const Scene& scene, std::int32_t element, const Came
         PSurfacePoint point;
     };
     std::vector<Seen> seen;
-    for (const TSurfacePoint& p : scene.elements[element]->points) {
+    for (const TSurfacePoint& p : scene[element].points) {
         const PickProjection at = pick_projection(cam, vp_h, p.pos);
         if (!at.fits)
             continue;

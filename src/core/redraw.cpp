@@ -106,7 +106,7 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameView& frame) const
     std::vector<bool> id_changed(kFrameIds + 1, false);
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
-        const TElement& e = *scene.elements[i];
+        const TElement& e = scene[i];
         const Drawn& before = elements_[i];
         if (e.cache.list == 0 || e.cache.list != before.list || !(element_key(e) == before.geometry))
             return full;
@@ -124,7 +124,7 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameView& frame) const
     Box clip;
     for (std::size_t i = 0; i < n; ++i)
         if (painted[i])
-            clip = join(clip, footprint(*scene.elements[i], view, frame));
+            clip = join(clip, footprint(scene[i], view, frame));
     if (clip.empty())
         return partial;  // none of them shows
 
@@ -137,7 +137,7 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameView& frame) const
         std::vector<Box> where;
         for (std::size_t i = id - 1; i < n; i += kFrameIds) {
             members.push_back(i);
-            where.push_back(meet(footprint(*scene.elements[i], view, frame), clip));
+            where.push_back(meet(footprint(scene[i], view, frame), clip));
         }
         for (bool grew = true; grew;) {
             grew = false;
@@ -171,7 +171,7 @@ void RedrawPlanner::drawn(const Scene& scene, const FrameView& frame, bool ids_k
     bounds_ = scene.bounds;
     elements_.resize(scene.size());
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        const TElement& e = *scene.elements[i];
+        const TElement& e = scene[i];
         elements_[i] = {element_key(e), draw_colour(e), e.cache.list};
     }
 }

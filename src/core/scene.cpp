@@ -23,15 +23,15 @@ Bounds measure_bounds(const Scene& scene)
         b.max_y = std::max(b.max_y, p.y), b.min_y = std::min(b.min_y, p.y);
         b.max_z = std::max(b.max_z, p.z), b.min_z = std::min(b.min_z, p.z);
     };
-    for (const auto& e : scene.elements) {
+    for (const auto& e : scene) {
         if (first) {
-            b = {e->p_start.x, e->p_start.x, e->p_start.y, e->p_start.y, e->p_start.z, e->p_start.z};
+            b = {e.p_start.x, e.p_start.x, e.p_start.y, e.p_start.y, e.p_start.z, e.p_start.z};
             first = false;
         } else {
-            fold(e->p_start);
+            fold(e.p_start);
         }
     }
-    for (const auto& e : scene.elements) fold(e->p_end);
+    for (const auto& e : scene) fold(e.p_end);
     return b;
 }
 
@@ -93,8 +93,8 @@ float centre_scene(Scene& scene)
     const long double hx = half_extent(b.max_x, b.min_x);
     const long double hy = half_extent(b.max_y, b.min_y);
     const long double hz = half_extent(b.max_z, b.min_z);
-    for (auto& e : scene.elements) {
-        for (TVec3d* p : {&e->p_start, &e->p_end}) {
+    for (auto& e : scene) {
+        for (TVec3d* p : {&e.p_start, &e.p_end}) {
             p->x = static_cast<double>(p->x - hx);
             p->y = static_cast<double>(p->y - hy);
             p->z = static_cast<double>(p->z - hz);

@@ -5,7 +5,9 @@
 #include "core/Geometry.h"
 #include "core/real48.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -84,13 +86,50 @@ struct Bounds {
     friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
-/// The scene: ordered elements (drawing and search order) and the bounds.
+/// Walks a list of owning pointers as the elements they point to.
+template <class Base, class T>
+class ElementIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = TElement;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T*;
+    using reference = T&;
+
+    ElementIterator() = default;
+    explicit ElementIterator(Base it) : it_(it) {}
+    T& operator*() const { return **it_; }
+    T* operator->() const { return it_->get(); }
+    ElementIterator& operator++() { return ++it_, *this; }
+    ElementIterator operator++(int) { return ElementIterator(it_++); }
+    ElementIterator& operator--() { return --it_, *this; }
+    difference_type operator-(const ElementIterator& o) const { return it_ - o.it_; }
+    friend bool operator==(const ElementIterator&, const ElementIterator&) = default;
+
+private:
+    Base it_{};
+};
+
+/// The scene: ordered elements (drawing and search order) and the bounds. It reads as a list of
+/// elements: scene[i], for (TElement& e : scene); `elements` owns them, for inserting and erasing.
 struct Scene {
     std::vector<std::unique_ptr<TElement>> elements;
     Bounds bounds;
 
+    using iterator = ElementIterator<std::vector<std::unique_ptr<TElement>>::iterator, TElement>;
+    using const_iterator = ElementIterator<std::vector<std::unique_ptr<TElement>>::const_iterator, const TElement>;
+
     TElement& add(std::unique_ptr<TElement> e) { return *elements.emplace_back(std::move(e)); }
     std::size_t size() const { return elements.size(); }
+    bool empty() const { return elements.empty(); }
+    TElement& operator[](std::size_t i) { return *elements[i]; }
+    const TElement& operator[](std::size_t i) const { return *elements[i]; }
+    TElement& back() { return *elements.back(); }
+    const TElement& back() const { return *elements.back(); }
+    iterator begin() { return iterator(elements.begin()); }
+    iterator end() { return iterator(elements.end()); }
+    const_iterator begin() const { return const_iterator(elements.begin()); }
+    const_iterator end() const { return const_iterator(elements.end()); }
 };
 
 /// Selection colour: (0.8, 0, 0).

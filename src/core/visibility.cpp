@@ -140,7 +140,7 @@ Sight::Sight(const Scene& scene, const FrameView& frame)
     bounds_.resize(scene.size());
     for (std::size_t i = 0; i < scene.size(); ++i) {
         Bound& b = bounds_[i];
-        if (!surface_bound(*scene.elements[i], b.centre, b.radius))
+        if (!surface_bound(scene[i], b.centre, b.radius))
             b.radius = -1;
     }
 }
@@ -152,7 +152,7 @@ Sight::Hit Sight::cast(const TVec3d& origin, const TVec3d& dir, double t_lo, dou
         const Bound& b = bounds_[i];
         if (b.radius < 0 || !segment_meets_sphere(origin, dir, t_lo, t_hi, b.centre, b.radius))
             continue;
-        const ElementMesh& mesh = element_mesh(*scene_->elements[i]);
+        const ElementMesh& mesh = element_mesh((*scene_)[i]);
         for (const ElementMesh::Run& run : mesh.runs) {
             if (!segment_meets_sphere(origin, dir, t_lo, t_hi, run.centre, run.radius))
                 continue;

@@ -150,7 +150,7 @@ void draw_elements(const core::FrameView& frame, const core::Scene& scene, const
         if (lists[i] == 0)
             continue;
         sink.element_id(core::frame_id(i));
-        core::emit_colour(sink, core::draw_colour(*scene.elements[i]));
+        core::emit_colour(sink, core::draw_colour(scene[i]));
         glCallList(lists[i]);
     }
     glPopMatrix();
@@ -179,7 +179,7 @@ void redraw_elements(const core::FrameView& frame, const core::Scene& scene, con
     GlSink sink(frame.pixel_ratio);
     glPushMatrix();
     for (std::size_t i : plan.elements) {
-        const core::TElement& e = *scene.elements.at(i);
+        const core::TElement& e = scene[i];
         glStencilFunc(GL_EQUAL, static_cast<GLint>(core::frame_id(i)), 0xFF);
         core::emit_colour(sink, core::draw_colour(e));
         glCallList(e.cache.list);

@@ -36,7 +36,7 @@ void Renderer::compile(core::Scene& scene, double pixel_ratio)
 
     // A lighter form is kept only while its element is in the scene with the same geometry.
     std::unordered_set<const core::TElement*> present;
-    for (const auto& e : scene.elements) present.insert(e.get());
+    for (const auto& e : scene) present.insert(&e);
     for (auto it = light_.begin(); it != light_.end();) {
         if (present.count(it->first) && core::element_key(*it->first) == it->second.key) {
             ++it;
@@ -92,7 +92,7 @@ bool Renderer::draw_moving(core::Scene& scene, const core::FrameView& frame, con
         return false;
     std::vector<unsigned> lists(scene.size(), 0);
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        const core::TElement& e = *scene.elements[i];
+        const core::TElement& e = scene[i];
         switch (motion_.detail[i]) {
             case core::Detail::hidden: break;
             case core::Detail::light: lists[i] = light_list(e); break;

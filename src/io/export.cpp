@@ -267,7 +267,7 @@ std::unique_ptr<PreparedExport> prepare_export(const core::Scene& scene, ExportF
             result = cancelled();
             return nullptr;
         }
-        const core::ExportMesh mesh = core::export_mesh(*scene.elements[i], i + 1);
+        const core::ExportMesh mesh = core::export_mesh(scene[i], i + 1);
         if (mesh.positions.empty())
             continue;
         data->triangles += mesh.triangles();

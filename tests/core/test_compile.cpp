@@ -84,7 +84,7 @@ protected:
 
 TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEachElementWithItsIdAndColour)
 {
-    scene.elements[5]->active = true;
+    scene[5].active = true;
     build_scene(gl, scene);
     EXPECT_FALSE(gl.recording());
     const rec::Stream& list1 = gl.lists.at(kSceneList);
@@ -95,10 +95,9 @@ TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEach
         SCOPED_TRACE(i);
         const std::size_t at = axes.size() + 3 * i;
         EXPECT_EQ(list1[at], rec::element_id(static_cast<unsigned>(i + 1)));
-        EXPECT_EQ(list1[at + 1], rec::colour(draw_colour(*scene.elements[i])));
-        EXPECT_EQ(list1[at + 2], rec::call_list(scene.elements[i]->cache.list));
-        EXPECT_EQ(rec::count(gl.lists.at(scene.elements[i]->cache.list), Op::Colour), 0u)
-            << "an element's list has no colour";
+        EXPECT_EQ(list1[at + 1], rec::colour(draw_colour(scene[i])));
+        EXPECT_EQ(list1[at + 2], rec::call_list(scene[i].cache.list));
+        EXPECT_EQ(rec::count(gl.lists.at(scene[i].cache.list), Op::Colour), 0u) << "an element's list has no colour";
     }
     EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u) << "nothing is drawn outside a list";
     EXPECT_EQ(rec::count(gl.immediate, Op::CallList), 0u);
@@ -107,9 +106,9 @@ TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEach
 TEST_F(DefaultSceneCompiled, EveryElementRecordsItsPoints)
 {
     build_scene(gl, scene);
-    EXPECT_EQ(scene.elements[0]->points.size(), 632u);
-    EXPECT_EQ(scene.elements[12]->points.size(), 632u);
-    for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(scene.elements[i]->points.size(), 938u) << i;
+    EXPECT_EQ(scene[0].points.size(), 632u);
+    EXPECT_EQ(scene[12].points.size(), 632u);
+    for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(scene[i].points.size(), 938u) << i;
 }
 
 TEST_F(DefaultSceneCompiled, AfterDeletingEverythingOnlyTheAxesRemainInPlace)
@@ -127,11 +126,11 @@ TEST_F(DefaultSceneCompiled, AfterDeletingEverythingOnlyTheAxesRemainInPlace)
 
 TEST_F(DefaultSceneCompiled, CachedAndFlatCompilationDrawTheSame)
 {
-    scene.elements[4]->active = true;
+    scene[4].active = true;
     build_scene(gl, scene);
     const rec::Stream cached = gl.flatten(kSceneList);
     std::vector<std::vector<TSurfacePoint>> points;
-    for (const auto& e : scene.elements) points.push_back(e->points);
+    for (const auto& e : scene) points.push_back(e.points);
 
     rec::RecordingSink flat_gl;
     build_scene_flat(flat_gl, scene);
@@ -140,10 +139,10 @@ TEST_F(DefaultSceneCompiled, CachedAndFlatCompilationDrawTheSame)
     EXPECT_EQ(cached.size(), flat_gl.lists.at(kSceneList).size());
     EXPECT_TRUE(cached == flat_gl.lists.at(kSceneList));
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        ASSERT_EQ(scene.elements[i]->points.size(), points[i].size()) << i;
+        ASSERT_EQ(scene[i].points.size(), points[i].size()) << i;
         for (std::size_t k = 0; k < points[i].size(); ++k) {
-            ASSERT_EQ(scene.elements[i]->points[k].pos, points[i][k].pos) << i << "/" << k;
-            ASSERT_EQ(scene.elements[i]->points[k].normal, points[i][k].normal) << i << "/" << k;
+            ASSERT_EQ(scene[i].points[k].pos, points[i][k].pos) << i << "/" << k;
+            ASSERT_EQ(scene[i].points[k].normal, points[i][k].normal) << i << "/" << k;
         }
     }
 }
@@ -152,7 +151,7 @@ TEST_F(DefaultSceneCompiled, CompilingTwiceGivesTheSameListAndPointsNotTwice)
 {
     build_scene(gl, scene);
     const rec::Stream first = gl.flatten(kSceneList);
-    const std::vector<TSurfacePoint> points = scene.elements[3]->points;
+    const std::vector<TSurfacePoint> points = scene[3].points;
     const int compiled = gl.element_compilations();
     EXPECT_EQ(compiled, 13);
 
@@ -160,21 +159,21 @@ TEST_F(DefaultSceneCompiled, CompilingTwiceGivesTheSameListAndPointsNotTwice)
     EXPECT_TRUE(gl.flatten(kSceneList) == first);
     EXPECT_EQ(gl.element_compilations(), compiled) << "unchanged elements are not recompiled";
     EXPECT_EQ(gl.compilations.at(kSceneList), 2);
-    ASSERT_EQ(scene.elements[3]->points.size(), points.size());
-    EXPECT_EQ(scene.elements[3]->points.back().pos, points.back().pos);
+    ASSERT_EQ(scene[3].points.size(), points.size());
+    EXPECT_EQ(scene[3].points.back().pos, points.back().pos);
 
     build_scene_flat(gl, scene);
     build_scene_flat(gl, scene);
-    EXPECT_EQ(scene.elements[3]->points.size(), 938u);
+    EXPECT_EQ(scene[3].points.size(), 938u);
 }
 
 TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
 {
     build_scene(gl, scene);
-    auto compiled = [&](std::size_t i) { return gl.compilations.at(scene.elements[i]->cache.list); };
+    auto compiled = [&](std::size_t i) { return gl.compilations.at(scene[i].cache.list); };
     const std::size_t lists_made = gl.generated.size();
 
-    scene.elements[2]->active = true;  // the colour changes: list 1 alone is compiled again
+    scene[2].active = true;  // the colour changes: list 1 alone is compiled again
     build_scene(gl, scene);
     EXPECT_EQ(compiled(2), 1);
     EXPECT_EQ(gl.element_compilations(), 13);
@@ -187,7 +186,7 @@ TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
             << "the recoloured scene draws as its flat form";
     }
 
-    scene.elements[7]->p_end.z += 1;  // the geometry changes
+    scene[7].p_end.z += 1;  // the geometry changes
     build_scene(gl, scene);
     EXPECT_EQ(compiled(7), 2);
     EXPECT_EQ(gl.element_compilations(), 14);
@@ -199,7 +198,7 @@ TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
     EXPECT_EQ(gl.element_compilations(), 15);
     EXPECT_EQ(scene.elements.back()->points.size(), 938u);
 
-    const unsigned doomed = scene.elements[2]->cache.list;
+    const unsigned doomed = scene[2].cache.list;
     ASSERT_TRUE(delete_active(scene, gl));
     build_scene(gl, scene);
     EXPECT_EQ(gl.element_compilations(), 15);
@@ -217,7 +216,7 @@ TEST_F(DefaultSceneCompiled, ReleasingListsDeletesEachElementList)
     build_scene(gl, scene);
     release_lists(gl, scene);
     EXPECT_EQ(gl.deleted.size(), 13u);
-    for (const auto& e : scene.elements) EXPECT_EQ(e->cache.list, 0u);
+    for (const auto& e : scene) EXPECT_EQ(e.cache.list, 0u);
     build_scene(gl, scene);  // a later compilation makes fresh lists
     EXPECT_NO_THROW(gl.flatten(kSceneList));
 }
@@ -307,7 +306,7 @@ TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
         scene.add(element(kind_hemisphere, {2, 2, 2}, {2, 2, 2}, 3, 0));    // 6: length 0
         scene.add(element(kind_segment, {2, 2, 2}, {2, 2, 2}, 0, 0));       // 7: length 0
         scene.add(element(kind_hemisphere, {0, 0, 0}, {0, -4, 0}, 3, 0));   // 8: ordinary
-        for (auto& e : scene.elements) e->points.resize(2);                 // left over from an earlier compilation
+        for (auto& e : scene) e.points.resize(2);                           // left over from an earlier compilation
         return scene;
     };
     const std::size_t expected_points[] = {938, 0, 0, 0, 0, 938, 0, 0, 632};
@@ -324,11 +323,11 @@ TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
         EXPECT_EQ(rec::count(list1, Op::PushMatrix), 4u) << "elements 0, 4, 5 and 8 are placed";
         for (std::size_t i = 0; i < scene.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(scene.elements[i]->points.size(), expected_points[i]);
-            EXPECT_TRUE(rec::all_finite(scene.elements[i]->points));
+            EXPECT_EQ(scene[i].points.size(), expected_points[i]);
+            EXPECT_TRUE(rec::all_finite(scene[i].points));
         }
         if (!flat) {
-            EXPECT_TRUE(gl.lists.at(scene.elements[1]->cache.list).empty());
+            EXPECT_TRUE(gl.lists.at(scene[1].cache.list).empty());
         }
     }
 }

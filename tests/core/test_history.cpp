@@ -20,9 +20,9 @@ using Model = std::tuple<TVec3d, TVec3d, double, double, std::int32_t, bool, boo
 std::vector<Model> models(const Scene& scene)
 {
     std::vector<Model> out;
-    for (const auto& e : scene.elements)
-        out.emplace_back(e->p_start, e->p_end, e->r1, e->r2, e->kind, e->cap_base, e->cap_top, e->active,
-                         Colour{e->red, e->green, e->blue});
+    for (const auto& e : scene)
+        out.emplace_back(e.p_start, e.p_end, e.r1, e.r2, e.kind, e.cap_base, e.cap_top, e.active,
+                         Colour{e.red, e.green, e.blue});
     return out;
 }
 
@@ -40,10 +40,10 @@ void attach_random(Scene& scene, History& history, std::mt19937& rng)
     support::NullSink sink;
     const std::int32_t before = selected_index(scene);
     for (;;) {
-        const auto& host = scene.elements[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
-        if (host->points.empty())
+        const TElement& host = scene[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
+        if (host.points.empty())
             continue;
-        const auto& at = host->points[std::uniform_int_distribution<std::size_t>(0, host->points.size() - 1)(rng)];
+        const auto& at = host.points[std::uniform_int_distribution<std::size_t>(0, host.points.size() - 1)(rng)];
         auto e = make_attached(at, support::random_request(rng));
         if (lacks_surface(*e) != NoSurface::none)
             continue;
@@ -137,13 +137,13 @@ TEST_F(HistoryOnGrownScene, ElementsTakenOutReleaseTheirLists)
 {
     build_scene(sink, scene);
     select_only(scene, 8);
-    const unsigned list = scene.elements[8]->cache.list;
+    const unsigned list = scene[8].cache.list;
     ASSERT_NE(list, 0u);
     ASSERT_TRUE(history.delete_active(scene, sink));
     EXPECT_EQ(sink.deleted, std::vector<unsigned>{list});
     ASSERT_TRUE(history.undo(scene, sink));
     build_scene(sink, scene);  // the element put back is compiled afresh
-    const unsigned again = scene.elements[8]->cache.list;
+    const unsigned again = scene[8].cache.list;
     ASSERT_TRUE(history.redo(scene, sink));
     EXPECT_EQ(sink.deleted, (std::vector<unsigned>{list, again}));
 }

@@ -106,7 +106,7 @@ TEST(Picking, NearerPointWinsWithinFirstRadius)
     element_with(scene, {seen_at(0, 0, -90)});
     const PickResult r = pick_centre(scene);
     EXPECT_EQ(r.element, 1);
-    EXPECT_EQ(r.best, &scene.elements[1]->points[0]);
+    EXPECT_EQ(r.best, &scene[1].points[0]);
     EXPECT_NEAR(r.depth, -80, 1e-9);
 }
 
@@ -147,22 +147,22 @@ TEST(Picking, HitSelectsOnlyTheOwnerAndAMissClearsTheSelection)
     element_with(scene, {seen_at(40, 0, -100)});
     element_with(scene, {seen_at(0, 0, -100)});
     element_with(scene, {seen_at(-40, 0, -100)});
-    scene.elements[2]->active = true;
+    scene[2].active = true;
 
     EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, nullptr, Sight::see_through()).outcome,
               PickOutcome::Selected);
-    EXPECT_FALSE(scene.elements[0]->active);
-    EXPECT_TRUE(scene.elements[1]->active);
-    EXPECT_FALSE(scene.elements[2]->active);
+    EXPECT_FALSE(scene[0].active);
+    EXPECT_TRUE(scene[1].active);
+    EXPECT_FALSE(scene[2].active);
 
     // Clicking the selected element again keeps it selected.
     EXPECT_EQ(set_active(scene, kCam, kView, kCentreX + 1, kCentreY, nullptr, Sight::see_through()).outcome,
               PickOutcome::Selected);
-    EXPECT_TRUE(scene.elements[1]->active);
+    EXPECT_TRUE(scene[1].active);
 
     EXPECT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY + 100, nullptr, Sight::see_through()).outcome,
               PickOutcome::Missed);
-    for (const auto& e : scene.elements) EXPECT_FALSE(e->active);
+    for (const auto& e : scene) EXPECT_FALSE(e.active);
 }
 
 TEST(Picking, MissWithAnAddPendingAddsNothing)
@@ -172,7 +172,7 @@ TEST(Picking, MissWithAnAddPendingAddsNothing)
     const AddRequest add{kind_cone, 2, 2, 10, 50, 50, 50};
     EXPECT_EQ(set_active(scene, kCam, kView, 0, 0, &add, Sight::see_through()).outcome, PickOutcome::Missed);
     EXPECT_EQ(scene.size(), 1u);
-    EXPECT_FALSE(scene.elements[0]->active);
+    EXPECT_FALSE(scene[0].active);
 }
 
 TEST(Picking, AttachOfAnElementWithNoSurfaceIsRefusedAndStillClearsTheSelection)
@@ -222,7 +222,7 @@ TEST(Picking, AttachOfAnElementWithNoSurfaceIsRefusedAndStillClearsTheSelection)
         EXPECT_EQ(click.outcome, c.outcome);
         EXPECT_EQ(click.refusal, c.refusal);
         EXPECT_EQ(scene.size(), c.outcome == PickOutcome::Attached ? 2u : 1u);
-        EXPECT_FALSE(scene.elements[0]->active);
+        EXPECT_FALSE(scene[0].active);
     }
 }
 
@@ -267,7 +267,7 @@ TEST(Attaching, ClickOnATopCapContinuesTheConeAlongItsAxis)
     ASSERT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add, Sight::see_through()).outcome,
               PickOutcome::Attached);
     ASSERT_EQ(scene.size(), 2u);
-    const TElement& added = *scene.elements[1];
+    const TElement& added = scene[1];
     EXPECT_NEAR(added.p_start.x, 0, 1e-5);
     EXPECT_NEAR(added.p_start.y, 0, 1e-5);
     EXPECT_NEAR(added.p_start.z, 0, 1e-5);
@@ -275,7 +275,7 @@ TEST(Attaching, ClickOnATopCapContinuesTheConeAlongItsAxis)
     EXPECT_NEAR(added.p_end.y, -8, 1e-4);
     EXPECT_NEAR(added.p_end.z, 24, 1e-4);
     EXPECT_EQ(added.kind, kind_cone);
-    for (const auto& e : scene.elements) EXPECT_FALSE(e->active);
+    for (const auto& e : scene) EXPECT_FALSE(e.active);
 
     build_scene(gl, scene);
     EXPECT_EQ(added.points.size(), 938u);
@@ -292,8 +292,8 @@ TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
     const AddRequest add{kind_hemisphere, 3, 0, 7, 0, 0, 0};
     ASSERT_EQ(set_active(scene, kCam, kView, kCentreX, kCentreY, &add, Sight::see_through()).outcome,
               PickOutcome::Attached);
-    const TElement& cylinder = *scene.elements[0];
-    const TElement& added = *scene.elements[1];
+    const TElement& cylinder = scene[0];
+    const TElement& added = scene[1];
     std::size_t k = 0;
     while (k < cylinder.points.size() && !(cylinder.points[k].base == added.p_start)) ++k;
     ASSERT_LT(k, 324u) << "starts at a side facet's point";
@@ -313,24 +313,24 @@ TEST(Deleting, RemovesTheLastSelectedElementAndItsList)
     for (double x : {0.0, 10.0, 20.0, 30.0}) scene.add(support::element(kind_cone, {x, 0, 0}, {x, 0, 5}, 1, 1));
     rec::RecordingSink gl;
     build_scene(gl, scene);
-    const TElement* first = scene.elements[0].get();
-    const TElement* third = scene.elements[2].get();
-    const TElement* fourth = scene.elements[3].get();
-    const unsigned second_list = scene.elements[1]->cache.list;
-    scene.elements[1]->active = true;
+    const TElement* first = &scene[0];
+    const TElement* third = &scene[2];
+    const TElement* fourth = &scene[3];
+    const unsigned second_list = scene[1].cache.list;
+    scene[1].active = true;
 
     ASSERT_TRUE(delete_active(scene, gl));
     ASSERT_EQ(scene.size(), 3u);
-    EXPECT_EQ(scene.elements[0].get(), first);
-    EXPECT_EQ(scene.elements[1].get(), third);
-    EXPECT_EQ(scene.elements[2].get(), fourth);
+    EXPECT_EQ(&scene[0], first);
+    EXPECT_EQ(&scene[1], third);
+    EXPECT_EQ(&scene[2], fourth);
     EXPECT_EQ(gl.deleted, std::vector<unsigned>{second_list});
 
-    scene.elements[0]->active = true;
-    scene.elements[2]->active = true;
+    scene[0].active = true;
+    scene[2].active = true;
     ASSERT_TRUE(delete_active(scene, gl));
     ASSERT_EQ(scene.size(), 2u);
-    EXPECT_EQ(scene.elements[1].get(), third) << "the last selected one goes";
+    EXPECT_EQ(&scene[1], third) << "the last selected one goes";
 }
 
 TEST(KeyboardSelection, StepsThroughTheListInOrderAndGoesRoundAtEitherEnd)
@@ -354,9 +354,9 @@ TEST(KeyboardSelection, StepsThroughTheListInOrderAndGoesRoundAtEitherEnd)
         SCOPED_TRACE(c.name);
         Scene scene;
         for (double x : {0.0, 10.0, 20.0, 30.0}) scene.add(support::element(kind_cone, {x, 0, 0}, {x, 0, 5}, 1, 1));
-        for (int i : c.selected) scene.elements[i]->active = true;
+        for (int i : c.selected) scene[i].active = true;
         EXPECT_EQ(select_next(scene, c.step), c.expected);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(scene.elements[i]->active, i == c.expected) << "element " << i;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(scene[i].active, i == c.expected) << "element " << i;
     }
     Scene empty;
     EXPECT_EQ(select_next(empty, +1), -1);

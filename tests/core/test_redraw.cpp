@@ -22,7 +22,7 @@ struct DrawnOnce {
     DrawnOnce()
     {
         camera.shift_z = create_list(scene);
-        scene.elements[4]->active = true;
+        scene[4].active = true;
         build_scene(gl, scene);
         setting.vp = {0, 30, 446, 315};
         setting.proj = make_projection(setting.vp, camera.shift_z);
@@ -35,7 +35,7 @@ struct DrawnOnce {
 
     void select(std::size_t i)
     {
-        for (auto& e : scene.elements) e->active = false;
+        for (auto& e : scene) e.active = false;
         scene.elements.at(i)->active = true;
         build_scene(gl, scene);
     }
@@ -55,7 +55,7 @@ void expect_clip_holds(const DrawnOnce& t, const RedrawPlan& plan, std::size_t i
     const double focal = 1 / std::tan(t.setting.proj.fovy * std::numbers::pi / 360);
     const Viewport& vp = t.setting.vp;
     int outside = 0;
-    for (const TSurfacePoint& p : t.scene.elements[i]->points) {
+    for (const TSurfacePoint& p : t.scene[i].points) {
         const TVec3d v = rotate_point(t.setting.cam, p.pos);
         const double x = vp.vp_x + vp.vp_w * (1 + focal / t.setting.proj.aspect * v.x / -v.z) / 2;
         const double y = vp.vp_y + vp.vp_h * (1 + focal * v.y / -v.z) / 2;
@@ -80,7 +80,7 @@ TEST(Redraw, OnlyRecolouredElementsArePaintedAgainAndAnythingElseDrawsAfresh)
         {"the selection moves", [](DrawnOnce& t) { t.select(9); }, false, {4, 9}},
         {"the selection is cleared",
          [](DrawnOnce& t) {
-             t.scene.elements[4]->active = false;
+             t.scene[4].active = false;
              build_scene(t.gl, t.scene);
          },
          false,
@@ -129,7 +129,7 @@ TEST(Redraw, OnlyRecolouredElementsArePaintedAgainAndAnythingElseDrawsAfresh)
          {}},
         {"an element changes shape",
          [](DrawnOnce& t) {
-             t.scene.elements[7]->r1 += 1;
+             t.scene[7].r1 += 1;
              build_scene(t.gl, t.scene);
          },
          true,
@@ -189,8 +189,8 @@ TEST(RedrawIds, WhereIdsRepeatElementsOfAChangedIdJoinWhereTheyMayMeetAPaintedOn
         return scene;
     };
     auto move = [](Scene& s, std::size_t i, TVec3d to) {
-        s.elements[i]->p_start = to;
-        s.elements[i]->p_end = {to.x, to.y, to.z + 1};
+        s[i].p_start = to;
+        s[i].p_end = {to.x, to.y, to.z + 1};
     };
     auto place = [](std::size_t i) { return TVec3d{10.0 * (int(i) % 21 - 10), 10.0 * (int(i) / 21 - 9), 0}; };
     struct Case {
@@ -222,10 +222,7 @@ TEST(RedrawIds, WhereIdsRepeatElementsOfAChangedIdJoinWhereTheyMayMeetAPaintedOn
          },
          {20},
          {20}},
-        {"a segment of its id, which could be anywhere",
-         [](Scene& s) { s.elements[157]->kind = kind_segment; },
-         {30},
-         {30, 157}},
+        {"a segment of its id, which could be anywhere", [](Scene& s) { s[157].kind = kind_segment; }, {30}, {30, 157}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,7 +237,7 @@ TEST(RedrawIds, WhereIdsRepeatElementsOfAChangedIdJoinWhereTheyMayMeetAPaintedOn
         RedrawPlanner planner;
         planner.drawn(scene, setting, true);
 
-        for (std::size_t i : c.changed) scene.elements[i]->active = true;
+        for (std::size_t i : c.changed) scene[i].active = true;
         const RedrawPlan plan = planner.plan(scene, setting);
         ASSERT_FALSE(plan.full);
         EXPECT_EQ(plan.elements, c.painted);

@@ -39,13 +39,13 @@ TEST_F(DefaultScene, HasThirteenClosedUnselectedElementsWithoutPoints)
 {
     ASSERT_EQ(scene.size(), 13u);
     int hemispheres = 0;
-    for (const auto& e : scene.elements) {
-        EXPECT_TRUE(e->cap_base);
-        EXPECT_TRUE(e->cap_top);
-        EXPECT_FALSE(e->active);
-        EXPECT_TRUE(e->points.empty());
-        hemispheres += e->kind == kind_hemisphere;
-        EXPECT_TRUE(e->kind == kind_cone || e->kind == kind_hemisphere);
+    for (const auto& e : scene) {
+        EXPECT_TRUE(e.cap_base);
+        EXPECT_TRUE(e.cap_top);
+        EXPECT_FALSE(e.active);
+        EXPECT_TRUE(e.points.empty());
+        hemispheres += e.kind == kind_hemisphere;
+        EXPECT_TRUE(e.kind == kind_cone || e.kind == kind_hemisphere);
     }
     EXPECT_EQ(hemispheres, 2);
     EXPECT_EQ(scene.elements.front()->kind, kind_hemisphere);
@@ -89,11 +89,11 @@ TEST_F(DefaultScene, ViewingDistanceIsTheFloatNearestToTheScaledHalfHeight)
 
 TEST_F(DefaultScene, ColoursAreTheNearestSixByteReals)
 {
-    const TElement& first = *scene.elements[0];
+    const TElement& first = scene[0];
     EXPECT_EQ(first.red, Real48::from(0.2L));
     EXPECT_EQ(first.green, Real48::from(0.1L));
     EXPECT_EQ(first.blue, Real48::from(0.4L));
-    const TElement& fifth = *scene.elements[4];
+    const TElement& fifth = scene[4];
     EXPECT_EQ(fifth.red, Real48::from(0.7L));
 }
 

@@ -41,11 +41,11 @@ TEST(Visibility, EveryDrawnVertexLiesWithinTheElementsBoundAndItsRunsSphere)
     scene.add(element(kind_cone, {1, 2, 3}, {-40, 7, 9}, -6, 14));                // negative radius
     scene.add(element(kind_hemisphere, {0, 0, 0}, {0, 0, -25}, -12, 0));          // pointing down, negative
     scene.add(element(kind_cone, {5e4, -3e4, 1e4}, {5e4, -3e4, 1.1e4}, 2e3, 0));  // far out and wide
-    for (const auto& e : scene.elements) {
+    for (const auto& e : scene) {
         TVec3d centre;
         double radius = 0;
-        ASSERT_TRUE(surface_bound(*e, centre, radius));
-        const ElementMesh& mesh = element_mesh(*e);
+        ASSERT_TRUE(surface_bound(e, centre, radius));
+        const ElementMesh& mesh = element_mesh(e);
         ASSERT_FALSE(mesh.quads.empty());
         for (const ElementMesh::Run& run : mesh.runs) {
             for (std::uint32_t q = run.first; q < run.first + run.count; ++q) {
@@ -65,7 +65,7 @@ TEST(Visibility, MeshIsTheDrawnSurfacePlacedLikeTheFrame)
     // or its caps, and both caps and the side are there.
     Scene scene;
     scene.add(element(kind_cone, {10, 0, 0}, {10, 20, 0}, 5, 5));
-    const ElementMesh& mesh = element_mesh(*scene.elements[0]);
+    const ElementMesh& mesh = element_mesh(scene[0]);
     EXPECT_EQ(mesh.quads.size(), 3u * kGrid * kGrid);
     double lo_y = 1e9, hi_y = -1e9;
     for (const auto& q : mesh.quads) {
@@ -82,7 +82,7 @@ TEST(Visibility, MeshIsTheDrawnSurfacePlacedLikeTheFrame)
 
     // A hemisphere keeps its dome height, its base cap and the inner polygon.
     scene.add(element(kind_hemisphere, {0, 0, 0}, {0, 0, 8}, 4, 0));
-    const ElementMesh& dome = element_mesh(*scene.elements[1]);
+    const ElementMesh& dome = element_mesh(scene[1]);
     EXPECT_EQ(dome.quads.size(), 2u * kGrid * kGrid + (kGrid + 1 - 2 + 1) / 2);
     double top = 0;
     for (const auto& q : dome.quads)
@@ -96,7 +96,7 @@ TEST(Visibility, SurfaceHidesWhatLiesBehindItButNotItsOwnPointsOrACapAnElementSt
     // looks straight down the axis.
     Scene scene;
     scene.add(element(kind_cone, {0, 0, 0}, {0, 0, 10}, 20, 20));
-    TElement& parent = *scene.elements[0];
+    TElement& parent = scene[0];
     compile(scene);
     const TSurfacePoint top_centre = parent.points[parent.points.size() - 1 - (kGrid - 1) * kGrid];
     ASSERT_NEAR(top_centre.pos.z, 10, 1e-6);
@@ -196,7 +196,7 @@ TEST(Visibility, ElementUnderTheMouseIsTakenEvenWithNoPointInReach)
         const Offset o = pick_projection(cam, kView.vp_h, p.pos).offset;
         return std::hypot(double(o.x) - mouse.x, double(o.y) - mouse.y);
     };
-    for (const TSurfacePoint& p : scene.elements[0]->points)
+    for (const TSurfacePoint& p : scene[0].points)
         if (sight.visible(p.pos)) {
             EXPECT_GE(d2(p), d2(*r.best));
         }

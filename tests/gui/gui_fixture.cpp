@@ -142,7 +142,7 @@ ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
 core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
 {
     const core::Sight sight(w.elements, w.frame_view());
-    const core::TElement& e = *w.elements.elements.at(index);
+    const core::TElement& e = w.elements[index];
     const core::TSurfacePoint* best = nullptr;
     double best_depth = 0;
     for (const core::TSurfacePoint& p : e.points) {
@@ -166,9 +166,8 @@ QPoint front_pixel(const Tdemo_gl& w, std::size_t index)
 
 int selected_index(const Tdemo_gl& w)
 {
-    const auto& els = w.elements.elements;
-    for (std::size_t i = 0; i < els.size(); ++i)
-        if (els[i]->active)
+    for (std::size_t i = 0; i < w.elements.size(); ++i)
+        if (w.elements[i].active)
             return static_cast<int>(i);
     return -1;
 }
@@ -176,7 +175,7 @@ int selected_index(const Tdemo_gl& w)
 int active_count(const Tdemo_gl& w)
 {
     int n = 0;
-    for (const auto& e : w.elements.elements) n += e->active ? 1 : 0;
+    for (const core::TElement& e : w.elements) n += e.active ? 1 : 0;
     return n;
 }
 

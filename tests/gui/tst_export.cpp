@@ -108,7 +108,7 @@ TEST_F(ViewExport, ActionsAreTheViewSurfacesOwnWithTheirKeys)
 TEST_F(ViewExport, SavedPictureIsTheFrameAsDrawnAtTheDevicesPixels)
 {
     // Something selected, so that the frame is not the one the window opened with.
-    w().elements.elements[3]->active = true;
+    w().elements[3].active = true;
     w().build_scene();
     w().request_repaint();
     QTest::qWait(50);
@@ -170,8 +170,7 @@ TEST_F(ViewExport, ExportThroughItsDialogWritesTheChosenFormat)
     const aiScene* s = importer.ReadFile(path("башня.ply").toStdString(), 0);
     ASSERT_NE(s, nullptr) << importer.GetErrorString();
     std::size_t want = 0;
-    for (std::size_t i = 0; i < w().elements.size(); ++i)
-        want += core::export_mesh(*w().elements.elements[i], i + 1).triangles();
+    for (std::size_t i = 0; i < w().elements.size(); ++i) want += core::export_mesh(w().elements[i], i + 1).triangles();
     std::size_t got = 0;
     for (unsigned m = 0; m < s->mNumMeshes; ++m) got += s->mMeshes[m]->mNumFaces;
     EXPECT_EQ(got, want);

@@ -289,7 +289,7 @@ TEST_F(FirstUse, BracketsSelectThePreviousAndNextElementSoTheKeyboardCanDelete)
     (void)QTest::qWaitForWindowActive(&w());
     auto selected = [this] {
         for (std::size_t i = 0; i < w().elements.size(); ++i)
-            if (w().elements.elements[i]->active)
+            if (w().elements[i].active)
                 return static_cast<int>(i);
         return -1;
     };

@@ -270,26 +270,26 @@ TEST_F(Interaction, LeftClickSelectsTheTowerAndDeleteRemovesIt)
 
     click_view(at);
     ASSERT_EQ(active_count(w()), 1);
-    EXPECT_TRUE(w().elements.elements[kTower]->active);
+    EXPECT_TRUE(w().elements[kTower].active);
     EXPECT_FALSE(add_pending);
     EXPECT_GT(red_near(at), red_before + 40);  // drawn in the selection colour
 
     // Delete with the tower selected removes it, and only it.
-    const core::TElement* tower = w().elements.elements[kTower].get();
+    const core::TElement* tower = &w().elements[kTower];
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
     ASSERT_EQ(w().elements.size(), 12u);
     EXPECT_EQ(active_count(w()), 0);
-    for (const auto& e : w().elements.elements) EXPECT_NE(e.get(), tower);
+    for (const core::TElement& e : w().elements) EXPECT_NE(&e, tower);
 
     // With nothing selected it does nothing, not even a repaint.
     std::vector<const core::TElement*> before;
-    for (const auto& e : w().elements.elements) before.push_back(e.get());
+    for (const core::TElement& e : w().elements) before.push_back(&e);
     QTest::qWait(30);
     const int frames = w().DC->frames();
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
     QTest::qWait(60);
     ASSERT_EQ(w().elements.size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(w().elements.elements[i].get(), before[i]);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(&w().elements[i], before[i]);
     EXPECT_EQ(w().DC->frames(), frames);
 }
 
@@ -304,7 +304,7 @@ TEST_F(Interaction, ClickingEmptySpaceClearsTheSelectionAndThenSelectsAgain)
     EXPECT_EQ(w().elements.size(), 13u);
 
     click_view(tower);
-    EXPECT_TRUE(w().elements.elements[kTower]->active);
+    EXPECT_TRUE(w().elements[kTower].active);
 }
 
 TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
@@ -319,7 +319,7 @@ TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
     ASSERT_EQ(w().elements.size(), 14u);
     EXPECT_FALSE(add_pending);
     EXPECT_EQ(active_count(w()), 0);
-    const core::TElement& e = *w().elements.elements.back();
+    const core::TElement& e = w().elements.back();
     EXPECT_EQ(e.kind, core::kind_cone);
     EXPECT_EQ(e.r1, 5.0);
     EXPECT_EQ(e.r2, 3.0);
@@ -421,7 +421,7 @@ TEST_F(Interaction, MissWithAnAddPendingAddsNothingAndDropsTheAdd)
     // The next click selects as usual.
     click_view(front_pixel(kTower));
     EXPECT_EQ(w().elements.size(), 13u);
-    EXPECT_TRUE(w().elements.elements[kTower]->active);
+    EXPECT_TRUE(w().elements[kTower].active);
 }
 
 TEST_F(Interaction, IntegerOverflowInAHandlerIsReportedAndTheWindowGoesOn)

@@ -225,7 +225,7 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
             open();
         }
         std::vector<GLuint> lists{core::kSceneList};
-        for (const auto& e : w().elements.elements) lists.push_back(e->cache.list);
+        for (const core::TElement& e : w().elements) lists.push_back(e.cache.list);
         QOpenGLContext* context = w().DC->context();
         c.release(w());
         EXPECT_FALSE(w().DC->has_context());

@@ -254,8 +254,8 @@ TEST_F(Motion, PicksWhileALighterFrameShowsUseTheExactGeometry)
     };
     auto points = [&] {
         std::vector<core::TVec3d> all;
-        for (const auto& e : w().elements.elements)
-            for (const core::TSurfacePoint& p : e->points) all.push_back(p.pos);
+        for (const core::TElement& e : w().elements)
+            for (const core::TSurfacePoint& p : e.points) all.push_back(p.pos);
         return all;
     };
     const std::vector<int> still_picks = picks();
@@ -282,6 +282,6 @@ TEST_F(Motion, PicksWhileALighterFrameShowsUseTheExactGeometry)
     QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, pixels[2]);
     EXPECT_EQ(active_count(w()), still_picks[2] >= 0 ? 1 : 0);
     if (still_picks[2] >= 0) {
-        EXPECT_TRUE(w().elements.elements[static_cast<std::size_t>(still_picks[2])]->active);
+        EXPECT_TRUE(w().elements[static_cast<std::size_t>(still_picks[2])].active);
     }
 }

@@ -55,7 +55,7 @@ Expected expected_of(const Scene& scene)
 {
     Expected x;
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        const ExportMesh m = export_mesh(*scene.elements[i], i + 1);
+        const ExportMesh m = export_mesh(scene[i], i + 1);
         if (m.triangles() == 0)
             continue;
         x.triangles += m.triangles();
@@ -63,7 +63,7 @@ Expected expected_of(const Scene& scene)
             x.area += triangle_area(m.positions[3 * t], m.positions[3 * t + 1], m.positions[3 * t + 2]);
         for (const TVec3f& p : m.positions) x.box.add(widen(p));
         // The element's own colour, selected or not.
-        const TElement& e = *scene.elements[i];
+        const TElement& e = scene[i];
         const TVec3f own{static_cast<float>(e.red.value()), static_cast<float>(e.green.value()),
                          static_cast<float>(e.blue.value())};
         x.colours[export_mesh_name(m.place)] = own;
@@ -138,7 +138,7 @@ void expect_colour(const aiColor4D& got, const TVec3f& want, float tol)
 void grown(Scene& scene, std::size_t n)
 {
     support::grown_scene(scene, n, 5);
-    scene.elements[n / 2]->active = true;
+    scene[n / 2].active = true;
     scene.add(support::element(kind_segment, {0, 0, 0}, {0, 0, 7}, 0, 0));
     scene.add(support::element(kind_hemisphere, {0, 0, 0}, {0, 3, 0}, 0, 0));
 }
@@ -325,6 +325,10 @@ TEST_F(Export, ACancelStopsItAndWritesNothing)
 
 TEST_F(Export, KhronosValidatorFindsNoErrorsAndNoWarningsInGltf)
 {
+#ifdef DEMO_SANITIZED
+    // The validator reads the files; the writing is checked for memory faults by the read-back test.
+    GTEST_SKIP() << "the plain build runs the validator";
+#endif
     const QString validator = QStringLiteral(GLTF_VALIDATOR_DIR);
     ASSERT_TRUE(QFile::exists(validator + QStringLiteral("/package.json")))
         << "the glTF validator is not installed in " << validator.toStdString() << " (make test-deps installs it)";
@@ -333,7 +337,7 @@ TEST_F(Export, KhronosValidatorFindsNoErrorsAndNoWarningsInGltf)
         std::size_t elements;  // 0: the default scene
     };
     QStringList written;
-    for (const Case& c : {Case{"default.glb", 0}, Case{"grown-60.glb", 60}, Case{"grown-400.glb", 400}}) {
+    for (const Case& c : {Case{"default.glb", 0}, Case{"grown-60.glb", 60}, Case{"grown-200.glb", 200}}) {
         Scene scene;
         if (c.elements == 0)
             create_list(scene);

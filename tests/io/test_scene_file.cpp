@@ -39,11 +39,11 @@ std::vector<std::uint64_t> contents(const io::SceneDocument& d)
     for (float v : {c.angle_x, c.angle_y, c.shift_x, c.shift_y, c.shift_z, d.perspective_z}) out.push_back(bits(v));
     const Bounds& b = d.scene.bounds;
     for (double v : {b.min_x, b.max_x, b.min_y, b.max_y, b.min_z, b.max_z}) out.push_back(bits(v));
-    for (const auto& e : d.scene.elements) {
-        for (double v : {e->p_start.x, e->p_start.y, e->p_start.z, e->p_end.x, e->p_end.y, e->p_end.z, e->r1, e->r2})
+    for (const auto& e : d.scene) {
+        for (double v : {e.p_start.x, e.p_start.y, e.p_start.z, e.p_end.x, e.p_end.y, e.p_end.z, e.r1, e.r2})
             out.push_back(bits(v));
-        out.push_back(static_cast<std::uint64_t>(e->kind) << 8 | e->cap_base << 2 | e->cap_top << 1 | e->active);
-        for (const Real48& r : {e->red, e->green, e->blue}) {
+        out.push_back(static_cast<std::uint64_t>(e.kind) << 8 | e.cap_base << 2 | e.cap_top << 1 | e.active);
+        for (const Real48& r : {e.red, e.green, e.blue}) {
             std::uint64_t packed = 0;
             for (std::uint8_t byte : r.bytes()) packed = packed << 8 | byte;
             out.push_back(packed);
@@ -74,8 +74,8 @@ io::SceneDocument edge_document()
                                  {Real48::from(0.0L), Real48::from(1.0L), Real48::from(1.0L / 3)}));
     d.scene.add(
         support::element(kind_hemisphere, {1.0 / 3, -2.5e-300, 123456789.123456789}, {0, 0, -0.0}, -1e15, -0.0));
-    d.scene.elements[1]->cap_base = false;
-    d.scene.elements[0]->cap_top = false;
+    d.scene[1].cap_base = false;
+    d.scene[0].cap_top = false;
     d.scene.bounds = {1e15, -0.0, 0.0, -1e15, 0.1, -0.0};
     d.camera = {-0.0f, 359.99997f, 3.4028235e38f, -1.4e-45f, -0.0f};
     d.perspective_z = 1.17549435e-38f;

@@ -22,9 +22,9 @@ struct ProjectedScene {
 
     ProjectedScene(const core::Scene& s, const core::Camera& cam, const core::Viewport& vp) : scene(s)
     {
-        for (const auto& e : s.elements) {
+        for (const core::TElement& e : s) {
             auto& out = points.emplace_back();
-            for (const core::TSurfacePoint& p : e->points) out.push_back(core::pick_projection(cam, vp.vp_h, p.pos));
+            for (const core::TSurfacePoint& p : e.points) out.push_back(core::pick_projection(cam, vp.vp_h, p.pos));
         }
     }
 };
@@ -42,7 +42,7 @@ inline core::PickResult plain_pick(const ProjectedScene& seen, const core::Viewp
                 const long double dx = p.offset.x - static_cast<long double>(m.x),
                                   dy = p.offset.y - static_cast<long double>(m.y);
                 if (p.fits && dx * dx + dy * dy < r * r && (!best.hit() || p.view.z > best.depth))
-                    best = {static_cast<std::int32_t>(i), &seen.scene.elements[i]->points[k], p.view.z};
+                    best = {static_cast<std::int32_t>(i), &seen.scene[i].points[k], p.view.z};
             }
         }
         if (best.hit())
@@ -68,10 +68,10 @@ inline std::optional<core::WindowPos> random_click(std::mt19937& rng, bool anywh
         const std::int64_t X = std::uniform_int_distribution<int>(-30, vp.vp_w + 30)(rng);
         return core::WindowPos{X, std::uniform_int_distribution<int>(0, static_cast<int>(bottom) + 30)(rng)};
     }
-    const auto& e = scene.elements[rng() % scene.size()];
-    if (e->points.empty())
+    const core::TElement& e = scene[rng() % scene.size()];
+    if (e.points.empty())
         return std::nullopt;
-    const core::WindowPos w = window_pixel(cam, vp, e->points[rng() % e->points.size()].pos);
+    const core::WindowPos w = window_pixel(cam, vp, e.points[rng() % e.points.size()].pos);
     const std::int64_t X = std::clamp<std::int64_t>(w.X + int(rng() % (2 * jitter + 1)) - jitter, -5000, 5000);
     return core::WindowPos{X, std::clamp<std::int64_t>(w.Y + int(rng() % (2 * jitter + 1)) - jitter, -5000, 5000)};
 }

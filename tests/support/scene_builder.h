@@ -79,10 +79,10 @@ inline float grown_scene(core::Scene& scene, std::size_t n, std::uint32_t seed)
     core::build_scene_flat(sink, scene);
     std::mt19937 rng(seed);
     while (scene.size() < n) {
-        const auto& host = scene.elements[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
-        if (host->points.empty())
+        const core::TElement& host = scene[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
+        if (host.points.empty())
             continue;
-        const auto& at = host->points[std::uniform_int_distribution<std::size_t>(0, host->points.size() - 1)(rng)];
+        const auto& at = host.points[std::uniform_int_distribution<std::size_t>(0, host.points.size() - 1)(rng)];
         core::TElement& e = scene.add(core::make_attached(at, random_request(rng)));
         core::draw_element(sink, e);
     }

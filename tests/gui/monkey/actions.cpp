@@ -794,7 +794,7 @@ struct ExportScene final : Step {
         const io::ExportResult result = u.w().exports->export_to(path);
         std::size_t drawn = 0;
         for (std::size_t i = 0; i < u.w().elements.size(); ++i)
-            drawn += core::export_mesh(*u.w().elements.elements[i], i + 1).triangles();
+            drawn += core::export_mesh(u.w().elements[i], i + 1).triangles();
         const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         if (drawn == 0) {
             if (result.ok || !written.isEmpty())

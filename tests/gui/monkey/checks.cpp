@@ -83,7 +83,7 @@ void surface_points_are_finite(Driver& u)
 {
     const core::Scene& scene = u.w().elements;
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        const core::TElement& e = *scene.elements[i];
+        const core::TElement& e = scene[i];
         for (std::size_t k = 0; k < e.points.size(); ++k) {
             const core::TSurfacePoint& p = e.points[k];
             if (rec::finite(p.pos) && rec::finite(p.normal) && rec::finite(p.base))
@@ -128,8 +128,8 @@ void scene_compiles_into_the_points_it_holds(Driver& u)
         core::build_scene_flat(sink, copy);
     }
     for (std::size_t i = 0; i < copy.size(); ++i) {
-        const auto& fresh = copy.elements[i]->points;
-        const auto& kept = held.elements[i]->points;
+        const auto& fresh = copy[i].points;
+        const auto& kept = held[i].points;
         bool same = fresh.size() == kept.size();
         for (std::size_t k = 0; same && k < fresh.size(); ++k)
             same = fresh[k].pos == kept[k].pos && fresh[k].normal == kept[k].normal && fresh[k].base == kept[k].base;
@@ -154,7 +154,7 @@ void lists_compile_and_replay(Driver& u)
         if (!glIsList(core::kSceneList))
             u.problem("display list 1 does not exist");
         for (std::size_t i = 0; i < win.elements.size(); ++i) {
-            const core::TElement& e = *win.elements.elements[i];
+            const core::TElement& e = win.elements[i];
             if (e.cache.list == 0 || !glIsList(e.cache.list)) {
                 u.problem("element " + std::to_string(i) + " has no display list");
                 break;
@@ -187,7 +187,7 @@ void pick_answers(Driver& u, QPoint at)
         if (r.hit()) {
             bool inside = false;
             if (r.element < std::int32_t(win.elements.size())) {
-                const std::vector<core::TSurfacePoint>& owner = win.elements.elements[std::size_t(r.element)]->points;
+                const std::vector<core::TSurfacePoint>& owner = win.elements[std::size_t(r.element)].points;
                 inside = r.best && !owner.empty() && r.best >= owner.data() && r.best < owner.data() + owner.size();
             }
             if (!inside)

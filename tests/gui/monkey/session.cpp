@@ -170,12 +170,12 @@ std::optional<QPoint> Driver::surface_pixel(std::uint32_t choice, std::string& w
 {
     const Tdemo_gl& win = w();
     std::size_t total = 0;
-    for (const auto& e : win.elements.elements) total += e->points.size();
+    for (const core::TElement& e : win.elements) total += e.points.size();
     if (total == 0)
         return std::nullopt;
     std::size_t k = choice % total;
     for (std::size_t i = 0; i < win.elements.size(); ++i) {
-        const core::TElement& e = *win.elements.elements[i];
+        const core::TElement& e = win.elements[i];
         if (k >= e.points.size()) {
             k -= e.points.size();
             continue;
@@ -303,7 +303,7 @@ std::string state(const Tdemo_gl& win)
       << ", view " << win.vp.vp_x << " " << win.vp.vp_y << " " << win.vp.vp_w << " " << win.vp.vp_h << ", "
       << win.elements.size() << " elements, selected";
     for (std::size_t i = 0; i < win.elements.size(); ++i)
-        if (win.elements.elements[i]->active)
+        if (win.elements[i].active)
             o << " " << i;
     o << ", move_mode " << win.move_mode << (win.Timer_dop->enabled() ? " repeating" : "")
       << (win.Timer->enabled() ? " animating" : "") << (win.drag.dragging ? " dragging" : "")
