@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace core {
@@ -24,6 +25,12 @@ bool flat(const TVec3d& a, const TVec3d& b, const TVec3d& c)
     return !(twice_area > rounding * longest) || !std::isfinite(twice_area);
 }
 
+// Corners share one lit normal only when theirs agree bit for bit: -0 may turn otherwise than 0.
+bool same_bits(const TVec3f& a, const TVec3f& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 class TriangleSink final : public PlacedStream {
 public:
     explicit TriangleSink(ExportMesh& mesh) : PlacedStream(true), mesh_(mesh) {}
@@ -32,32 +39,37 @@ private:
     void primitive(Primitive mode, const std::vector<TVec3f>& corners, const std::vector<TVec3f>& normals) override
     {
         const std::size_t n = corners.size();
+        if (mode != Primitive::Quads && mode != Primitive::Polygon)
+            return;
+        // Each corner's lit normal once: a quad's two triangles share two corners, and a facet's
+        // corners mostly share one normal.
+        lit_.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            lit_[k] = k > 0 && same_bits(normals[k], normals[k - 1]) ? lit_[k - 1] : lit_normal(normals[k]);
         if (mode == Primitive::Quads) {
             for (std::size_t k = 0; k + 4 <= n; k += 4) {
-                triangle(corners, normals, k, k + 1, k + 2);
-                triangle(corners, normals, k, k + 2, k + 3);
+                triangle(corners, k, k + 1, k + 2);
+                triangle(corners, k, k + 2, k + 3);
             }
-        } else if (mode == Primitive::Polygon) {
-            for (std::size_t k = 1; k + 1 < n; ++k) triangle(corners, normals, 0, k, k + 1);
+        } else {
+            for (std::size_t k = 1; k + 1 < n; ++k) triangle(corners, 0, k, k + 1);
         }
     }
 
-    void triangle(const std::vector<TVec3f>& corners, const std::vector<TVec3f>& normals, std::size_t i, std::size_t j,
-                  std::size_t k)
+    void triangle(const std::vector<TVec3f>& corners, std::size_t i, std::size_t j, std::size_t k)
     {
         const TVec3d a = widen(corners[i]), b = widen(corners[j]), c = widen(corners[k]);
         if (flat(a, b, c))
             return;
-        // A normal with no direction would light nothing; the facet's own stands in for it.
-        const TVec3d facet = normalised(cross(b - a, c - a));
         for (std::size_t v : {i, j, k}) {
-            const TVec3d lit = lit_normal(normals[v]);
             mesh_.positions.push_back(corners[v]);
-            mesh_.normals.push_back(narrow(lit == TVec3d{} ? facet : lit));
+            // A normal with no direction would light nothing; the facet's own stands in for it.
+            mesh_.normals.push_back(narrow(lit_[v] == TVec3d{} ? normalised(cross(b - a, c - a)) : lit_[v]));
         }
     }
 
     ExportMesh& mesh_;
+    std::vector<TVec3d> lit_;
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ void PlacedStream::pop_matrix()
 {
     if (stack_.size() > 1)
         stack_.pop_back();
+    turn_current_ = false;
 }
 
 void PlacedStream::translate(float x, float y, float z)
@@ -54,6 +55,7 @@ void PlacedStream::translate(float x, float y, float z)
     static constexpr double I[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const double u[3] = {x, y, z};
     stack_.back().multiply(I, u);
+    turn_current_ = false;
 }
 
 void PlacedStream::rotate(float angle, float x, float y, float z)
@@ -69,6 +71,7 @@ void PlacedStream::rotate(float angle, float x, float y, float z)
                             {az * ax * k - ay * s, az * ay * k + ax * s, az * az * k + c}};
     static constexpr double zero[3] = {0, 0, 0};
     stack_.back().multiply(R, zero);
+    turn_current_ = false;
 }
 
 void PlacedStream::scale(double x, double y, double z)
@@ -76,27 +79,37 @@ void PlacedStream::scale(double x, double y, double z)
     const double S[3][3] = {{x, 0, 0}, {0, y, 0}, {0, 0, z}};
     static constexpr double zero[3] = {0, 0, 0};
     stack_.back().multiply(S, zero);
+    turn_current_ = false;
+}
+
+const PlacedStream::NormalTurn& PlacedStream::normal_turn() const
+{
+    if (turn_current_)
+        return turn_;
+    // The inverse transpose is the cofactor matrix over the determinant; only the determinant's sign
+    // survives the normalisation (GL_NORMALIZE).
+    const auto& m = stack_.back().m;
+    turn_.c0 = {m[1][1] * m[2][2] - m[1][2] * m[2][1], m[1][2] * m[2][0] - m[1][0] * m[2][2],
+                m[1][0] * m[2][1] - m[1][1] * m[2][0]};
+    turn_.c1 = {m[0][2] * m[2][1] - m[0][1] * m[2][2], m[0][0] * m[2][2] - m[0][2] * m[2][0],
+                m[0][1] * m[2][0] - m[0][0] * m[2][1]};
+    turn_.c2 = {m[0][1] * m[1][2] - m[0][2] * m[1][1], m[0][2] * m[1][0] - m[0][0] * m[1][2],
+                m[0][0] * m[1][1] - m[0][1] * m[1][0]};
+    turn_.det = m[0][0] * turn_.c0.x + m[0][1] * turn_.c0.y + m[0][2] * turn_.c0.z;
+    turn_current_ = true;
+    return turn_;
 }
 
 TVec3d PlacedStream::lit_normal(const TVec3f& n) const
 {
-    // The inverse transpose is the cofactor matrix over the determinant; only the determinant's sign
-    // survives the normalisation (GL_NORMALIZE).
-    const auto& m = stack_.back().m;
-    const TVec3d c0{m[1][1] * m[2][2] - m[1][2] * m[2][1], m[1][2] * m[2][0] - m[1][0] * m[2][2],
-                    m[1][0] * m[2][1] - m[1][1] * m[2][0]};
-    const TVec3d c1{m[0][2] * m[2][1] - m[0][1] * m[2][2], m[0][0] * m[2][2] - m[0][2] * m[2][0],
-                    m[0][1] * m[2][0] - m[0][0] * m[2][1]};
-    const TVec3d c2{m[0][1] * m[1][2] - m[0][2] * m[1][1], m[0][2] * m[1][0] - m[0][0] * m[1][2],
-                    m[0][0] * m[1][1] - m[0][1] * m[1][0]};
-    const double det = m[0][0] * c0.x + m[0][1] * c0.y + m[0][2] * c0.z;
+    const NormalTurn& t = normal_turn();
     // Row i of the cofactor matrix is ci; the normal turns as cofactor * n.
     const TVec3d local = widen(n);
-    const TVec3d turned{dot(c0, local), dot(c1, local), dot(c2, local)};
+    const TVec3d turned{dot(t.c0, local), dot(t.c1, local), dot(t.c2, local)};
     const double len = length(turned);
-    if (!(len > 0) || !std::isfinite(len) || !(det != 0))
+    if (!(len > 0) || !std::isfinite(len) || !(t.det != 0))
         return {};
-    return turned / (det < 0 ? -len : len);
+    return turned / (t.det < 0 ? -len : len);
 }
 
 }  // namespace core

@@ -54,8 +54,18 @@ private:
         TVec3f apply(float x, float y, float z) const;
     };
 
+    // What turns normals under the top matrix: its cofactor rows and determinant, worked out at the
+    // first normal after the matrix changed, since thousands of normals share one matrix.
+    struct NormalTurn {
+        TVec3d c0, c1, c2;
+        double det = 0;
+    };
+    const NormalTurn& normal_turn() const;
+
     bool keep_normals_;
     std::vector<Affine> stack_{Affine{}};
+    mutable NormalTurn turn_;
+    mutable bool turn_current_ = false;
     Primitive mode_ = Primitive::Lines;
     TVec3f normal_{0, 0, 1};  // OpenGL's initial normal
     std::vector<TVec3f> corners_, normals_;

@@ -18,6 +18,76 @@ double sector_angle(std::int32_t j, std::int32_t n_j)
     return static_cast<double>(2 * kPi * (j + 0.5L) / n_j);
 }
 
+// The cosine and sine of sector angle j, which every ring of a grid shares.
+struct Turn {
+    extended cos, sin;
+};
+
+Turn sector_turn(std::int32_t j, std::int32_t n_j)
+{
+    const extended theta = sector_angle(j, n_j);
+    return {std::cos(theta), std::sin(theta)};
+}
+
+// Ring i of a grid: its radius and height, each grid point being (rho cos, rho sin, z) of its sector.
+struct Ring {
+    extended rho, z;
+};
+
+Ring sphere_ring(std::int32_t i, std::int32_t n_i, double r)
+{
+    const double phi = static_cast<double>((static_cast<extended>(i) / n_i) * (kPi / 2));
+    return {extended{r} * std::cos(extended{phi}), extended{r} * std::sin(extended{phi})};
+}
+
+Ring cone_ring(std::int32_t i, std::int32_t n_i, double r_base, double r_top, double h)
+{
+    const extended z = static_cast<extended>(i) * h / n_i;
+    // The ring radius in this order: r_base + ((r_top - r_base) z) / h. A flat cone has no slope to
+    // divide by; its rings then step evenly from r_base to r_top.
+    const extended rho = h != 0 ? r_base + (extended{r_top} - r_base) * z / h
+                                : r_base + (extended{r_top} - r_base) * (static_cast<extended>(i) / n_i);
+    return {rho, z};
+}
+
+Ring disk_ring(std::int32_t i, std::int32_t n_i, double r)
+{
+    return {static_cast<extended>(i) * r / n_i, 0};
+}
+
+TVec3d grid_point(const Ring& ring, const Turn& turn)
+{
+    return {static_cast<double>(ring.rho * turn.cos), static_cast<double>(ring.rho * turn.sin),
+            static_cast<double>(ring.z)};
+}
+
+// Every vertex of an n_i x n_j grid, (i, j) at i (n_j + 1) + j. Each is computed once, its ring's and
+// sector's sines and cosines once for the grid: a vertex is shared by four quads, and the extended
+// sine and cosine are most of the time a grid takes.
+class GridPoints {
+public:
+    template <typename RingAt>
+    GridPoints(std::int32_t n_i, std::int32_t n_j, RingAt ring_at) : columns_(n_j + 1)
+    {
+        std::vector<Turn> turns;
+        turns.reserve(static_cast<std::size_t>(columns_));
+        for (std::int32_t j = 0; j <= n_j; ++j) turns.push_back(sector_turn(j, n_j));
+        points_.reserve(static_cast<std::size_t>(n_i + 1) * turns.size());
+        for (std::int32_t i = 0; i <= n_i; ++i) {
+            const Ring ring = ring_at(i);
+            for (const Turn& turn : turns) points_.push_back(grid_point(ring, turn));
+        }
+    }
+    const TVec3d& operator()(std::int32_t i, std::int32_t j) const
+    {
+        return points_[static_cast<std::size_t>(i) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(j)];
+    }
+
+private:
+    std::int32_t columns_;
+    std::vector<TVec3d> points_;
+};
+
 void vertex(DrawSink& gl, const TVec3d& p)
 {
     gl.vertex(p.x, p.y, p.z);
@@ -28,14 +98,13 @@ void normal(DrawSink& gl, const TVec3d& n)
     gl.normal(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z));
 }
 
-// One quad per grid cell, each with the normal of its own facet; the point callable gives vertex (i, j).
-template <typename GridPoint>
+// One quad per grid cell, each with the normal of its own facet.
 void draw_grid(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
-               const Placement& pl, double s, GridPoint P)
+               const Placement& pl, double s, const GridPoints& P)
 {
     for (std::int32_t i = 0; i < n_i; ++i) {
         for (std::int32_t j = 0; j < n_j; ++j) {
-            const TVec3d p00 = P(i, j), p10 = P(i + 1, j), p11 = P(i + 1, j + 1), p01 = P(i, j + 1);
+            const TVec3d &p00 = P(i, j), &p10 = P(i + 1, j), &p11 = P(i + 1, j + 1), &p01 = P(i, j + 1);
             gl.begin(Primitive::Quads);
             normal(gl, facet_normal(p10, p00, p11, p01, pl, s, points));
             vertex(gl, p00);
@@ -51,31 +120,18 @@ void draw_grid(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_
 
 TVec3d sphere_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r)
 {
-    const double phi = static_cast<double>((static_cast<extended>(i) / n_i) * (kPi / 2));
-    const extended theta = sector_angle(j, n_j);
-    const extended r_cos_phi = extended{r} * std::cos(extended{phi});
-    return {static_cast<double>(r_cos_phi * std::cos(theta)), static_cast<double>(r_cos_phi * std::sin(theta)),
-            static_cast<double>(extended{r} * std::sin(extended{phi}))};
+    return grid_point(sphere_ring(i, n_i, r), sector_turn(j, n_j));
 }
 
 TVec3d cone_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r_base, double r_top,
                   double h)
 {
-    const extended z = static_cast<extended>(i) * h / n_i;
-    // The ring radius in this order: r_base + ((r_top - r_base) z) / h. A flat cone has no slope to
-    // divide by; its rings then step evenly from r_base to r_top.
-    const extended rho = h != 0 ? r_base + (extended{r_top} - r_base) * z / h
-                                : r_base + (extended{r_top} - r_base) * (static_cast<extended>(i) / n_i);
-    const extended theta = sector_angle(j, n_j);
-    return {static_cast<double>(rho * std::cos(theta)), static_cast<double>(rho * std::sin(theta)),
-            static_cast<double>(z)};
+    return grid_point(cone_ring(i, n_i, r_base, r_top, h), sector_turn(j, n_j));
 }
 
 TVec3d disk_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r)
 {
-    const extended rho = static_cast<extended>(i) * r / n_i;
-    const extended theta = sector_angle(j, n_j);
-    return {static_cast<double>(rho * std::cos(theta)), static_cast<double>(rho * std::sin(theta)), 0};
+    return grid_point(disk_ring(i, n_i, r), sector_turn(j, n_j));
 }
 
 void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
@@ -84,7 +140,7 @@ void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int3
     if (r == 0)
         return;
     const double s = h / r;
-    auto P = [&](std::int32_t i, std::int32_t j) { return sphere_point(i, j, n_j, n_i, r); };
+    const GridPoints P(n_i, n_j, [&](std::int32_t i) { return sphere_ring(i, n_i, r); });
 
     gl.scale(1, 1, s);
 
@@ -105,7 +161,7 @@ void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_
                double r_base, double r_top, double h, bool cap_top, const Placement& pl)
 {
     draw_grid(gl, points, n_i, n_j, pl, 1.0,
-              [&](std::int32_t i, std::int32_t j) { return cone_point(i, j, n_j, n_i, r_base, r_top, h); });
+              GridPoints(n_i, n_j, [&](std::int32_t i) { return cone_ring(i, n_i, r_base, r_top, h); }));
     if (cap_base)
         draw_cap(gl, points, n_i, n_j, r_base, pl, 0);
     if (cap_top) {
@@ -122,10 +178,10 @@ void draw_cap(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i
     const TVec3d u = normalised(rotate_norm0({0, 0, z_off > 0 ? 1.0 : -1.0}, pl, 1));
     points.push_back({c, u, c});
 
-    auto D = [&](std::int32_t i, std::int32_t j) { return disk_point(i, j, n_j, n_i, r); };
+    const GridPoints D(n_i, n_j, [&](std::int32_t i) { return disk_ring(i, n_i, r); });
     for (std::int32_t i = 0; i < n_i; ++i) {
         for (std::int32_t j = 0; j < n_j; ++j) {
-            const TVec3d d = D(i, j);
+            const TVec3d& d = D(i, j);
             gl.begin(Primitive::Quads);
             gl.normal(0, 0, 1);
             vertex(gl, d);

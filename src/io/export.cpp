@@ -1,7 +1,7 @@
 // Assimp wants a scene whose every part comes from new (its destructor frees them), each mesh with
 // its primitive types set, at least one material and a root node; Export copies it, so we keep and
-// free our own. Each element gets a node of its own: the glTF writer merges the meshes of one node
-// into one glTF mesh, and the name of an element's mesh would be lost.
+// free our own (a mesh's face indices in one block, see release_borrowed_indices). Each element gets a node of its own:
+// the glTF writer merges the meshes of one node into one glTF mesh, and the name of an element's mesh would be lost.
 //
 // Per format: glTF is +Y up with linear colour factors, so its positions and normals turn the
 // scene's +Z onto +Y and its colours leave sRGB; COLOR_0 would multiply the material's colour there,
@@ -28,10 +28,37 @@
 
 namespace io {
 
+namespace {
+
+// A mesh's face indices sit in one block, which its first face owns; the other faces point into
+// it and let go before the mesh is freed, since an aiFace frees its own indices. Separate arrays
+// cost an allocation and a heap header for each of a scene's million and more triangles.
+void release_borrowed_indices(aiMesh& mesh)
+{
+    for (unsigned f = 1; f < mesh.mNumFaces; ++f) mesh.mFaces[f].mIndices = nullptr;
+}
+
+void delete_mesh(aiMesh* mesh)
+{
+    release_borrowed_indices(*mesh);
+    delete mesh;
+}
+
+}  // namespace
+
 struct PreparedExport::Data {
     ExportFormat format = ExportFormat::Glb;
     std::size_t triangles = 0;
     std::unique_ptr<aiScene> scene;
+
+    Data() = default;
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+    ~Data()
+    {
+        if (scene)
+            for (unsigned m = 0; m < scene->mNumMeshes; ++m) release_borrowed_indices(*scene->mMeshes[m]);
+    }
 };
 
 PreparedExport::PreparedExport(std::unique_ptr<Data> data) : data_(std::move(data)) {}
@@ -112,9 +139,11 @@ aiMesh* make_mesh(const core::ExportMesh& mesh, unsigned material, ExportFormat 
     }
     out->mNumFaces = n / 3;
     out->mFaces = new aiFace[out->mNumFaces];
+    auto* indices = new unsigned[n];
+    for (unsigned i = 0; i < n; ++i) indices[i] = i;
     for (unsigned f = 0; f < out->mNumFaces; ++f) {
         out->mFaces[f].mNumIndices = 3;
-        out->mFaces[f].mIndices = new unsigned[3]{3 * f, 3 * f + 1, 3 * f + 2};
+        out->mFaces[f].mIndices = indices + 3 * f;
     }
     return out;
 }
@@ -232,7 +261,7 @@ std::unique_ptr<PreparedExport> prepare_export(const core::Scene& scene, ExportF
     std::vector<aiNode*> nodes;
     for (std::size_t i = 0; i < n; ++i) {
         if (progress && !progress(0.5 * static_cast<double>(i) / static_cast<double>(n))) {
-            for (aiMesh* m : meshes) delete m;
+            for (aiMesh* m : meshes) delete_mesh(m);
             for (aiMaterial* m : materials) delete m;
             for (aiNode* node : nodes) delete node;
             result = cancelled();

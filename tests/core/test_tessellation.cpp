@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace core;
@@ -224,6 +225,49 @@ TEST(Tessellation, HemisphereStreamIsScaledPolygonThenOneQuadPerFacetThenCap)
     EXPECT_EQ(scales[1].a[2], r / h);
     const auto undo = std::find(s.begin() + 1, s.end(), scales[1]);
     EXPECT_EQ(rec::primitives(rec::Stream(s.begin(), undo)).size(), 325u);
+}
+
+TEST(Tessellation, EveryGridVertexIsDrawnToTheBitAsItsPointFunctionGivesIt)
+{
+    // Grids of the full and the lighter form, square and not, with radii whose points double
+    // arithmetic would round otherwise. Quads of a grid follow each other row by row from first.
+    struct Case {
+        const char* name;
+        bool hemisphere;
+        int rows, sectors;
+        std::size_t first;
+        std::function<TVec3d(int i, int j)> point;
+    };
+    const double r = 12.7, r_top = 3.1, h = 19.3;
+    const Case cases[] = {
+        {"dome", true, n, n, 1, [&](int i, int j) { return sphere_point(i, j, n, n, r); }},
+        {"dome cap", true, n, n, 1 + n * n, [&](int i, int j) { return disk_point(i, j, n, n, r); }},
+        {"lighter dome", true, 9, n, 1, [&](int i, int j) { return sphere_point(i, j, n, 9, r); }},
+        {"cone side", false, n, n, 0, [&](int i, int j) { return cone_point(i, j, n, n, r, r_top, h); }},
+        {"base cap", false, n, n, n * n, [&](int i, int j) { return disk_point(i, j, n, n, r); }},
+        {"top cap", false, n, n, 2 * n * n, [&](int i, int j) { return disk_point(i, j, n, n, r_top); }},
+        {"lighter cone side", false, 1, n, 0, [&](int i, int j) { return cone_point(i, j, n, 1, r, r_top, h); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        if (c.hemisphere)
+            draw_hemisphere(d.gl, d.points, c.rows, c.sectors, true, r, h, upright({}));
+        else
+            draw_cone(d.gl, d.points, c.rows, c.sectors, true, r, r_top, h, true, upright({}));
+        const auto prims = rec::primitives(d.gl.immediate);
+        ASSERT_GE(prims.size(), c.first + static_cast<std::size_t>(c.rows * c.sectors));
+        for (int i = 0; i < c.rows; ++i)
+            for (int j = 0; j < c.sectors; ++j) {
+                SCOPED_TRACE(testing::Message() << "quad " << i << "," << j);
+                const auto v = prims[c.first + static_cast<std::size_t>(i * c.sectors + j)].vertices();
+                ASSERT_EQ(v.size(), 4u);
+                EXPECT_EQ(v[0], c.point(i, j));
+                EXPECT_EQ(v[1], c.point(i + 1, j));
+                EXPECT_EQ(v[2], c.point(i + 1, j + 1));
+                EXPECT_EQ(v[3], c.point(i, j + 1));
+            }
+    }
 }
 
 TEST(Tessellation, DomeNormalsForOpenGLLieCloseToTheRadius)
