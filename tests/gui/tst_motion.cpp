@@ -117,8 +117,10 @@ protected:
         const qint64 draw_ms = draw.elapsed();
         // Whatever the surface says of its frames, what it shows at rest must be the still frame.
         if (wait_until([&] { return drawn_.size() > seen && drawn_.back().exact; }, 60000)) {
-            EXPECT_EQ(drawn_.size(), seen + 1) << "the still frame came alone";
-            const qint64 late = drawn_.back().at_ms - drawn_[seen - 1].at_ms - 2 * draw_ms;
+            // A frame the last step asked for may still be on its way when the motion ends (a slow
+            // compositor's frame callback), and come before the still frame; nothing else may.
+            EXPECT_LE(drawn_.size(), seen + 2) << "the still frame came with other frames";
+            const qint64 late = drawn_.back().at_ms - drawn_[drawn_.size() - 2].at_ms - 2 * draw_ms;
             EXPECT_LE(late, kStillWithinMs) << "the still frame came " << late << " ms after the last lighter one";
         } else {
             ADD_FAILURE() << "no still frame followed";
