@@ -106,7 +106,8 @@ CommandLine read_command_line(int argc, char** argv)
         if (options_end || arg.size() < 2 || arg[0] != '-') {
             if (!cl.file.empty()) {
                 cl.action = CommandLine::Action::Error;
-                cl.error = "лишний аргумент «" + std::string(arg) + "»: программа открывает один файл (см. demo_gl --help)";
+                cl.error =
+                    "лишний аргумент «" + std::string(arg) + "»: программа открывает один файл (см. demo_gl --help)";
                 return cl;
             }
             cl.file = arg;
