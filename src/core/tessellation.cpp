@@ -102,15 +102,15 @@ void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int3
 }
 
 void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, bool cap_base,
-               double r_base, double r_top, double h, bool cap_top, const Placement& pl)
+               double r_base, double r_top, double h, bool cap_top, const Placement& pl, std::int32_t n_rings)
 {
     draw_grid(gl, points, n_i, n_j, pl, 1.0,
               [&](std::int32_t i, std::int32_t j) { return cone_point(i, j, n_j, n_i, r_base, r_top, h); });
     if (cap_base)
-        draw_cap(gl, points, n_i, n_j, r_base, pl, 0);
+        draw_cap(gl, points, n_rings, n_j, r_base, pl, 0);
     if (cap_top) {
         gl.translate(0, 0, static_cast<float>(h));
-        draw_cap(gl, points, n_i, n_j, r_top, pl, h);
+        draw_cap(gl, points, n_rings, n_j, r_top, pl, h);
         gl.translate(0, 0, -static_cast<float>(h));
     }
 }
