@@ -133,8 +133,11 @@ void BM_MovingFrame(benchmark::State& state)
     framebuffer().bind();
     g.renderer.forget();
     g.renderer.paint(g.scene, view_of(cams.back()));
-    // The lighter forms are compiled on first need: a turn once round first, as a user's goes on.
-    for (const core::Camera& cam : cams) g.renderer.paint(g.scene, view_of(cam));
+    // The lighter forms are compiled on first need, a few each frame: a turn twice round first, as
+    // a user's goes on.
+    for (int round = 0; round < 2; ++round) {
+        for (const core::Camera& cam : cams) g.renderer.paint(g.scene, view_of(cam));
+    }
     std::size_t k = 0;
     double drawn = 0, light = 0, frames = 0;
     for (auto _ : state) {
@@ -150,9 +153,11 @@ void BM_MovingFrame(benchmark::State& state)
 
     // The pictures, after the timed frames: each camera's moving frame against its still frame.
     double worst = 0, sum = 0, lighter = 0, plan_seconds = 0;
+    core::MotionPlanner planner;
+    planner.plan(g.scene, view_of(cams.back()));
     for (const core::Camera& cam : cams) {
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(core::plan_motion(g.scene, view_of(cam)));
+        benchmark::DoNotOptimize(&planner.plan(g.scene, view_of(cam)));
         plan_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         g.renderer.paint_moving(g.scene, view_of(cam));
         lighter += g.renderer.exact() ? 0 : 1;
@@ -174,7 +179,8 @@ BENCHMARK(BM_MovingFrame)->Arg(1000)->Arg(10000)->Iterations(16)->Unit(benchmark
 // list compiled, then the still frame. compile_s: the compilation of the shared scene, once.
 // Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points),
 // light_bytes (the lighter forms compiled by the moving frames so far), mesh_bytes (the surfaces
-// ray casts build, for every element: the most a long session of picks can hold).
+// ray casts build, for every element: the most a long session of picks can hold), plan_bytes (what
+// the moving frames' planning keeps between frames).
 void BM_CompileToFirstFrame(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -204,6 +210,7 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     state.counters["points_bytes"] = points * per;
     state.counters["light_bytes"] = light * per;
     state.counters["light_lists"] = static_cast<double>(g.renderer.light_lists());
+    state.counters["plan_bytes"] = static_cast<double>(g.renderer.planning_bytes()) * per;
     state.counters["mesh_bytes"] = meshes * per;
 }
 BENCHMARK(BM_CompileToFirstFrame)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,7 +8,8 @@
 
 namespace core {
 
-static_assert(kFullGrid.rows == kGrid && kFullGrid.dome_rows == kGrid && kFullGrid.sectors == kGrid);
+static_assert(kFullGrid.rows == kGrid && kFullGrid.dome_rows == kGrid && kFullGrid.sectors == kGrid &&
+              kFullGrid.rings == kGrid);
 
 AxisRotation axis_rotation(TVec3d v)
 {
@@ -119,16 +120,16 @@ void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& p
     switch (e.kind) {
         case kind_cone:
             draw_cone(gl, points, grid.rows, grid.sectors, e.cap_base, e.r1, e.r2, rot.length, e.cap_top,
-                      make_placement(e.p_start, rot.axis, rot.angle));
+                      make_placement(e.p_start, rot.axis, rot.angle), grid.rings, grid.clockwise_top);
             break;
         case kind_hemisphere: {
-            // The base cap has as many rings as a cone's; where the dome has other rows it is drawn
-            // after the dome, at the same matrix the dome leaves for it.
+            // The base cap has the grid's rings; where the dome has other rows it is drawn after the
+            // dome, at the same matrix the dome leaves for it.
             const Placement pl = make_placement(e.p_start, rot.axis, rot.angle);
-            const bool own_cap = grid.dome_rows != grid.rows;
+            const bool own_cap = grid.dome_rows != grid.rings;
             draw_hemisphere(gl, points, grid.dome_rows, grid.sectors, e.cap_base && !own_cap, e.r1, rot.length, pl);
             if (e.cap_base && own_cap && e.r1 != 0)
-                draw_cap(gl, points, grid.rows, grid.sectors, e.r1, pl, 0);
+                draw_cap(gl, points, grid.rings, grid.sectors, e.r1, pl, 0);
             break;
         }
         case kind_segment: draw_segment(gl, rot.length); break;
@@ -137,10 +138,18 @@ void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& p
     gl.pop_matrix();
 }
 
+bool closed_solid(const TElement& e)
+{
+    if (e.kind == kind_hemisphere)
+        return e.r1 > 0 && e.cap_base;
+    return e.kind == kind_cone && e.r1 >= 0 && e.r2 >= 0 && (e.r1 > 0 || e.r2 > 0) && (e.r1 == 0 || e.cap_base) &&
+           (e.r2 == 0 || e.cap_top);
+}
+
 std::size_t vertex_count(const TElement& e, const Grid& g)
 {
     const auto quads = [](std::int32_t a, std::int32_t b) { return 4 * static_cast<std::size_t>(a) * b; };
-    const std::size_t cap = quads(g.rows, g.sectors);
+    const std::size_t cap = quads(g.rings, g.sectors);
     switch (e.kind) {
         case kind_cone: return quads(g.rows, g.sectors) + (e.cap_base ? cap : 0) + (e.cap_top ? cap : 0);
         case kind_hemisphere:

@@ -45,23 +45,37 @@ void emit_colour(DrawSink& gl, const Colour& colour);
 /// point the scene's origin was shifted to.
 void draw_axes(DrawSink& gl, const Bounds& bounds);
 
-/// The grid an element is tessellated with: cone rows (and cap rings), dome rows, sectors.
+/// The grid an element is tessellated with: cone rows, dome rows, sectors, cap rings; and whether
+/// a cone's top cap runs clockwise seen from outside, as every other face does.
 struct Grid {
-    std::int32_t rows = 18, dome_rows = 18, sectors = 18;
+    std::int32_t rows = 18, dome_rows = 18, sectors = 18, rings = 18;
+    bool clockwise_top = false;
 };
 
 /// The grid of every still frame.
 constexpr Grid kFullGrid{};
 
-/// The lighter form a frame may draw while the view moves: a cone side in one row and each cap in
-/// one ring (the same surfaces, lit at fewer vertices), a dome in half its rows. Every vertex is
-/// one of the full grid's, so the lighter solid lies within the full one.
-constexpr Grid kLightGrid{1, 9, 18};
+/// The lighter forms a frame may draw while the view moves. Every vertex of each is one of the full
+/// grid's, so a lighter solid lies within the full one, and every face runs clockwise seen from
+/// outside, so that the faces a closed solid turns away can be culled.
+/// The full surface with each cap in one ring: a cap is flat and drawn with one normal, so only the
+/// lighting taken at fewer vertices differs.
+constexpr Grid kPlainCapsGrid{18, 18, 18, 1, true};
+/// A cone side in one row and each cap in one ring (the same surfaces, lit at fewer vertices), a
+/// dome in half its rows.
+constexpr Grid kLightGrid{1, 9, 18, 1, true};
+/// The light form in every third sector (sector k is the full grid's 3 k + 1), a dome in a third
+/// of its rows: for what shows on a few pixels at most.
+constexpr Grid kCoarseGrid{1, 3, 6, 1, true};
 
 /// Emits one element's geometry (push, place, draw, pop) in the current colour and writes the
 /// surface points it yields into points, which is emptied first. An element with no direction
 /// emits nothing.
 void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& points, const Grid& grid = kFullGrid);
+
+/// Whether the element is a closed convex solid whose faces all run one way round: a cone with
+/// radii not below 0, each end closed or meeting the axis, or a dome on its base cap.
+bool closed_solid(const TElement& e);
 
 /// The vertices one element's geometry sends down in this grid (0 for what draws no surface).
 std::size_t vertex_count(const TElement& e, const Grid& grid);

@@ -28,6 +28,15 @@ constexpr std::int32_t kTile = 8;
 // inner point.
 constexpr double kShrink = 0.1;
 
+// The tile of window coordinate v, clamped to the n tiles.
+std::int32_t tile(double v, std::int32_t n)
+{
+    return static_cast<std::int32_t>(std::clamp(std::floor(v / kTile), 0.0, n - 1.0));
+}
+
+// What inner solid an element has (Shape::inner).
+constexpr std::uint8_t kInnerNone = 0, kInnerCone = 1, kInnerDome = 2;
+
 // Cosine and sine of the full grid's sector angle 3k + 1 (the inner solids take every third column),
 // and of the dome's latitude rows 1 and 9, each from the same angles the grid computes from.
 struct InnerAngles {
@@ -55,63 +64,88 @@ const InnerAngles& inner_angles()
 
 }  // namespace
 
-// A closed convex solid in view coordinates: its points, a point inside, and its faces as triangles.
+namespace {
+
+// The triangles of a closed convex solid's faces, by its points.
+struct Faces {
+    int count = 0;
+    int tri[22][3] = {};
+    constexpr void add(int a, int b, int c)
+    {
+        tri[count][0] = a, tri[count][1] = b, tri[count][2] = c;
+        ++count;
+    }
+};
+
+// An inner solid: two rings of six (points 0 to 5 and 6 to 11) with their sides, the lower ring
+// closed, and the upper one closed too (a cone) or joined to a top (point 12, a dome).
+constexpr Faces inner_faces(bool dome)
+{
+    Faces f;
+    for (int k = 0; k < 6; ++k) {
+        const int n = (k + 1) % 6;
+        f.add(k, n, 6 + n);
+        f.add(k, 6 + n, 6 + k);
+    }
+    for (int k = 1; k + 1 < 6; ++k) f.add(0, k, k + 1);
+    for (int k = 0; k < (dome ? 6 : 4); ++k) {
+        if (dome)
+            f.add(6 + k, 6 + (k + 1) % 6, 12);
+        else
+            f.add(6, 7 + k, 8 + k);
+    }
+    return f;
+}
+
+constexpr Faces kConeFaces = inner_faces(false), kDomeFaces = inner_faces(true);
+
+}  // namespace
+
+// A closed convex solid in view coordinates: its points, a point inside, and its faces.
 struct Occlusion::Solid {
     TVec3d pts[13];
     int n = 0;
     TVec3d inner;
-    int tri[22][3];
-    int faces = 0;
-    void add(int a, int b, int c)
-    {
-        tri[faces][0] = a, tri[faces][1] = b, tri[faces][2] = c;
-        ++faces;
-    }
+    const Faces* faces = nullptr;
     // Whether triangle t faces the eye (at the origin); its outward side is away from the inner point.
     bool faces_eye(int t) const
     {
-        const TVec3d& a = pts[tri[t][0]];
-        const TVec3d normal = cross(pts[tri[t][1]] - a, pts[tri[t][2]] - a);
+        const int* v = faces->tri[t];
+        const TVec3d& a = pts[v[0]];
+        const TVec3d normal = cross(pts[v[1]] - a, pts[v[2]] - a);
         return dot(normal, a - inner) * dot(normal, a) < 0;
     }
 };
 
 namespace {
 
-// Walks the rows of pixel centres a screen triangle covers, edges included: row(y, x_first,
-// x_last, q at x_first, q step per pixel).
+// Walks the rows of pixel centres a convex polygon covers, edges included: row(y, x_first, x_last).
+// Its n corners (at most 8) run counter-clockwise, y up.
 template <typename P, typename Row>
-void scan(P a, P b, P c, std::int32_t w, std::int32_t h, Row row)
+void scan_convex(const P* v, int n, std::int32_t w, std::int32_t h, Row row)
 {
-    double area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-    if (!(std::fabs(area) > 1e-12))
-        return;
-    if (area < 0) {
-        std::swap(b, c);
-        area = -area;
-    }
-    const double qx = ((b.q - a.q) * (c.y - a.y) - (c.q - a.q) * (b.y - a.y)) / area;
-    const double qy = ((c.q - a.q) * (b.x - a.x) - (b.q - a.q) * (c.x - a.x)) / area;
-    const int y0 = static_cast<int>(std::max(0.0, std::ceil(std::min({a.y, b.y, c.y}) - 0.5)));
-    const int y1 = static_cast<int>(std::min(h - 1.0, std::floor(std::max({a.y, b.y, c.y}) - 0.5)));
+    double bottom = INFINITY, top = -INFINITY;
+    for (int k = 0; k < n; ++k) bottom = std::min(bottom, v[k].y), top = std::max(top, v[k].y);
+    const int y0 = static_cast<int>(std::max(0.0, std::ceil(bottom - 0.5)));
+    const int y1 = static_cast<int>(std::min(h - 1.0, std::floor(top - 0.5)));
     // Inside lies to the left of each edge: x <= or >= the edge's x at the row, as it runs up or down.
     struct Edge {
         double x0, y0, slope;  // x = x0 + (y - y0) slope
         int side;              // +1: a right bound, -1: a left bound, 0: level
         bool open;             // a level edge with the inside above or below it as the row lies
     };
-    Edge edges[3];
-    const P* ends[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
-    for (int k = 0; k < 3; ++k) {
-        const P& p = *ends[k][0];
-        const P& q = *ends[k][1];
+    Edge edges[8];
+    for (int k = 0; k < n; ++k) {
+        const P& p = v[k];
+        const P& q = v[(k + 1) % n];
         const double dy = q.y - p.y;
         edges[k] = {p.x, p.y, dy != 0 ? (q.x - p.x) / dy : 0, dy > 0 ? 1 : dy < 0 ? -1 : 0, q.x - p.x > 0};
     }
     for (int y = y0; y <= y1; ++y) {
         const double py = y + 0.5;
         double lo = -1e300, hi = 1e300;
-        for (const Edge& e : edges) {
+        for (int k = 0; k < n; ++k) {
+            const Edge& e = edges[k];
             if (e.side > 0)
                 hi = std::min(hi, e.x0 + (py - e.y0) * e.slope);
             else if (e.side < 0)
@@ -120,17 +154,114 @@ void scan(P a, P b, P c, std::int32_t w, std::int32_t h, Row row)
                 lo = 1e300;
         }
         const double first = std::max(0.0, std::ceil(lo - 0.5)), last = std::min(w - 1.0, std::floor(hi - 0.5));
-        if (first > last)
-            continue;
-        const int x0 = static_cast<int>(first);
-        row(y, x0, static_cast<int>(last), a.q + qx * (x0 + 0.5 - a.x) + qy * (py - a.y), qx);
+        if (first <= last)
+            row(y, static_cast<int>(first), static_cast<int>(last));
     }
+}
+
+// A function linear across the screen, q = q0 + qx x + qy y: the depth of a plane.
+struct Linear {
+    double q0, qx, qy;
+    double at(double x, double y) const { return q0 + qx * x + qy * y; }
+};
+
+// The plane through three screen points with depths, twice the signed area of their triangle in
+// area; false for a triangle of no area.
+template <typename P>
+bool plane_of(const P& a, const P& b, const P& c, Linear& plane, double& area)
+{
+    area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (!(std::fabs(area) > 1e-12))
+        return false;
+    plane.qx = ((b.q - a.q) * (c.y - a.y) - (c.q - a.q) * (b.y - a.y)) / area;
+    plane.qy = ((c.q - a.q) * (b.x - a.x) - (b.q - a.q) * (c.x - a.x)) / area;
+    plane.q0 = a.q - plane.qx * a.x - plane.qy * a.y;
+    return true;
+}
+
+// Walks the rows of pixel centres a screen triangle covers, edges included: row(y, x_first,
+// x_last, q at x_first, q step per pixel).
+template <typename P, typename Row>
+void scan(P a, P b, P c, std::int32_t w, std::int32_t h, Row row)
+{
+    Linear plane{};
+    double area = 0;
+    if (!plane_of(a, b, c, plane, area))
+        return;
+    if (area < 0)
+        std::swap(b, c);
+    const P v[3] = {a, b, c};
+    scan_convex(v, 3, w, h, [&](int y, int x0, int x1) {
+        row(y, x0, x1, a.q + plane.qx * (x0 + 0.5 - a.x) + plane.qy * (y + 0.5 - a.y), plane.qx);
+    });
+}
+
+// The convex hull of n screen points (at most 8), counter-clockwise, y up; returns its corners.
+template <typename P>
+int convex_hull(P* p, int n, P* hull)
+{
+    std::sort(p, p + n, [](const P& a, const P& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto turn = [](const P& o, const P& a, const P& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    int k = 0;
+    for (int i = 0; i < n; ++i) {  // the lower chain
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    for (int i = n - 2, lower = k + 1; i >= 0; --i) {  // the upper chain
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    return k - 1;
 }
 
 }  // namespace
 
-Occlusion::Occlusion(const Scene& scene, const FrameView& frame) : view_(frame.cam), boxes_(scene.size())
+Occlusion::Shape Occlusion::shape_of(const TElement& e)
 {
+    Shape s;
+    s.key = element_key(e);
+    s.cached = true;
+    if (!surface_bound(e, s.centre, s.radius))
+        return s;
+    s.known = true;
+    const AxisRotation rot = axis_rotation(e.p_end - e.p_start);
+    s.len = rot.length;
+    s.across = e.kind == kind_cone ? std::max(std::fabs(e.r1), std::fabs(e.r2)) : std::fabs(e.r1);
+    s.room = s.radius - std::hypot(s.len / 2, s.across);
+    s.reach = length(s.centre);
+    s.start = e.p_start;
+    // The placement turns a row vector: scene c = sum over r of local r times m(r, c).
+    const Placement pl = make_placement(e.p_start, rot.axis, rot.angle);
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r) s.turn[c][r] = pl.m(r, c);
+    }
+    s.r1 = e.r1, s.r2 = e.r2;
+    const bool cone = e.kind == kind_cone && closed_solid(e);
+    const bool dome = e.kind == kind_hemisphere && e.r1 > 0;
+    s.inner = cone ? kInnerCone : dome ? kInnerDome : kInnerNone;
+    return s;
+}
+
+Occlusion::Affine Occlusion::affine(const Shape& s) const
+{
+    // The view's turn after the placement's, and the placement's start in view coordinates.
+    const double v[3][3] = {{view_.xx, view_.xy, view_.xz}, {0, view_.yy, view_.yz}, {view_.zx, view_.zy, view_.zz}};
+    Affine a;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            a.m[r][c] = v[r][0] * s.turn[0][c] + v[r][1] * s.turn[1][c] + v[r][2] * s.turn[2][c];
+    }
+    a.b = view_.apply(s.start);
+    return a;
+}
+
+void Occlusion::update(const Scene& scene, const FrameView& frame)
+{
+    view_ = ViewMatrix(frame.cam);
+    boxes_.assign(scene.size(), Box{});
+    order_.clear();
     const auto device = [&frame](std::int32_t v) {
         return static_cast<std::int32_t>(std::lround(std::clamp(v * frame.pixel_ratio, 0.0, 1e5)));
     };
@@ -149,114 +280,109 @@ Occlusion::Occlusion(const Scene& scene, const FrameView& frame) : view_(frame.c
     // most d (far / n) 2^-24; four steps, then room for the transforms and the buffer's floats.
     slack_ = 1 + 4 * std::ldexp(z_far_ / z_near_, -24) + 2e-5;
     depth_.assign(static_cast<std::size_t>(w_) * h_, 0.0f);
+    tiles_w_ = (w_ + kTile - 1) / kTile;
+    tiles_h_ = (h_ + kTile - 1) / kTile;
+    tile_far_.assign(static_cast<std::size_t>(tiles_w_) * tiles_h_, 0.0f);
 
-    const double near = z_near_ * (1 + 1e-3), far = z_far_ * (1 - 1e-3);
-    std::vector<std::pair<std::size_t, Solid>> inner_solids;
+    // What the geometry gives is worked out once for as long as the geometry stays.
+    shapes_.resize(scene.size());
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const TElement& e = scene[i];
+        if (!shapes_[i].cached || !(shapes_[i].key == element_key(e)))
+            shapes_[i] = shape_of(e);
+    }
+
+    const double near = z_near_ * (1 + 1e-3), far = z_far_ * (1 - 1e-3);
+    const double camera_reach = std::fabs(view_.sx) + std::fabs(view_.sy) + std::fabs(view_.sz);
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        const Shape& s = shapes_[i];
         Box& box = boxes_[i];
-        TVec3d centre;
-        double radius = 0;
-        if (!surface_bound(e, centre, radius))
+        if (!s.known)
             continue;
-        const double d = -view_.apply(centre).z;
-        if (d + radius < z_near_ * (1 - 1e-3) || d - radius > z_far_ * (1 + 1e-3)) {
+        const double d = -view_.apply(s.centre).z;
+        if (d + s.radius < z_near_ * (1 - 1e-3) || d - s.radius > z_far_ * (1 + 1e-3)) {
             box.known = box.clipped = true;
             continue;
         }
-        if (!(d - radius > near))
+        if (!(d - s.radius > near))
             continue;
-
-        const AxisRotation rot = axis_rotation(e.p_end - e.p_start);
-        const double len = rot.length;
-        const double across = e.kind == kind_cone ? std::max(std::fabs(e.r1), std::fabs(e.r2)) : std::fabs(e.r1);
-        const Placement pl = make_placement(e.p_start, rot.axis, rot.angle);
-        auto to_view = [&](const TVec3d& local) { return view_.apply(rotate_point0(local, pl, 1)); };
 
         // The box along the axis, grown by what surface_bound allows for rounding and half a pixel.
-        const double grow = radius - std::hypot(len / 2, across) + 0.5 * (d + radius) / fy_;
-        for (int k = 0; k < 8; ++k) {
-            const double side = across + grow;
-            box.corner[k] = to_view({k & 1 ? side : -side, k & 2 ? side : -side, k & 4 ? len + grow : -grow});
-        }
-        box.centre = to_view({0, 0, len / 2});
-        box.known = true;
+        const Affine a = affine(s);
+        const double grow = s.room + 0.5 * (d + s.radius) / fy_;
+        const double side = s.across + grow;
         box.nearest = INFINITY;
-        for (const TVec3d& c : box.corner) box.nearest = std::min(box.nearest, -c.z);
-
-        // The inner solid: two rings of six and, for a dome, its top, pulled towards a point inside.
-        const bool cone = e.kind == kind_cone && e.r1 >= 0 && e.r2 >= 0 && (e.r1 > 0 || e.r2 > 0) &&
-                          (e.r1 == 0 || e.cap_base) && (e.r2 == 0 || e.cap_top);
-        const bool dome = e.kind == kind_hemisphere && e.r1 > 0;
-        // It must lie inside by more than the single-precision placement can move it.
-        const double reach = std::fabs(view_.sx) + std::fabs(view_.sy) + std::fabs(view_.sz) + length(centre);
-        if (!(cone || dome) || d + radius > far || !(kShrink * std::min(len / 2, across) > 1e-4 * reach))
+        for (int k = 0; k < 8; ++k) {
+            box.corner[k] = a({k & 1 ? side : -side, k & 2 ? side : -side, k & 4 ? s.len + grow : -grow});
+            box.nearest = std::min(box.nearest, -box.corner[k].z);
+        }
+        // A corner may stand out of the sphere towards the eye: a box not wholly beyond the near
+        // plane does not project as one, and is never left out.
+        if (!(box.nearest > z_near_))
             continue;
-        const InnerAngles& t = inner_angles();
-        Solid s;
-        TVec3d inner;
-        if (cone) {
-            for (int k = 0; k < 6; ++k) {
-                s.pts[k] = {e.r1 * t.cos_sector[k], e.r1 * t.sin_sector[k], 0};
-                s.pts[6 + k] = {e.r2 * t.cos_sector[k], e.r2 * t.sin_sector[k], len};
-            }
-            inner = {0, 0, len / 2};
-            s.n = 12;
-        } else {
-            // Rows 1 and 9 of the dome, its height scaled in: above row 1 its inner polygon closes it.
-            for (int k = 0; k < 12; ++k) {
-                const int r = k / 6;
-                s.pts[k] = {e.r1 * t.cos_row[r] * t.cos_sector[k % 6], e.r1 * t.cos_row[r] * t.sin_sector[k % 6],
-                            len * t.sin_row[r]};
-            }
-            s.pts[12] = {0, 0, len};
-            inner = {0, 0, (s.pts[0].z + len) / 2};
-            s.n = 13;
-        }
-        for (int k = 0; k < s.n; ++k) s.pts[k] = to_view(inner + (s.pts[k] - inner) * (1 - kShrink));
-        s.inner = to_view(inner);
-        for (int k = 0; k < 6; ++k) {
-            const int n = (k + 1) % 6;
-            s.add(k, n, 6 + n);
-            s.add(k, 6 + n, 6 + k);
-        }
-        for (int k = 1; k + 1 < 6; ++k) s.add(0, k, k + 1);
-        for (int k = 0; k < (cone ? 4 : 6); ++k) {
-            if (cone)
-                s.add(6, 7 + k, 8 + k);
-            else
-                s.add(6 + k, 6 + (k + 1) % 6, 12);
-        }
-        inner_solids.emplace_back(i, s);
+        box.centre = a({0, 0, s.len / 2});
+        box.known = true;
+
+        // The inner solid must lie inside by more than the single-precision placement can move it.
+        if (s.inner == kInnerNone || d + s.radius > far ||
+            !(kShrink * std::min(s.len / 2, s.across) > 1e-4 * (camera_reach + s.reach)))
+            continue;
+        order_.emplace_back(box.nearest, i);
     }
 
     // Nearest first: an element whose box is already hidden by what lies in front adds nothing,
     // its inner solid lying within the box, and stays hidden whatever comes after.
-    std::sort(inner_solids.begin(), inner_solids.end(),
-              [this](const auto& a, const auto& b) { return boxes_[a.first].nearest < boxes_[b.first].nearest; });
-    for (const auto& [i, s] : inner_solids) {
-        if (open_in(solid_of(boxes_[i]), 1) == 0)
-            boxes_[i].hidden = true;
-        else
-            fill(s);
-    }
-
-    // The farthest inner solid of each tile (0 where a pixel has none).
-    tiles_w_ = (w_ + kTile - 1) / kTile;
-    tiles_h_ = (h_ + kTile - 1) / kTile;
-    tile_far_.assign(static_cast<std::size_t>(tiles_w_) * tiles_h_, INFINITY);
-    for (std::int32_t y = 0; y < h_; ++y) {
-        for (std::int32_t x = 0; x < w_; ++x) {
-            float& tile = tile_far_[static_cast<std::size_t>(y / kTile) * tiles_w_ + x / kTile];
-            tile = std::min(tile, depth_[static_cast<std::size_t>(y) * w_ + x]);
+    std::sort(order_.begin(), order_.end());
+    for (const auto& [nearest, i] : order_) {
+        Box& box = boxes_[i];
+        bool outside = false;
+        if (behind_tiles(box, outside) || outside || open_in(box, 1) == 0) {
+            box.hidden = true;
+            continue;
         }
+        const Solid s = inner_solid(shapes_[i]);
+        fill(s);
+        refresh_tiles(s);
     }
+}
+
+Occlusion::Solid Occlusion::inner_solid(const Shape& shape) const
+{
+    // Two rings of six and, for a dome, its top, pulled towards a point inside.
+    const InnerAngles& t = inner_angles();
+    const double len = shape.len;
+    Solid s;
+    TVec3d inner;
+    if (shape.inner == kInnerCone) {
+        for (int k = 0; k < 6; ++k) {
+            s.pts[k] = {shape.r1 * t.cos_sector[k], shape.r1 * t.sin_sector[k], 0};
+            s.pts[6 + k] = {shape.r2 * t.cos_sector[k], shape.r2 * t.sin_sector[k], len};
+        }
+        inner = {0, 0, len / 2};
+        s.n = 12;
+        s.faces = &kConeFaces;
+    } else {
+        // Rows 1 and 9 of the dome, its height scaled in: above row 1 its inner polygon closes it.
+        for (int k = 0; k < 12; ++k) {
+            const int r = k / 6;
+            const double rho = shape.r1 * t.cos_row[r];
+            s.pts[k] = {rho * t.cos_sector[k % 6], rho * t.sin_sector[k % 6], len * t.sin_row[r]};
+        }
+        s.pts[12] = {0, 0, len};
+        inner = {0, 0, (s.pts[0].z + len) / 2};
+        s.n = 13;
+        s.faces = &kDomeFaces;
+    }
+    const Affine a = affine(shape);
+    for (int k = 0; k < s.n; ++k) s.pts[k] = a(inner + (s.pts[k] - inner) * (1 - kShrink));
+    s.inner = a(inner);
+    return s;
 }
 
 Occlusion::Projected Occlusion::project(const TVec3d& v) const
 {
-    const double d = -v.z;
-    return {w_ / 2.0 + fx_ * v.x / d, h_ / 2.0 + fy_ * v.y / d, 1 / d};
+    const double q = -1 / v.z;
+    return {w_ / 2.0 + fx_ * v.x * q, h_ / 2.0 + fy_ * v.y * q, q};
 }
 
 void Occlusion::fill(const Solid& s)
@@ -264,34 +390,126 @@ void Occlusion::fill(const Solid& s)
     // The nearest surface of a convex solid is made of its faces towards the eye.
     Projected p[13];
     for (int k = 0; k < s.n; ++k) p[k] = project(s.pts[k]);
-    for (int t = 0; t < s.faces; ++t) {
+    for (int t = 0; t < s.faces->count; ++t) {
         if (!s.faces_eye(t))
             continue;
-        scan(p[s.tri[t][0]], p[s.tri[t][1]], p[s.tri[t][2]], w_, h_,
-             [this](int y, int x0, int x1, double q, double qx) {
-                 float* row = depth_.data() + static_cast<std::size_t>(y) * w_;
-                 for (int x = x0; x <= x1; ++x, q += qx) row[x] = std::max(row[x], static_cast<float>(q));
-             });
+        const int* v = s.faces->tri[t];
+        scan(p[v[0]], p[v[1]], p[v[2]], w_, h_, [this](int y, int x0, int x1, double q, double qx) {
+            float* row = depth_.data() + static_cast<std::size_t>(y) * w_;
+            for (int x = x0; x <= x1; ++x, q += qx) row[x] = std::max(row[x], static_cast<float>(q));
+        });
     }
 }
 
-std::int64_t Occlusion::open_in(const Solid& s, std::int64_t limit) const
+void Occlusion::refresh_tiles(const Solid& s)
 {
-    Projected p[13];
-    for (int k = 0; k < s.n; ++k) p[k] = project(s.pts[k]);
+    // Filling only raises depths within the solid's screen rectangle; its tiles take their least again.
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (int k = 0; k < s.n; ++k) {
+        const Projected p = project(s.pts[k]);
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    if (x1 < 0 || y1 < 0 || x0 > w_ || y0 > h_)
+        return;
+    for (std::int32_t ty = tile(y0, tiles_h_); ty <= tile(y1, tiles_h_); ++ty) {
+        for (std::int32_t tx = tile(x0, tiles_w_); tx <= tile(x1, tiles_w_); ++tx) {
+            float least = INFINITY;
+            for (std::int32_t y = ty * kTile; y < std::min(h_, (ty + 1) * kTile); ++y) {
+                const float* row = depth_.data() + static_cast<std::size_t>(y) * w_;
+                for (std::int32_t x = tx * kTile; x < std::min(w_, (tx + 1) * kTile); ++x)
+                    least = std::min(least, row[x]);
+            }
+            tile_far_[static_cast<std::size_t>(ty) * tiles_w_ + tx] = least;
+        }
+    }
+}
+
+std::int64_t Occlusion::open_in(const Box& box, std::int64_t limit) const
+{
+    // Seen from outside, a convex solid shows within the hull of its corners, and where a ray enters
+    // it lies the farthest of the planes of its faces towards the eye: its 1 / distance is the least
+    // of theirs. A face left out makes the least only larger, the box nearer: a face counts only
+    // when it clearly faces the eye.
+    static constexpr int kQuads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    Projected p[8];
+    for (int k = 0; k < 8; ++k) p[k] = project(box.corner[k]);
+    Linear planes[6];
+    int faces = 0;
+    for (const auto& q : kQuads) {
+        const TVec3d& a = box.corner[q[0]];
+        TVec3d normal = cross(box.corner[q[1]] - a, box.corner[q[2]] - a);
+        if (dot(normal, a - box.centre) < 0)
+            normal = normal * -1.0;
+        double area = 0;
+        if (dot(normal, a) < -1e-9 * length(normal) * length(a) &&
+            plane_of(p[q[0]], p[q[1]], p[q[2]], planes[faces], area))
+            ++faces;
+    }
+    if (faces == 0)
+        return limit;
+    Projected corners[8], hull[16];
+    std::copy(std::begin(p), std::end(p), corners);
+    const int n = convex_hull(corners, 8, hull);
+    if (n < 3)
+        return limit;
+
     std::int64_t open = 0;
-    for (int t = 0; t < s.faces && open < limit; ++t) {
-        if (!s.faces_eye(t))
-            continue;
-        scan(p[s.tri[t][0]], p[s.tri[t][1]], p[s.tri[t][2]], w_, h_, [&](int y, int x0, int x1, double q, double qx) {
-            const float* row = depth_.data() + static_cast<std::size_t>(y) * w_;
-            for (int x = x0; x <= x1 && open < limit; ++x, q += qx) {
-                if (!(q * slack_ < row[x]))
+    scan_convex(hull, n, w_, h_, [&](int y, int x0, int x1) {
+        if (open >= limit)
+            return;
+        const double py = y + 0.5;
+        Linear row_planes[6];  // q along the row: q0 + qx x
+        for (int f = 0; f < faces; ++f) row_planes[f] = {planes[f].q0 + planes[f].qy * py, planes[f].qx, 0};
+        const auto q_at = [&](double x) {
+            double q = INFINITY;
+            for (int f = 0; f < faces; ++f) q = std::min(q, row_planes[f].q0 + row_planes[f].qx * x);
+            return q;
+        };
+        const float* row = depth_.data() + static_cast<std::size_t>(y) * w_;
+        const float* tiles = tile_far_.data() + static_cast<std::size_t>(y / kTile) * tiles_w_;
+        for (int x = x0; x <= x1 && open < limit;) {
+            const int end = std::min(x1, (x / kTile + 1) * kTile - 1);
+            // Over a run within one tile the least of the planes is at most the least of each
+            // plane's larger end: behind the tile's farthest inner solid there, behind it throughout.
+            double most = INFINITY;
+            for (int f = 0; f < faces; ++f) {
+                const Linear& l = row_planes[f];
+                most = std::min(most, std::max(l.q0 + l.qx * (x + 0.5), l.q0 + l.qx * (end + 0.5)));
+            }
+            if (most * slack_ < tiles[x / kTile]) {
+                x = end + 1;
+                continue;
+            }
+            for (; x <= end && open < limit; ++x) {
+                if (!(q_at(x + 0.5) * slack_ < row[x]))
                     ++open;
             }
-        });
-    }
+        }
+    });
     return std::min(open, limit);
+}
+
+bool Occlusion::behind_tiles(const Box& box, bool& outside) const
+{
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY, nearest = 0;
+    for (const TVec3d& c : box.corner) {
+        const Projected p = project(c);
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        nearest = std::max(nearest, p.q);
+    }
+    outside = x1 < -1 || y1 < -1 || x0 > w_ + 1 || y0 > h_ + 1;
+    if (outside)
+        return false;
+    for (std::int32_t ty = tile(y0, tiles_h_); ty <= tile(y1, tiles_h_); ++ty) {
+        for (std::int32_t tx = tile(x0, tiles_w_); tx <= tile(x1, tiles_w_); ++tx) {
+            if (!(nearest * slack_ < tile_far_[static_cast<std::size_t>(ty) * tiles_w_ + tx]))
+                return false;
+        }
+    }
+    return true;
 }
 
 std::int64_t Occlusion::open_pixels(std::size_t i, std::int64_t limit) const
@@ -303,44 +521,16 @@ std::int64_t Occlusion::open_pixels(std::size_t i, std::int64_t limit) const
         return limit;
     if (box.clipped || box.hidden)
         return 0;
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY, nearest = 0;
-    for (const TVec3d& c : box.corner) {
-        const Projected p = project(c);
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        nearest = std::max(nearest, p.q);
-    }
-    if (x1 < -1 || y1 < -1 || x0 > w_ + 1 || y0 > h_ + 1)
-        return 0;  // outside the view
-
-    // Behind the farthest inner solid of every tile it touches: hidden without a look at the pixels.
-    const auto tile = [](double v, std::int32_t n) {
-        return static_cast<std::int32_t>(std::clamp(std::floor(v / kTile), 0.0, n - 1.0));
-    };
-    bool hidden = true;
-    for (std::int32_t ty = tile(y0, tiles_h_); hidden && ty <= tile(y1, tiles_h_); ++ty) {
-        for (std::int32_t tx = tile(x0, tiles_w_); hidden && tx <= tile(x1, tiles_w_); ++tx)
-            hidden = nearest * slack_ < tile_far_[static_cast<std::size_t>(ty) * tiles_w_ + tx];
-    }
-    if (hidden)
+    bool outside = false;
+    if (behind_tiles(box, outside) || outside)
         return 0;
-
-    return open_in(solid_of(box), limit);
+    return open_in(box, limit);
 }
 
-Occlusion::Solid Occlusion::solid_of(const Box& box)
+std::size_t Occlusion::bytes() const
 {
-    Solid s;
-    s.n = 8;
-    std::copy(std::begin(box.corner), std::end(box.corner), s.pts);
-    s.inner = box.centre;
-    static constexpr int kQuads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    for (const auto& q : kQuads) {
-        s.add(q[0], q[1], q[2]);
-        s.add(q[0], q[2], q[3]);
-    }
-    return s;
+    return shapes_.capacity() * sizeof(Shape) + boxes_.capacity() * sizeof(Box) +
+           (depth_.capacity() + tile_far_.capacity()) * sizeof(float) + order_.capacity() * sizeof(order_[0]);
 }
 
 }  // namespace core

@@ -158,21 +158,22 @@ void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int3
 }
 
 void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, bool cap_base,
-               double r_base, double r_top, double h, bool cap_top, const Placement& pl)
+               double r_base, double r_top, double h, bool cap_top, const Placement& pl, std::int32_t n_rings,
+               bool clockwise_top)
 {
     draw_grid(gl, points, n_i, n_j, pl, 1.0,
               GridPoints(n_i, n_j, [&](std::int32_t i) { return cone_ring(i, n_i, r_base, r_top, h); }));
     if (cap_base)
-        draw_cap(gl, points, n_i, n_j, r_base, pl, 0);
+        draw_cap(gl, points, n_rings, n_j, r_base, pl, 0);
     if (cap_top) {
         gl.translate(0, 0, static_cast<float>(h));
-        draw_cap(gl, points, n_i, n_j, r_top, pl, h);
+        draw_cap(gl, points, n_rings, n_j, r_top, pl, h, clockwise_top);
         gl.translate(0, 0, -static_cast<float>(h));
     }
 }
 
 void draw_cap(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, double r,
-              const Placement& pl, double z_off)
+              const Placement& pl, double z_off, bool clockwise)
 {
     const TVec3d c = rotate_point0({0, 0, z_off}, pl, 1);
     const TVec3d u = normalised(rotate_norm0({0, 0, z_off > 0 ? 1.0 : -1.0}, pl, 1));
@@ -182,14 +183,13 @@ void draw_cap(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i
     for (std::int32_t i = 0; i < n_i; ++i) {
         for (std::int32_t j = 0; j < n_j; ++j) {
             const TVec3d& d = D(i, j);
-            gl.begin(Primitive::Quads);
-            gl.normal(0, 0, 1);
-            vertex(gl, d);
             if (i > 0)
                 points.push_back({rotate_point0({d.x, d.y, d.z + z_off}, pl, 1), u, c});
-            vertex(gl, D(i + 1, j));
-            vertex(gl, D(i + 1, j + 1));
-            vertex(gl, D(i, j + 1));
+            // Counter-clockwise seen from +z, or the other way round.
+            const TVec3d corners[4] = {d, D(i + 1, j), D(i + 1, j + 1), D(i, j + 1)};
+            gl.begin(Primitive::Quads);
+            gl.normal(0, 0, 1);
+            for (int k = 0; k < 4; ++k) vertex(gl, corners[clockwise ? 3 - k : k]);
             gl.end();
         }
     }

@@ -33,12 +33,15 @@ TVec3d disk_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t
 void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,
                      bool cap_base, double r, double h, const Placement& pl);
 
-/// A truncated cone of height h from radius r_base to r_top, with optional caps.
+/// A truncated cone of height h from radius r_base to r_top in n_i rows, with optional caps in n_rings
+/// rings. Every face runs clockwise seen from outside but the top cap, unless clockwise_top.
 void draw_cone(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, bool cap_base,
-               double r_base, double r_top, double h, bool cap_top, const Placement& pl);
+               double r_base, double r_top, double h, bool cap_top, const Placement& pl, std::int32_t n_rings,
+               bool clockwise_top);
 
-/// A flat disc of radius r in the local plane z = z_off, drawn at z = 0 (the caller lifts it).
+/// A flat disc of radius r in the local plane z = z_off, drawn at z = 0 (the caller lifts it), its
+/// faces counter-clockwise seen from +z, or clockwise.
 void draw_cap(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j, double r,
-              const Placement& pl, double z_off);
+              const Placement& pl, double z_off, bool clockwise = false);
 
 }  // namespace core

@@ -113,6 +113,11 @@ bool begin_frame(const core::FrameView& frame, bool keep_ids)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (keep_ids ? GL_STENCIL_BUFFER_BIT : 0));
     if (!set_view(frame))
         return false;
+    // Nothing outside the viewport: a software rasteriser may leave fragments of huge triangles
+    // beyond it, which a partial frame, clipped to the view, would not paint again.
+    const core::Viewport device = device_viewport(frame.vp, frame.pixel_ratio);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(device.vp_x, device.vp_y, device.vp_w, device.vp_h);
 
     glDepthFunc(GL_LESS);
     if (keep_ids) {
@@ -136,9 +141,10 @@ void draw_afresh(const core::FrameView& frame, bool keep_ids)
     glPushMatrix();
     glCallList(core::kSceneList);
     glPopMatrix();
+    glDisable(GL_SCISSOR_TEST);
 }
 
-void draw_elements(const core::FrameView& frame, const core::Scene& scene, const std::vector<unsigned>& lists)
+void draw_elements(const core::FrameView& frame, const core::Scene& scene, const std::vector<ElementCall>& calls)
 {
     if (!begin_frame(frame, true))
         return;
@@ -146,14 +152,29 @@ void draw_elements(const core::FrameView& frame, const core::Scene& scene, const
     GlSink sink(frame.pixel_ratio);
     glPushMatrix();
     core::draw_axes(sink, scene.bounds);
-    for (std::size_t i = 0; i < scene.size() && i < lists.size(); ++i) {
-        if (lists[i] == 0)
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    bool culling = false;
+    for (std::size_t i = 0; i < scene.size() && i < calls.size(); ++i) {
+        const ElementCall& call = calls[i];
+        if (call.list == 0)
             continue;
+        if (call.cull != culling) {
+            culling = call.cull;
+            if (culling)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+        }
         sink.element_id(core::frame_id(i));
         core::emit_colour(sink, core::draw_colour(scene[i]));
-        glCallList(lists[i]);
+        glCallList(call.list);
     }
+    // A still frame culls nothing.
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     glPopMatrix();
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void redraw_elements(const core::FrameView& frame, const core::Scene& scene, const core::RedrawPlan& plan)

@@ -26,10 +26,17 @@ core::Viewport device_viewport(const core::Viewport& vp, double pixel_ratio);
 /// redraw_elements can paint elements again later.
 void draw_afresh(const core::FrameView& frame, bool keep_ids = true);
 
+/// What a frame drawn element by element calls for one element: its own list or a lighter form of
+/// it (0: the element is left out), and whether the faces turned away from the eye are culled (a
+/// closed solid whose faces all run clockwise seen from outside).
+struct ElementCall {
+    unsigned list = 0;
+    bool cull = false;
+};
+
 /// A frame drawn afresh as draw_afresh draws it, but element by element past list 1: the axes, then
-/// each element i with its id and colour and a call of lists[i] (its own list, or a lighter form of
-/// it); an element whose entry is 0 is left out.
-void draw_elements(const core::FrameView& frame, const core::Scene& scene, const std::vector<unsigned>& lists);
+/// each element i with its id and colour and the call calls[i] says.
+void draw_elements(const core::FrameView& frame, const core::Scene& scene, const std::vector<ElementCall>& calls);
 
 /// Paints the plan's elements again in their present colours over the frame the bound framebuffer
 /// keeps from draw_afresh, in the same view; ids and depths stay (how, at the top of gl_view.cpp).

@@ -4,6 +4,7 @@
 #include "gl/gl_sink.h"
 #include "gl/gl_view.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace gl {
@@ -20,6 +21,15 @@ bool only_camera_moved(const core::FrameView& before, const core::FrameView& now
 
 }  // namespace
 
+void Renderer::delete_forms(GlSink& sink, Forms& f)
+{
+    for (unsigned& list : f.list) {
+        if (list != 0)
+            sink.delete_list(list);
+        list = 0;
+    }
+}
+
 void Renderer::initialize(core::Scene& scene, double pixel_ratio)
 {
     forget();
@@ -34,16 +44,16 @@ void Renderer::compile(core::Scene& scene, double pixel_ratio)
     core::build_scene(sink, scene);
     compiled_ratio_ = pixel_ratio;
 
-    // A lighter form is kept only while its element is in the scene with the same geometry.
+    // The lighter forms are kept only while their element is in the scene with the same geometry.
     std::unordered_set<const core::TElement*> present;
     for (const auto& e : scene) present.insert(&e);
-    for (auto it = light_.begin(); it != light_.end();) {
+    for (auto it = forms_.begin(); it != forms_.end();) {
         if (present.count(it->first) && core::element_key(*it->first) == it->second.key) {
             ++it;
             continue;
         }
-        sink.delete_list(it->second.list);
-        it = light_.erase(it);
+        delete_forms(sink, it->second);
+        it = forms_.erase(it);
     }
 }
 
@@ -87,22 +97,32 @@ const core::RedrawPlan& Renderer::paint_still(core::Scene& scene, const core::Fr
 
 bool Renderer::draw_moving(core::Scene& scene, const core::FrameView& frame, const core::MotionBudget& budget)
 {
-    motion_ = core::plan_motion(scene, frame, budget);
-    if (!motion_.lighter)
+    const core::MotionPlan& plan = motion_.plan(scene, frame, budget);
+    if (!plan.lighter)
         return false;
-    std::vector<unsigned> lists(scene.size(), 0);
+    ++moving_frames_;
+    std::vector<ElementCall> calls(scene.size());
+    double compiled = 0;
+    bool exact = true;
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const core::TElement& e = scene[i];
-        switch (motion_.detail[i]) {
-            case core::Detail::hidden: break;
-            case core::Detail::light: lists[i] = light_list(e); break;
-            case core::Detail::full: lists[i] = e.cache.list; break;
-        }
+        const core::Detail d = plan.detail[i];
+        if (d == core::Detail::hidden)
+            continue;
+        // A form not compiled yet, past this frame's compilations, is drawn full this time. The
+        // faces a closed solid turns away lie behind its others: a lighter form leaves them out.
+        ElementCall& call = calls[i];
+        call.list = d == core::Detail::full ? 0 : form_list(e, d, compiled);
+        call.cull = call.list != 0 && core::closed_solid(e);
+        exact = exact && call.list == 0;
+        if (call.list == 0)
+            call.list = e.cache.list;
     }
-    draw_elements(frame, scene, lists);
+    draw_elements(frame, scene, calls);
+    drop_unused_forms();
     last_frame_ = {};
     // Leaving out what cannot show keeps the frame exact, ids and depths too; a lighter form does not.
-    exact_ = motion_.light == 0;
+    exact_ = exact;
     if (exact_)
         planner_.drawn(scene, frame, keeps_ids());
     else
@@ -110,22 +130,67 @@ bool Renderer::draw_moving(core::Scene& scene, const core::FrameView& frame, con
     return true;
 }
 
-unsigned Renderer::light_list(const core::TElement& e)
+namespace {
+
+// The vertices a moving frame may compile into new forms: about 50 ms of compilation on a software
+// renderer, so that the first frames of a motion stay near the pace of those after.
+constexpr double kCompileVertices = 1e5;
+
+// Moving frames a form is kept for after the last that drew it.
+constexpr std::uint64_t kKeepFrames = 50;
+
+int form_index(core::Detail d)
 {
-    LightList& l = light_[&e];
+    return d == core::Detail::coarse ? 0 : d == core::Detail::light ? 1 : 2;
+}
+
+}  // namespace
+
+unsigned Renderer::form_list(const core::TElement& e, core::Detail d, double& compiled)
+{
+    Forms& f = forms_[&e];
     const core::ElementKey key = core::element_key(e);
     GlSink sink(compiled_ratio_);
-    if (l.list != 0 && l.key == key)
-        return l.list;
-    if (l.list == 0)
-        l.list = sink.gen_list();
+    if (!(f.key == key)) {
+        delete_forms(sink, f);
+        f.key = key;
+    }
+    f.used = moving_frames_;
+    unsigned& list = f.list[form_index(d)];
+    if (list != 0)
+        return list;
+    const core::Grid& grid = core::detail_grid(d);
+    if (compiled > 0 && compiled + static_cast<double>(core::vertex_count(e, grid)) > kCompileVertices)
+        return 0;
+    compiled += static_cast<double>(core::vertex_count(e, grid));
+    list = sink.gen_list();
     // The element's surface points stay those of its full form: picks never see this one.
     std::vector<core::TSurfacePoint> unused;
-    sink.new_list(l.list);
-    core::emit_element(sink, e, unused, core::kLightGrid);
+    sink.new_list(list);
+    core::emit_element(sink, e, unused, grid);
     sink.end_list();
-    l.key = key;
-    return l.list;
+    return list;
+}
+
+void Renderer::drop_unused_forms()
+{
+    GlSink sink(compiled_ratio_);
+    for (auto it = forms_.begin(); it != forms_.end();) {
+        if (it->second.used + kKeepFrames >= moving_frames_) {
+            ++it;
+            continue;
+        }
+        delete_forms(sink, it->second);
+        it = forms_.erase(it);
+    }
+}
+
+std::size_t Renderer::light_lists() const
+{
+    std::size_t n = 0;
+    for (const auto& [element, f] : forms_)
+        n += std::count_if(std::begin(f.list), std::end(f.list), [](unsigned l) { return l != 0; });
+    return n;
 }
 
 void Renderer::paint_full(const core::FrameView& frame, bool keep_ids) const
@@ -137,8 +202,8 @@ void Renderer::release(core::Scene& scene)
 {
     GlSink sink(compiled_ratio_);
     core::release_lists(sink, scene);
-    for (const auto& [element, l] : light_) sink.delete_list(l.list);
-    light_.clear();
+    for (auto& [element, f] : forms_) delete_forms(sink, f);
+    forms_.clear();
     sink.delete_list(core::kSceneList);
     forget();
 }

@@ -8,13 +8,16 @@
 #include "core/redraw.h"
 #include "core/scene.h"
 
+#include <cstdint>
 #include <unordered_map>
 
 namespace gl {
 
+class GlSink;
+
 /// Owns what one context holds for a scene: display list 1 and the element lists, the lighter
-/// forms drawn while the view moves, the pixel ratio list 1 was compiled for, and the redraw
-/// planner that knows what the framebuffer keeps.
+/// forms drawn while the view moves and their planner, the pixel ratio list 1 was compiled for,
+/// and the redraw planner that knows what the framebuffer keeps.
 class Renderer {
 public:
     /// In a new context: fixed lighting and material, list 1 reserved, the scene compiled for
@@ -60,30 +63,40 @@ public:
     bool exact() const { return exact_; }
 
     /// The plan of the last moving frame (lighter false when it was drawn as a still one).
-    const core::MotionPlan& last_motion() const { return motion_; }
+    const core::MotionPlan& last_motion() const { return motion_.plan_of_last(); }
 
-    /// The lighter element forms compiled so far (each one display list).
-    std::size_t light_lists() const { return light_.size(); }
+    /// The lighter element forms kept (each one display list).
+    std::size_t light_lists() const;
+
+    /// Bytes the moving frames' planning keeps between frames (the lists not counted).
+    std::size_t planning_bytes() const { return motion_.bytes(); }
 
     /// The device pixel ratio list 1 was last compiled for.
     double compiled_ratio() const { return compiled_ratio_; }
 
 private:
-    struct LightList {
-        unsigned list = 0;
-        core::ElementKey key;  ///< the geometry it was compiled from
+    // The lighter forms of one element, each a display list (0: not compiled).
+    struct Forms {
+        core::ElementKey key;    ///< the geometry they were compiled from
+        unsigned list[3] = {};   ///< coarse, light, plain caps
+        std::uint64_t used = 0;  ///< the moving frame that last drew one of them
     };
     // A still frame: afresh, or the recoloured elements over the kept one.
     const core::RedrawPlan& paint_still(core::Scene& scene, const core::FrameView& frame);
     // The frame planned for a moving view, when it is to be drawn element by element.
     bool draw_moving(core::Scene& scene, const core::FrameView& frame, const core::MotionBudget& budget);
-    // The lighter form's list of e, compiled on first need.
-    unsigned light_list(const core::TElement& e);
+    // The list of e's form d, compiled on first need while this frame's compilations stay within
+    // their budget (compiled counts their vertices); 0 when it is not there.
+    unsigned form_list(const core::TElement& e, core::Detail d, double& compiled);
+    static void delete_forms(GlSink& sink, Forms& f);
+    // Deletes the lists of the forms no moving frame drew for a while.
+    void drop_unused_forms();
 
     core::RedrawPlanner planner_;
     core::RedrawPlan last_frame_;
-    core::MotionPlan motion_;
-    std::unordered_map<const core::TElement*, LightList> light_;
+    core::MotionPlanner motion_;
+    std::unordered_map<const core::TElement*, Forms> forms_;
+    std::uint64_t moving_frames_ = 0;
     core::FrameView shown_view_;
     bool shown_ = false;
     bool exact_ = true;

@@ -99,7 +99,7 @@ TEST(Tessellation, SurfacePointCountsFollowTheCaps)
         if (c.hemisphere)
             draw_hemisphere(d.gl, d.points, n, n, c.cap_base, 20, 10, upright({}));
         else
-            draw_cone(d.gl, d.points, n, n, c.cap_base, 20, 10, 10, c.cap_top, upright({}));
+            draw_cone(d.gl, d.points, n, n, c.cap_base, 20, 10, 10, c.cap_top, upright({}), n, false);
         EXPECT_EQ(d.points.size(), c.points);
     }
 }
@@ -146,7 +146,7 @@ TEST(Tessellation, ConeRecordsSideThenBaseCapThenTopCapAlongItsAxis)
     const TVec3d S{1, 2, 3}, v{3, -4, 12}, dir{3.0 / 13, -4.0 / 13, 12.0 / 13};
     const AxisRotation rot = axis_rotation(v);
     Drawn d;
-    draw_cone(d.gl, d.points, n, n, true, 5, 3, rot.length, true, make_placement(S, rot.axis, rot.angle));
+    draw_cone(d.gl, d.points, n, n, true, 5, 3, rot.length, true, make_placement(S, rot.axis, rot.angle), n, false);
     ASSERT_EQ(d.points.size(), 938u);
 
     for (int k = 0; k < 324; ++k) EXPECT_EQ(d.points[k].base, d.points[k].pos) << k;
@@ -254,7 +254,7 @@ TEST(Tessellation, EveryGridVertexIsDrawnToTheBitAsItsPointFunctionGivesIt)
         if (c.hemisphere)
             draw_hemisphere(d.gl, d.points, c.rows, c.sectors, true, r, h, upright({}));
         else
-            draw_cone(d.gl, d.points, c.rows, c.sectors, true, r, r_top, h, true, upright({}));
+            draw_cone(d.gl, d.points, c.rows, c.sectors, true, r, r_top, h, true, upright({}), n, false);
         const auto prims = rec::primitives(d.gl.immediate);
         ASSERT_GE(prims.size(), c.first + static_cast<std::size_t>(c.rows * c.sectors));
         for (int i = 0; i < c.rows; ++i)
@@ -289,7 +289,7 @@ TEST(Tessellation, ConeStreamIsSideThenBaseCapThenLiftedTopCap)
 {
     const double h = 12.5;
     Drawn d;
-    draw_cone(d.gl, d.points, n, n, true, 5, 3, h, true, upright({}));
+    draw_cone(d.gl, d.points, n, n, true, 5, 3, h, true, upright({}), n, false);
     const rec::Stream& s = d.gl.immediate;
     EXPECT_EQ(s.front().op, Op::Begin);
     EXPECT_EQ(rec::count(s, Op::Colour), 0u) << "a shape is drawn in the colour set before it";
@@ -327,7 +327,7 @@ TEST(Tessellation, ConeStreamIsSideThenBaseCapThenLiftedTopCap)
 TEST(Tessellation, CylinderSideNormalsAreHorizontalAndOutward)
 {
     Drawn d;
-    draw_cone(d.gl, d.points, n, n, false, 4, 4, 10, false, upright({}));
+    draw_cone(d.gl, d.points, n, n, false, 4, 4, 10, false, upright({}), n, false);
     for (const TSurfacePoint& p : d.points) {
         EXPECT_NEAR(p.normal.z, 0, 1e-7);
         EXPECT_NEAR(length(p.normal), 1, 1e-12);
@@ -364,7 +364,7 @@ TEST(Tessellation, DomeNormalsFollowTheScaledSurfaceEvenAtThePole)
 TEST(Tessellation, ConeWithPointedTopKeepsFiniteOutwardNormals)
 {
     Drawn d;
-    draw_cone(d.gl, d.points, n, n, true, 6, 0, 9, true, upright({}));
+    draw_cone(d.gl, d.points, n, n, true, 6, 0, 9, true, upright({}), n, false);
     ASSERT_EQ(d.points.size(), 938u);
     EXPECT_TRUE(rec::all_finite(d.points));
     for (int k = 0; k < 324; ++k) {
@@ -405,7 +405,7 @@ TEST(Tessellation, DegenerateConesStayFinite)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Drawn d;
-        draw_cone(d.gl, d.points, n, n, true, c.r_base, c.r_top, c.h, true, upright({1, 1, 1}));
+        draw_cone(d.gl, d.points, n, n, true, c.r_base, c.r_top, c.h, true, upright({1, 1, 1}), n, false);
         // The recorder itself fails the test on a non-finite argument in the stream.
         EXPECT_EQ(d.points.size(), 938u);
         EXPECT_TRUE(rec::all_finite(d.points));

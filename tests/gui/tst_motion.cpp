@@ -37,6 +37,19 @@ protected:
         ASSERT_TRUE(settled());
     }
 
+    /// Puts scene, centred, in the place of the window's, with the camera at its start distance.
+    void show_scene(core::Scene&& scene)
+    {
+        quiet();
+        w().DC->with_context([this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
+        w().camera = core::Camera{};
+        w().camera.shift_z = core::centre_scene(scene);
+        w().elements = std::move(scene);
+        w().FormResize();
+        w().build_scene();
+        ASSERT_TRUE(settled());
+    }
+
     /// Waits until the frame on the surface is the still one and nothing is pending.
     bool settled(int timeout_ms = 60000)
     {
@@ -286,4 +299,105 @@ TEST_F(Motion, PicksWhileALighterFrameShowsUseTheExactGeometry)
     if (still_picks[2] >= 0) {
         EXPECT_TRUE(w().elements[static_cast<std::size_t>(still_picks[2])].active);
     }
+}
+
+TEST_F(Motion, LighterFormsLeaveOutOnlyTheFacesAClosedSolidHides)
+{
+    // Cones open at one end or both, turned inside out by negative radii, closed or ending in a
+    // point, and domes with and without their base, each large on the screen. Their lighter forms
+    // have the outline of the full ones: looking into an open end must show the inside, and no
+    // face towards the eye may go.
+    struct Shape {
+        std::int32_t kind;
+        double r1, r2;
+        bool base, top;
+    };
+    const Shape shapes[] = {{core::kind_cone, 6, 6, false, false},      {core::kind_cone, 6, 4, true, false},
+                            {core::kind_cone, 4, 6, false, true},       {core::kind_cone, -6, -4, true, true},
+                            {core::kind_cone, 6, 3, true, true},        {core::kind_cone, 6, 0, true, false},
+                            {core::kind_hemisphere, 6, 0, true, false}, {core::kind_hemisphere, 6, 0, false, false}};
+    core::Scene scene;
+    double along = 0;
+    for (const Shape& s : shapes) {
+        core::TElement& e = scene.add(support::element(s.kind, {along, 0, 0}, {along, 0, 10}, s.r1, s.r2));
+        e.cap_base = s.base, e.cap_top = s.top;
+        along += 16;
+    }
+    show_scene(std::move(scene));
+    w().camera.shift_z *= 0.6f;
+
+    const core::MotionBudget lightest{.vertices = 0};
+    std::size_t light = 0;
+    for (const auto& [ax, ay] : {std::pair{0.f, 0.f},
+                                 {180.f, 0.f},
+                                 {90.f, 0.f},
+                                 {-90.f, 0.f},
+                                 {45.f, 30.f},
+                                 {135.f, -60.f},
+                                 {-30.f, 150.f},
+                                 {-120.f, 200.f}}) {
+        core::Camera cam = w().camera;
+        cam.angle_x = ax, cam.angle_y = ay;
+        SCOPED_TRACE(testing::Message() << "camera turned " << ax << " " << ay);
+        core::MotionPlan plan;
+        const QImage moving = draw(view_at(cam), &lightest, &plan);
+        const QImage still = draw(view_at(cam), nullptr);
+        light += plan.light;
+        int outline = 0;
+        for (int y = 0; y < still.height(); ++y) {
+            for (int x = 0; x < still.width(); ++x)
+                outline += is_black(moving.pixel(x, y)) != is_black(still.pixel(x, y));
+        }
+        EXPECT_LE(outline, 4) << "pixels covered in one frame and not in the other";
+    }
+    EXPECT_GT(light, 0u) << "no element was drawn lighter";
+}
+
+TEST_F(Motion, WhatIsLeftOutFollowsTheScene)
+{
+    // What the planner keeps of each element must go with the element: after elements are deleted
+    // and another one changes, every frame that leaves elements out is still exact.
+    show_grown(1000);
+    const core::MotionBudget cull_only{.vertices = 0, .lighter_forms = false};
+    const std::vector<core::Camera> cams = cameras(w().camera, 3, 0);
+    for (const core::Camera& cam : cams) draw(view_at(cam), &cull_only);
+
+    auto& elements = w().elements.elements;
+    w().DC->with_context([&](gl::GlSink& sink) {
+        for (auto it = elements.begin(); it != elements.begin() + 40; ++it) sink.delete_list((*it)->cache.list);
+    });
+    elements.erase(elements.begin(), elements.begin() + 40);
+    elements[100]->r1 *= 3;
+    w().build_scene();
+    for (const core::Camera& cam : cams) {
+        SCOPED_TRACE(testing::Message() << "camera " << cam.angle_x << " " << cam.angle_y);
+        core::MotionPlan plan;
+        const QImage moving = draw(view_at(cam), &cull_only, &plan);
+        EXPECT_GT(plan.hidden, 0u);
+        const PictureDifference d = difference(moving, draw(view_at(cam), nullptr));
+        EXPECT_EQ(d.pixels, 0) << "the first differing pixel at " << d.first.x() << ", " << d.first.y();
+    }
+}
+
+TEST_F(Motion, LighterFormsNoFrameDrawsAreLetGo)
+{
+    show_grown(1000);
+    const core::MotionBudget budget;
+    draw(view_at(w().camera), &budget);
+    std::size_t kept = 0;
+    w().DC->with_context([&](gl::GlSink&) { kept = renderer_.light_lists(); });
+    ASSERT_GT(kept, 0u);
+    // The view panned far off the scene: its frames draw nothing, and the forms go after a while.
+    core::Camera away = w().camera;
+    away.shift_x = 1e4f;
+    int frames = 0;
+    while (kept > 0 && frames < 200) {
+        ++frames;
+        w().DC->with_context([&](gl::GlSink&) {
+            renderer_.paint_moving(w().elements, view_at(away), budget);
+            kept = renderer_.light_lists();
+        });
+    }
+    EXPECT_EQ(kept, 0u) << "after " << frames << " frames that drew none of them";
+    EXPECT_GT(frames, 10) << "forms went at once: the next turn would compile them all again";
 }

@@ -3,6 +3,7 @@
 // is one more such block. The blocks' order and weights fix what a seed draws: add new kinds at the
 // end of this file, so that the old kinds keep their share of the stream.
 #include "action.h"
+#include "checks.h"
 #include "driver.h"
 
 #include "core/checked.h"
@@ -899,6 +900,112 @@ struct OpenScene final : Step {
     }
 };
 const bool open_scene = add_kind<OpenScene>("open", 1, [](Draw&) { return OpenScene{}; });
+
+}  // namespace
+
+// ---- large scenes in motion --------------------------------------------------------------------
+
+namespace {
+
+// The view turned by a held step key, a right drag or the spin's ticks, each step drawn before the
+// next as the moving view draws it, then left alone: once it stops, the still frame must follow by itself
+// and be what a full redraw draws. Now and then the turn runs on a scene of a few hundred elements,
+// whose moving frames are lighter, put in the window's place for the action alone: its own scene
+// and camera come back afterwards, so that the rest of the run stays as quick.
+struct MotionAndRest final : Step {
+    enum Motion { HeldKey, RightDrag, Spin };
+    bool large = false;
+    Motion motion = HeldKey;
+    int steps = 1;
+    int key = Qt::Key_PageUp;
+    QPoint step_by;
+    std::string describe() const override
+    {
+        std::ostringstream o;
+        switch (motion) {
+            case HeldKey: o << key_info(key).name << " held for " << steps << " repeats"; break;
+            case RightDrag:
+                o << "right drag in " << steps << " moves of (" << step_by.x() << ", " << step_by.y() << ")";
+                break;
+            case Spin: o << steps << " spin ticks"; break;
+        }
+        o << (large ? " on a large scene" : "") << ", then rest";
+        return o.str();
+    }
+    bool repaints_in_part() const override { return true; }
+    void apply(Driver& u) const override
+    {
+        Tdemo_gl& w = u.w();
+        const core::Camera own_camera = w.camera;
+        float distance = 0;
+        core::Scene* swapped = large ? &u.large_scene(distance) : nullptr;
+        if (swapped) {
+            std::swap(w.elements, *swapped);
+            w.camera = core::Camera{};
+            w.camera.shift_z = distance;
+            w.FormResize();
+            w.build_scene();
+        }
+        w.request_repaint();
+        QCoreApplication::processEvents();
+
+        // Each step painted before the next, as the view's own repaints come.
+        int lighter = 0;
+        QObject watch;
+        QObject::connect(w.DC, &ViewSurface::frame_drawn, &watch, [&] { lighter += w.DC->exact() ? 0 : 1; });
+        const QPoint centre = w.DC->rect().center();
+        switch (motion) {
+            case HeldKey:
+                u.send_key(QEvent::KeyPress, key, false);
+                QCoreApplication::processEvents();
+                for (int i = 1; i < steps; ++i) {
+                    u.guarded("Timer_dopTimer", [&w] { w.Timer_dopTimer(); });
+                    QCoreApplication::processEvents();
+                }
+                u.send_key(QEvent::KeyRelease, key, false);
+                break;
+            case RightDrag:
+                u.send_mouse(w.DC, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, centre);
+                for (int i = 1; i <= steps; ++i) {
+                    u.send_mouse(w.DC, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, centre + step_by * i);
+                    QCoreApplication::processEvents();
+                }
+                u.send_mouse(w.DC, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, centre + step_by * steps);
+                break;
+            case Spin:
+                for (int i = 0; i < steps; ++i) {
+                    u.guarded("TimerTimer", [&w] { w.TimerTimer(); });
+                    QCoreApplication::processEvents();
+                }
+                break;
+        }
+
+        // At rest: the still frame within the settling time and the time to draw it, asked for by nothing.
+        QCoreApplication::processEvents();
+        if (!gui_test::wait_until([&w] { return w.DC->exact(); }, 10 * ViewSurface::kSettleMs))
+            u.problem("no still frame followed " + std::to_string(lighter) + " lighter frames");
+        else
+            frame_matches_full_redraw(u);
+        if (swapped) {
+            std::swap(w.elements, *swapped);
+            w.camera = own_camera;
+            w.FormResize();
+            w.build_scene();
+            w.request_repaint();
+            QCoreApplication::processEvents();
+            u.note(describe() + " (" + std::to_string(lighter) + " lighter frames)");
+        }
+    }
+};
+const bool motion_and_rest = add_kind<MotionAndRest>("motion, then rest", 1, [](Draw& d) {
+    MotionAndRest a;
+    a.large = d.chance(4);
+    a.motion = static_cast<MotionAndRest::Motion>(d.in(0, 2));
+    a.steps = d.in(2, 5);
+    a.key = d.chance(2) ? Qt::Key_PageUp : Qt::Key_PageDown;
+    a.step_by = QPoint(d.in(-30, 30), d.in(-20, 20));
+    return a;
+});
 
 }  // namespace
 

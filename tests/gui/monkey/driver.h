@@ -95,6 +95,10 @@ public:
     Journal journal;
     /// A folder of the run's own for the scenes it saves and opens.
     QString scene_folder();
+    /// A scene of a few hundred elements grown from the default one, kept for the whole run so that
+    /// its lists, compiled in the window's context when first shown, are compiled once; distance:
+    /// the camera distance it is seen from.
+    core::Scene& large_scene(float& distance);
 
     void count_overflow() { ++overflows_; }
     int overflows() const { return overflows_; }
@@ -109,6 +113,8 @@ private:
     std::string applied_;
     int overflows_ = 0;
     std::unique_ptr<QTemporaryDir> scenes_;
+    std::unique_ptr<core::Scene> large_;
+    float large_distance_ = 0;
 };
 
 /// A string in double quotes.

@@ -8,6 +8,7 @@
 #include "core/checked.h"
 #include "gui/application.h"
 #include "gui/platform/spin_edit.h"
+#include "scene_builder.h"
 
 #include <GL/gl.h>
 
@@ -213,6 +214,16 @@ QString Driver::scene_folder()
     if (!scenes_)
         scenes_ = std::make_unique<QTemporaryDir>();
     return scenes_->path();
+}
+
+core::Scene& Driver::large_scene(float& distance)
+{
+    if (!large_) {
+        large_ = std::make_unique<core::Scene>();
+        large_distance_ = support::grown_scene(*large_, 240, 18);
+    }
+    distance = large_distance_;
+    return *large_;
 }
 
 std::vector<QString> Driver::take_reports()
