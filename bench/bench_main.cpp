@@ -192,7 +192,7 @@ void BM_ClickToFrame(benchmark::State& state)
     state.counters["partial_frames"] = benchmark::Counter(partial, benchmark::Counter::kAvgIterations);
     state.counters["painted"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ClickToFrame)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickToFrame)->Arg(13)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The search alone, without the recompilation.
 void BM_Pick(benchmark::State& state)
