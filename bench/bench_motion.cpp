@@ -213,6 +213,12 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     state.counters["plan_bytes"] = static_cast<double>(g.renderer.planning_bytes()) * per;
     state.counters["mesh_bytes"] = meshes * per;
 }
-BENCHMARK(BM_CompileToFirstFrame)->Arg(13)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileToFirstFrame)
+    ->Arg(13)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
