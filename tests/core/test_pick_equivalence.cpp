@@ -4,6 +4,7 @@
 #include "core/picking.h"
 #include "core/projection.h"
 #include "plain_pick.h"
+#include "rounds.h"
 #include "scene_builder.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
     const Viewport views[] = {{0, 30, 446, 315}, {0, 30, 900, 600}, {0, 30, 120, 40}};
     std::mt19937 rng(20261215);
     int clicks = 0, hits = 0;
-    for (int round = 0; round < 25; ++round) {
+    const int rounds = support::rounds(25);
+    for (int round = 0; round < rounds; ++round) {
         Scene scene;
         const float distance = support::grown_scene(scene, 13 + rng() % 120, rng());
         for (int cam_no = 0; cam_no < 8; ++cam_no) {
@@ -41,6 +43,6 @@ TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
             }
         }
     }
-    EXPECT_GE(clicks, 10000);
+    EXPECT_GE(clicks, 400 * rounds);
     EXPECT_GT(hits, clicks / 4);  // the comparison is about choices, so most clicks must choose something
 }

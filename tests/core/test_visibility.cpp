@@ -7,6 +7,7 @@
 #include "core/tessellation.h"
 #include "core/visibility.h"
 #include "plain_pick.h"
+#include "rounds.h"
 #include "scene_builder.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +226,8 @@ TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhe
     const Viewport views[] = {{0, 30, 446, 315}, {0, 30, 900, 600}, {0, 30, 120, 40}};
     std::mt19937 rng(7715);
     int kept = 0, mended = 0;
-    for (int round = 0; round < 12; ++round) {
+    const int rounds = support::rounds(12);
+    for (int round = 0; round < rounds; ++round) {
         Scene scene;
         const float distance = support::grown_scene(scene, 13 + rng() % 100, rng());
         for (int cam_no = 0; cam_no < 6; ++cam_no) {
@@ -260,6 +262,6 @@ TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhe
         }
     }
     // Both sides of the rule must have been met for the comparison to mean anything.
-    EXPECT_GT(kept, 500);
-    EXPECT_GT(mended, 20);
+    EXPECT_GT(kept, 500 * rounds / 12);
+    EXPECT_GT(mended, 20 * rounds / 12);
 }
