@@ -62,10 +62,6 @@ const InnerAngles& inner_angles()
     return a;
 }
 
-}  // namespace
-
-namespace {
-
 // The triangles of a closed convex solid's faces, by its points.
 struct Faces {
     int count = 0;
