@@ -11,7 +11,8 @@ namespace gl {
 
 namespace {
 
-// Whether a frame in view now follows one in view before with nothing but the camera changed.
+// Whether a frame in view now follows one in view before with nothing but the camera changed (to
+// a camera that equals itself: one with a NaN in it is never taken for a moving one).
 bool only_camera_moved(const core::FrameView& before, const core::FrameView& now)
 {
     core::FrameView same = now;
@@ -45,6 +46,8 @@ void Renderer::compile(core::Scene& scene, double pixel_ratio)
     compiled_ratio_ = pixel_ratio;
 
     // The lighter forms are kept only while their element is in the scene with the same geometry.
+    if (forms_.empty())
+        return;
     std::unordered_set<const core::TElement*> present;
     for (const auto& e : scene) present.insert(&e);
     for (auto it = forms_.begin(); it != forms_.end();) {
