@@ -303,6 +303,7 @@ void Tdemo_gl::FormDestroy()
     if (destroyed_)
         return;
     destroyed_ = true;
+    add_pending = false;  // an add waits for a click in this window only
     Timer->set_enabled(false);
     Timer_dop->set_enabled(false);
     DC->release();

@@ -7,9 +7,13 @@
 #include "gui/platform/spin_edit.h"
 #include "gui/platform/timer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QOpenGLFramebufferObject>
 #include <QRadioButton>
 #include <QScreen>
@@ -225,6 +229,22 @@ int run_modal(QDialog& dialog, const std::function<void()>& act)
     return run.result;
 }
 
+void choose_file(QFileDialog& dialog, const QString& path)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        ADD_FAILURE() << "the file dialog has no name field";
+        dialog.reject();
+        return;
+    }
+    // A file the dialog came up with stays selected in its lists, and a selection wins over the field.
+    for (QAbstractItemView* list : dialog.findChildren<QAbstractItemView*>())
+        if (list->selectionModel())
+            list->selectionModel()->clear();
+    name->setText(path);
+    static_cast<QDialog&>(dialog).accept();  // QFileDialog's own accept() reads the name field
+}
+
 void fill(TForm_add& d, const core::AddRequest& r)
 {
     (r.kind == core::kind_cone ? d.rb_conus : d.rb_sphera)->setChecked(true);
@@ -257,6 +277,69 @@ void expect_layout(const QWidget& root, std::initializer_list<LayoutRow> rows)
             EXPECT_EQ(c->geometry(), row.bounds);
         }
     }
+}
+
+// ---- a clean slate ------------------------------------------------------------------------------
+
+namespace {
+
+class CleanSlate : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        const QStringList found = clear();
+        if (!found.isEmpty())
+            ADD_FAILURE() << "an earlier test left behind: " << str(found.join(QStringLiteral(", ")));
+    }
+    // Called before the result is printed, while failures still count for the test.
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        const QStringList found = clear();
+        if (!found.isEmpty())
+            ADD_FAILURE() << "the test left behind: " << str(found.join(QStringLiteral(", ")));
+    }
+
+    // What is left, named, then closed and deleted.
+    static QStringList clear()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList found;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            found << QStringLiteral("a modal %1").arg(QString::fromLatin1(modal->metaObject()->className()));
+        if (QWidget* popup = QApplication::activePopupWidget())
+            found << QStringLiteral("a popup %1").arg(QString::fromLatin1(popup->metaObject()->className()));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() || qobject_cast<Tdemo_gl*>(top) || qobject_cast<TForm_add*>(top)) {
+                found << QStringLiteral("%1 «%2»").arg(QString::fromLatin1(top->metaObject()->className()),
+                                                       top->windowTitle());
+                top->hide();
+                top->deleteLater();
+            }
+        if (Form_add) {
+            found << QStringLiteral("the add dialog in Form_add");
+            Form_add = nullptr;
+        }
+        if (demo_gl) {
+            found << QStringLiteral("the main window in demo_gl");
+            demo_gl = nullptr;
+        }
+        if (add_pending) {
+            found << QStringLiteral("an add pending");
+            add_pending = false;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        found.removeDuplicates();
+        return found;
+    }
+};
+
+}  // namespace
+
+void install_clean_slate_check()
+{
+    static bool installed = false;
+    if (!installed)
+        ::testing::UnitTest::GetInstance()->listeners().Append(new CleanSlate);
+    installed = true;
 }
 
 // ---- what the platform grants ------------------------------------------------------------------
@@ -332,6 +415,37 @@ TForm_add& DemoWindow::dialog()
             window_->set_add_dialog(dialog_.data());
     }
     return *dialog_;
+}
+
+void DemoWindowTest::TearDown()
+{
+    for (QTimer* poll : watches_.findChildren<QTimer*>())
+        if (poll->isActive())
+            ADD_FAILURE() << "no " << str(poll->objectName()) << " came up before the test ended";
+    qDeleteAll(watches_.children());
+    demo_.close();
+}
+
+void DemoWindowTest::answer_box(const QString& button, QString* said)
+{
+    when_modal<QMessageBox>([button, said](QMessageBox& box) {
+        if (said)
+            *said = box.text();
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == button)
+                return b->click();
+        ADD_FAILURE() << "no button " << str(button);
+        box.reject();
+    });
+}
+
+void DemoWindowTest::choose_next_file(const QString& path, const std::function<void()>& then)
+{
+    when_modal<QFileDialog>([path, then](QFileDialog& d) {
+        choose_file(d, path);
+        if (then)
+            then();
+    });
 }
 
 void DemoWindowTest::quiet()

@@ -18,6 +18,7 @@
 #include "values.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
@@ -33,6 +34,7 @@
 #include <initializer_list>
 
 class QDialog;
+class QFileDialog;
 
 namespace gui_test {
 
@@ -145,6 +147,11 @@ ModalRun drive_modal(QDialog& dialog, const std::function<int()>& start, const s
 /// or act left it open. Returns the dialog's result.
 int run_modal(QDialog& dialog, const std::function<void()>& act);
 
+/// Chooses path in an open file dialog and accepts it, as a user who types the whole path into the
+/// name field. (QFileDialog::selectFile leaves the field alone while it has the focus, which it has
+/// whenever the dialog came up active.)
+void choose_file(QFileDialog& dialog, const QString& path);
+
 /// Puts a request into the add dialog's controls as a user would set them.
 void fill(TForm_add& dialog, const core::AddRequest& request);
 
@@ -162,6 +169,13 @@ struct LayoutRow {
 /// A control that sizes itself to its text (a label that shows text, a radio button) keeps the
 /// row's top-left corner and is never smaller than the row.
 void expect_layout(const QWidget& root, std::initializer_list<LayoutRow> rows);
+
+// ---- a clean slate ------------------------------------------------------------------------------
+
+/// Makes every GUI test fail that starts or ends with what a test must not leave behind: a window
+/// still up, a modal dialog or popup, the program's globals set (the add dialog, a pending add, the
+/// main window). What is found is closed and deleted, so the next test starts clean. Installed once.
+void install_clean_slate_check();
 
 // ---- what the platform grants ------------------------------------------------------------------
 
@@ -212,7 +226,7 @@ private:
 class DemoWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { open(); }
-    void TearDown() override { demo_.close(); }
+    void TearDown() override;
 
     /// Opens a new main window (after the last one went) and waits for its first frame.
     void open() { ASSERT_TRUE(demo_.open()) << "the main window got no OpenGL context or no first frame"; }
@@ -241,12 +255,48 @@ protected:
     /// Sets the add dialog to request and confirms it with Добавить: the add waits for its click.
     void confirm_add(const core::AddRequest& request);
 
+    /// Once a modal dialog of type T is up (opened by what the test does next, in whatever loop
+    /// then runs), acts on it. Polls without blocking, so whatever runs meanwhile goes on; the watch
+    /// is this test's own: one whose dialog never came within timeout_ms, or had not come by the end
+    /// of the test, fails the test, and none outlives it.
+    template <typename T>
+    void when_modal(std::function<void(T&)> act, int timeout_ms = 10000);
+
+    /// Presses the button with this text on the next message box; its text goes to said.
+    void answer_box(const QString& button, QString* said = nullptr);
+    /// Chooses path in the next file dialog.
+    void choose_next_file(const QString& path, const std::function<void()>& then = {});
+
     /// The picture as the user sees it now, in the window's logical pixels whatever the pixel ratio.
     QImage grab();
     /// The picture in the device's pixels.
     QImage grab_device();
 
     DemoWindow demo_;
+
+private:
+    QObject watches_;  // the polls of when_modal
 };
+
+template <typename T>
+void DemoWindowTest::when_modal(std::function<void(T&)> act, int timeout_ms)
+{
+    auto* poll = new QTimer(&watches_);
+    poll->setObjectName(QString::fromLatin1(T::staticMetaObject.className()));
+    const QDeadlineTimer deadline(timeout_ms);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, deadline] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        const bool up = dialog && dialog->isVisible();
+        if (!up && !deadline.hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (up)
+            act(*dialog);
+        else
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
+    });
+    poll->start(10);
+}
 
 }  // namespace gui_test

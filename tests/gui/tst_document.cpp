@@ -24,44 +24,6 @@ using namespace gui_test;
 
 namespace {
 
-// Acts on the next modal window of type T as soon as it is up (inside the loop it runs).
-template <typename T>
-void on_next_modal(std::function<void(T&)> act)
-{
-    QTimer::singleShot(0, [act] {
-        T* modal = nullptr;
-        if (!wait_until(
-                [&modal] { return (modal = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; })) {
-            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
-            return;
-        }
-        act(*modal);
-    });
-}
-
-// Presses the message box button with this text; returns the box's text through said.
-void answer_box(const QString& button, QString* said = nullptr)
-{
-    on_next_modal<QMessageBox>([button, said](QMessageBox& box) {
-        if (said)
-            *said = box.text();
-        for (QAbstractButton* b : box.buttons())
-            if (b->text() == button)
-                return b->click();
-        ADD_FAILURE() << "no button " << button.toStdString();
-        box.reject();
-    });
-}
-
-// Chooses path in the next file dialog.
-void choose_file(const QString& path)
-{
-    on_next_modal<QFileDialog>([path](QFileDialog& d) {
-        d.selectFile(path);
-        static_cast<QDialog&>(d).accept();
-    });
-}
-
 // A scene file of n elements grown as a user grows them, seen from a random camera, maybe with one selected.
 void write_grown(const QString& path, std::size_t n, std::uint32_t seed)
 {
@@ -163,7 +125,7 @@ TEST_F(DocumentTest, ASavedSceneOpensAgainWithTheSameFrameReadoutsPicksAndBytes)
         const QStringList shown = readouts(w());
         const auto picked = picks(w());
 
-        choose_file(saved);
+        choose_next_file(saved);
         ASSERT_TRUE(doc().save_as());
         command(Document::Command::new_scene);  // nothing changed since the save: no question
         ASSERT_TRUE(doc().open_file(saved));
@@ -173,7 +135,7 @@ TEST_F(DocumentTest, ASavedSceneOpensAgainWithTheSameFrameReadoutsPicksAndBytes)
         EXPECT_TRUE(picks(w()) == picked);
 
         const QString again = dir.filePath(tag + "-again.demogl.json");
-        choose_file(again);
+        choose_next_file(again);
         ASSERT_TRUE(doc().save_as());
         EXPECT_EQ(file_bytes(again), file_bytes(saved));
     }
@@ -225,7 +187,7 @@ TEST_F(DocumentTest, UnsavedChangesAreAskedAboutBeforeACloseANewSceneOrAnOpen)
             }
             const QString path = file("kept.demogl.json");
             QFile::remove(path);
-            choose_file(path);
+            choose_next_file(path);
             ASSERT_TRUE(doc().save_as());
             click_element(3);
             QTest::mouseClick(w().sb_del, Qt::LeftButton);
@@ -253,15 +215,17 @@ TEST_F(DocumentTest, AnUnchangedSceneGoesWithoutAQuestionWhateverTheCameraDid)
     QTest::mouseClick(w().sb_left, Qt::LeftButton);
     click_element(2);  // a selection and a camera move are no changes to the scene
     EXPECT_FALSE(doc().modified());
+    // A question would run its loop inside close(): the guard answers it there.
     bool asked = false;
-    QTimer::singleShot(200, [&asked] {
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&asked] {
         if (auto* m = QApplication::activeModalWidget()) {
             asked = true;
             m->close();
         }
     });
+    guard.start(20);
     w().close();
-    QTest::qWait(300);
     EXPECT_FALSE(asked);
     EXPECT_FALSE(w().isVisible());
 }
@@ -274,7 +238,7 @@ TEST_F(DocumentTest, TheTitleNamesTheFileAndMarksUnsavedChanges)
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
     EXPECT_EQ(w().windowTitle(), QStringLiteral("Демонстрация")) << "no file yet";
 
-    choose_file(file("башня.demogl.json"));
+    choose_next_file(file("башня.demogl.json"));
     ASSERT_TRUE(doc().save_as());
     EXPECT_EQ(w().windowTitle(), QStringLiteral("башня.demogl.json[*] — Демонстрация"));
     EXPECT_FALSE(w().isWindowModified());
@@ -288,7 +252,7 @@ TEST_F(DocumentTest, AFailedSaveSaysWhyAndKeepsTheSceneModified)
 {
     SKIP_WITHOUT_FOCUS();  // the commands are given by their keys
     const QString path = file("сцена.demogl.json");
-    choose_file(path);
+    choose_next_file(path);
     ASSERT_TRUE(doc().save_as());
     click_element(4);
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
@@ -314,7 +278,7 @@ TEST_F(DocumentTest, AFileGivenAtStartOpensOrLeavesTheDefaultSceneWithAMessage)
         f.write(R"({"format": "demo-gl-scene", "version": 1, "elements": [{"kind": "cube"}]})");
     }
     QString said;
-    on_next_modal<QMessageBox>([&said](QMessageBox& box) {
+    when_modal<QMessageBox>([&said](QMessageBox& box) {
         said = box.text();
         box.accept();
     });

@@ -10,13 +10,14 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -32,39 +33,6 @@ protected:
     ExportActions& actions() { return *w().exports; }
     QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
-
-    /// Once a modal dialog of type T is up (opened by what the test does next), act on it. Polls
-    /// without blocking, so that whatever runs meanwhile (a progress dialog's events) goes on.
-    template <typename T>
-    void when_up(std::function<void(T&)> act)
-    {
-        auto* poll = new QTimer(&w());
-        auto deadline = std::make_shared<QDeadlineTimer>(10000);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, act, deadline] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (dialog && dialog->isVisible()) {
-                poll->deleteLater();
-                poll->stop();
-                act(*dialog);
-            } else if (deadline->hasExpired()) {
-                poll->deleteLater();
-                poll->stop();
-                ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
-            }
-        });
-        poll->start(10);
-    }
-
-    /// Chooses file in the save dialog that comes up next; then runs once it is accepted.
-    void choose_in_dialog(const QString& file, const std::function<void()>& then = {})
-    {
-        when_up<QFileDialog>([file, then](QFileDialog& d) {
-            d.selectFile(file);
-            QMetaObject::invokeMethod(&d, "accept");
-            if (then)
-                then();
-        });
-    }
 
     /// The frame drawn afresh in the format a PNG reads back in.
     QImage expected_picture() { return full_redraw(w()).convertToFormat(QImage::Format_RGB32); }
@@ -113,7 +81,7 @@ TEST_F(ViewExport, SavedPictureIsTheFrameAsDrawnAtTheDevicesPixels)
     w().request_repaint();
     QTest::qWait(50);
 
-    choose_in_dialog(path("вид"));  // the extension comes from the dialog
+    choose_next_file(path("вид"));  // the extension comes from the dialog
     actions().save_picture_action()->trigger();
     ASSERT_TRUE(QFile::exists(path("вид.png"))) << files().join(' ').toStdString();
     QImage png;
@@ -153,16 +121,16 @@ TEST_F(ViewExport, KeysTriggerTheActions)
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(str(w().Panel_status->shown_text()), "Изображение вида скопировано в буфер обмена");
 
-    when_up<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    when_modal<QFileDialog>([](QFileDialog& d) { d.reject(); });
     QTest::keyClick(key_target(w()), Qt::Key_E, Qt::ControlModifier);
-    when_up<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    when_modal<QFileDialog>([](QFileDialog& d) { d.reject(); });
     QTest::keyClick(key_target(w()), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(files().isEmpty());
 }
 
 TEST_F(ViewExport, ExportThroughItsDialogWritesTheChosenFormat)
 {
-    choose_in_dialog(path("башня.ply"));
+    choose_next_file(path("башня.ply"));
     actions().export_scene_action()->trigger();
     ASSERT_TRUE(QFile::exists(path("башня.ply")));
     EXPECT_EQ(str(w().Panel_status->shown_text()), "Сцена экспортирована в «башня.ply»");
@@ -179,8 +147,8 @@ TEST_F(ViewExport, ExportThroughItsDialogWritesTheChosenFormat)
 TEST_F(ViewExport, AFailedExportSaysWhyAndLeavesNothing)
 {
     QString said;
-    choose_in_dialog(path("нет такой папки/сцена.obj"), [&] {
-        when_up<QMessageBox>([&said](QMessageBox& box) {
+    choose_next_file(path("нет такой папки/сцена.obj"), [&] {
+        when_modal<QMessageBox>([&said](QMessageBox& box) {
             said = box.text();
             box.accept();
         });
@@ -196,13 +164,24 @@ TEST_F(ViewExport, ALongExportShowsItsProgressAndCancelsFromIt)
     // A scene large enough that the progress dialog comes up before the export ends.
     support::grown_scene(w().elements, 1000, 2);
     bool seen = false;
-    when_up<QProgressDialog>([&seen](QProgressDialog& d) {
-        seen = true;
-        d.cancel();
+    QElapsedTimer since_press;
+    choose_next_file(path("большая.glb"), [&] {
+        when_modal<QProgressDialog>([&](QProgressDialog& d) {
+            seen = true;
+            QPushButton* cancel = nullptr;
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Отмена"))
+                    cancel = b;
+            ASSERT_NE(cancel, nullptr) << "the progress dialog has no «Отмена»";
+            since_press.start();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
     });
-    const io::ExportResult result = actions().export_to(path("большая.glb"));
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_FALSE(result.ok);
+    actions().export_scene_action()->trigger();
+    ASSERT_TRUE(seen);
+    // Not a measure of speed: the export must not wait for its remaining work to end.
+    EXPECT_LT(since_press.elapsed(), 5000) << "the export went on after «Отмена»";
+    EXPECT_EQ(str(w().Panel_status->shown_text()), "Экспорт отменён");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
 }
