@@ -209,7 +209,8 @@ TEST_F(Accessibility, PressActionOfAStepButtonAppliesOneStepAsAClickDoes)
         const core::Camera before = w().camera;
         actions->doAction(QAccessibleActionInterface::pressAction());
         ASSERT_TRUE(wait_until([&] { return w().camera.*c.field != before.*c.field; }, 1000));
-        QTest::qWait(450);  // two periods of the repeat timer: one step, and no repeat after it
+        // The press lets the button go by itself; with it the repeat timer stops, so no repeat follows.
+        ASSERT_TRUE(wait_until([&] { return !button->isDown(); }, 1000));
         EXPECT_EQ(w().camera.*c.field, before.*c.field + c.step);
         EXPECT_FALSE(w().Timer_dop->enabled());
         EXPECT_FALSE(button->isDown());
@@ -235,7 +236,6 @@ TEST_F(Accessibility, AnimationButtonIsASwitchWithItsStateAndUnchangedLook)
     ASSERT_TRUE(w().Timer->enabled());
     EXPECT_TRUE(i->state().checked);
     w().Button1->clearFocus();
-    QTest::qWait(30);
     EXPECT_EQ(w().Button1->grab().toImage(), look) << "the button looks different while the animation runs";
 
     // Off by the switch's own action.

@@ -80,8 +80,7 @@ protected:
     void click_element(std::size_t index)
     {
         const QPoint p = on_screen(w(), front_point(w(), index).pos).pixel;
-        QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p);
-        QTest::qWait(20);
+        EXPECT_TRUE(frame_after(w(), [&] { QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, p); }));
     }
     // Selects the first element the frame shows a point of.
     void click_shown_element()
@@ -91,19 +90,15 @@ protected:
             for (const core::TSurfacePoint& p : w().elements[i].points) {
                 const QPoint at = on_screen(w(), p.pos).pixel;
                 if (sight.visible(p.pos) && sight.element_at(at.x(), at.y()) == static_cast<int>(i)) {
-                    QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, at);
-                    QTest::qWait(20);
+                    EXPECT_TRUE(
+                        frame_after(w(), [&] { QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, at); }));
                     return;
                 }
             }
         ADD_FAILURE() << "no element shows a point";
     }
     void command(Document::Command c) { doc().action(c)->trigger(); }
-    QImage frame()
-    {
-        QTest::qWait(30);
-        return window_frame(w());
-    }
+    QImage frame() { return window_frame(w()); }
 
     QTemporaryDir dir;
 };
@@ -196,8 +191,7 @@ TEST_F(DocumentTest, UnsavedChangesAreAskedAboutBeforeACloseANewSceneOrAnOpen)
 
             QString asked;
             answer_box(QString::fromUtf8(answer), &asked);
-            c.act(w());
-            QTest::qWait(50);
+            c.act(w());  // the question runs its loop inside the action
             EXPECT_EQ(asked, QStringLiteral("Сохранить изменения?"));
             const bool cancelled = std::string_view(answer) == "Отмена";
             EXPECT_EQ(c.done(w()), !cancelled);
@@ -262,7 +256,6 @@ TEST_F(DocumentTest, AFailedSaveSaysWhyAndKeepsTheSceneModified)
     QString said;
     answer_box(QStringLiteral("OK"), &said);
     QTest::keyClick(&w(), Qt::Key_S, Qt::ControlModifier);
-    QTest::qWait(50);
     EXPECT_EQ(said, QStringLiteral("Не удалось сохранить «сцена.demogl.json»: это имя папки, а не файла."));
     EXPECT_TRUE(doc().modified());
     EXPECT_TRUE(w().isWindowModified());
@@ -320,7 +313,7 @@ TEST_F(DocumentTest, TheViewMenuListsTheCommandsWithTheirKeys)
                   std::string("Новая сцена Ctrl+N; Открыть… Ctrl+O; Сохранить Ctrl+S; Сохранить как… Ctrl+Shift+S; "
                               "Отменить Ctrl+Z; Повторить Ctrl+Shift+Z"));
         open_menu()->close();
-        QTest::qWait(20);
+        ASSERT_TRUE(wait_until([&] { return open_menu() == nullptr; }));
     }
 
     // A right drag turns the view as before and opens nothing.
@@ -330,7 +323,7 @@ TEST_F(DocumentTest, TheViewMenuListsTheCommandsWithTheirKeys)
                      Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(w().DC, &move);
     QTest::mouseRelease(w().DC, Qt::RightButton, Qt::NoModifier, QPoint(260, 150));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // a menu would open from the release's context-menu event
     EXPECT_NE(w().camera.angle_y, angle);
     EXPECT_EQ(open_menu(), nullptr);
 }

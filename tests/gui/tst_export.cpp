@@ -78,8 +78,7 @@ TEST_F(ViewExport, SavedPictureIsTheFrameAsDrawnAtTheDevicesPixels)
     // Something selected, so that the frame is not the one the window opened with.
     w().elements[3].active = true;
     w().build_scene();
-    w().request_repaint();
-    QTest::qWait(50);
+    ASSERT_TRUE(next_frame());
 
     choose_next_file(path("вид"));  // the extension comes from the dialog
     actions().save_picture_action()->trigger();

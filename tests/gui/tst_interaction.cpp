@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 
 #include <climits>
 #include <functional>
@@ -53,13 +54,15 @@ TEST_F(Interaction, HeldSpeedButtonRepeatsItsStepUntilReleasedWhicheverMouseButt
     for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
         SCOPED_TRACE(button == Qt::LeftButton ? "left button" : "right button");
         const float start = w().camera.shift_x;
+        QSignalSpy ticks(w().Timer_dop, &platform::Timer::tick);
         QTest::mousePress(w().sb_left, button);
         EXPECT_EQ(w().camera.shift_x, start - 1);  // one step at once
         EXPECT_EQ(w().move_mode, core::mode_left);
         EXPECT_TRUE(w().Timer_dop->enabled());
 
-        QTest::qWait(650);  // about three ticks of 200 ms
-        EXPECT_NEAR(w().camera.shift_x, start - 4, 1.0);
+        // One more step a tick of the repeat timer, however late the ticks come.
+        ASSERT_TRUE(wait_until([&] { return ticks.count() >= 3; }, 5000));
+        EXPECT_EQ(w().camera.shift_x, start - 1 - static_cast<float>(ticks.count()));
 
         QTest::mouseRelease(w().sb_left, button);
         EXPECT_FALSE(w().Timer_dop->enabled());

@@ -231,8 +231,7 @@ TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowThe
     const core::Camera start = w().camera;
     w().Button1Click();
     for (QPoint p : {tower, top, tower}) {
-        click_view(p);
-        QTest::qWait(120);
+        ASSERT_TRUE(click_view_and_frame(p));
         expect_exact("a click during the animation");
     }
     w().Button1Click();

@@ -200,18 +200,19 @@ TEST(SpinEdit, SetValueReplacesAHalfTypedText)
 
 TEST(Timer, EnablingARunningTimerKeepsItsPeriod)
 {
-    Timer timer(nullptr, 300, true);
+    // A period long beside the wait before the enable, so that a late tick on a loaded machine
+    // still tells the kept period (a tick at 800) from a restarted one (at enabled_at + 800).
+    Timer timer(nullptr, 800, true);
     QSignalSpy ticks(&timer, &Timer::tick);
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(150);
+    QTest::qWait(400);
     ASSERT_EQ(ticks.count(), 0);
     const qint64 enabled_at = clock.elapsed();
     timer.set_enabled(true);
-    ASSERT_TRUE(ticks.wait(1000));
-    // A restarted period could not end before enabled_at + 300.
-    EXPECT_LT(clock.elapsed(), enabled_at + 280);
-    EXPECT_GE(clock.elapsed(), 290);
+    ASSERT_TRUE(ticks.wait(3000));
+    EXPECT_LT(clock.elapsed(), enabled_at + 780);
+    EXPECT_GE(clock.elapsed(), 790);
 }
 
 TEST(Timer, DisabledOrZeroIntervalNeverTicks)
