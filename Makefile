@@ -1,18 +1,21 @@
 # Two commands for a fresh Debian machine: `make run` and `make test`. Both install what is missing.
-.PHONY: all deps test-deps build run test test-dev test-asan test-fuzz package bench monkey screenshot format check-format lint clean
+.PHONY: all deps app-deps test-deps build app run test test-dev asan-build test-asan fuzz-build test-fuzz package bench monkey screenshot format check-format lint clean
 
-DEB_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
-                libgl-dev libglu1-mesa-dev xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev \
-                fonts-dejavu-core libxcb1-dev desktop-file-utils appstream dpkg-dev \
-                dbus-x11 at-spi2-core python3-pyatspi qt6-wayland weston libassimp-dev \
-                qt6-translations-l10n orca \
-                nlohmann-json3-dev python3-jsonschema clang libclang-rt-14-dev shared-mime-info
+# What the program needs to build and to run: `make run` installs these alone.
+APP_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
+                libgl-dev libglu1-mesa-dev libxcb1-dev nlohmann-json3-dev libassimp-dev \
+                qt6-translations-l10n qt6-wayland fonts-dejavu-core
+# What the tests and the benchmarks add: `make test` installs these too.
+TEST_PACKAGES := xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev \
+                 desktop-file-utils appstream dpkg-dev dbus-x11 at-spi2-core python3-pyatspi weston orca \
+                 python3-jsonschema clang libclang-rt-14-dev shared-mime-info
+DEB_PACKAGES := $(APP_PACKAGES) $(TEST_PACKAGES)
 # Tools only some targets use, installed by those targets.
 SCREENSHOT_PACKAGES := imagemagick
 FORMAT_PACKAGES := clang-format
 LINT_PACKAGES := clang-tidy
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
+XVFB := tests/own_display.sh
 JOBS ?= $(shell nproc)
 
 all: build
@@ -30,6 +33,9 @@ endef
 deps:
 	$(call install_missing,$(DEB_PACKAGES))
 
+app-deps:
+	$(call install_missing,$(APP_PACKAGES))
+
 # Test tools from npm, pinned, into build/tools (never system-wide). Node.js and npm come with the
 # machine; Debian's npm conflicts with that Node.js, so it is not installed here.
 GLTF_VALIDATOR_VERSION := 2.0.0-dev.3.10
@@ -46,36 +52,55 @@ build: deps
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 
-run: build
+# The program alone (no tests, no benchmarks) in build/app.
+app: app-deps
+	cmake --preset app >/dev/null
+	cmake --build --preset app -j $(JOBS) --target demo_gl
+
+# Says first, before anything is installed or built, when there is no display to show the window on.
+run:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "make run: no display (DISPLAY is not set); run it from a desktop session."; exit 1; fi
-	./build/dev/demo_gl
+	  echo "make run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run it from a desktop session."; \
+	  exit 1; fi
+	@$(MAKE) --no-print-directory app
+	./build/app/demo_gl
 
-test: test-dev test-asan test-fuzz
+# Each step's time is kept in build/test-times and printed at the end, whether the run passed or not.
+TIMES := build/test-times
+test:
+	@mkdir -p build && rm -f $(TIMES)
+	@status=0; for step in test-deps build test-dev asan-build test-asan fuzz-build test-fuzz; do \
+	  start=$$(date +%s); \
+	  $(MAKE) --no-print-directory $$step || status=$$?; \
+	  echo "$$step: $$(( $$(date +%s) - start )) s$$( [ $$status = 0 ] || echo ', failed')" >> $(TIMES); \
+	  [ $$status = 0 ] || break; \
+	done; \
+	echo; echo "make test, the time of each step:"; sed 's/^/  /' $(TIMES); exit $$status
 
-# The core's tests share the processors; everything else runs one at a time on the test display
-# (the window tests take focus and time their repeats). Listing the window tests, which ctest does
-# before any run, needs a display too.
+# Every test that needs a display starts an X server of its own (tests/own_display.sh), so all of
+# them share the processors.
 test-dev: build test-deps
-	$(XVFB) ctest --preset dev -L core -j $(JOBS)
-	$(XVFB) ctest --preset dev -LE core -j 1
+	ctest --preset dev -j $(JOBS)
 
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-test-asan: test-deps
+asan-build: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	$(SANITIZER_ENV) ctest --preset asan -L core -j $(JOBS)
-	$(SANITIZER_ENV) $(XVFB) ctest --preset asan -LE core -j 1
+
+test-asan: asan-build test-deps
+	$(SANITIZER_ENV) ctest --preset asan -j $(JOBS)
 
 # The scene file reader under libFuzzer: the seed corpus replayed, then FUZZ_SECONDS of fuzzing
 # from it. What the run finds is kept in build/fuzz (new inputs in corpus/, a crash in crashes/).
 FUZZ_SECONDS ?= 60
 FUZZ := ./build/fuzz/tests/fuzz/scene_fuzz
-test-fuzz: deps
+fuzz-build: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS) --target scene_fuzz
+
+test-fuzz: fuzz-build
 	$(FUZZ) -runs=0 tests/fuzz/corpus
 	mkdir -p build/fuzz/corpus build/fuzz/crashes
 	$(FUZZ) -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
