@@ -97,6 +97,10 @@ QImage window_frame(Tdemo_gl& w)
 {
     if (w.DC->size().isEmpty())
         return {};
+    // What the screen shows once the loop has handled what the window was sent (an update, a
+    // queued change), as a user sees it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     return w.DC->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
 }
 

@@ -98,7 +98,12 @@ protected:
         ADD_FAILURE() << "no element shows a point";
     }
     void command(Document::Command c) { doc().action(c)->trigger(); }
-    QImage frame() { return window_frame(w()); }
+    /// The still frame on the screen: a view that moved shows a lighter frame first.
+    QImage frame()
+    {
+        EXPECT_TRUE(wait_until([this] { return w().DC->exact(); }, 60000)) << "no still frame followed";
+        return window_frame(w());
+    }
 
     QTemporaryDir dir;
 };
