@@ -107,7 +107,7 @@ aiVector3D to_file_axes(const core::TVec3f& v, ExportFormat format)
 aiMaterial* make_material(const core::ExportMesh& mesh, ExportFormat format)
 {
     auto* material = new aiMaterial;
-    const aiString name(core::export_mesh_name(mesh.place));
+    const aiString name(core::export_material_name(mesh.place));
     material->AddProperty(&name, AI_MATKEY_NAME);
     aiColor4D c(clamped(mesh.colour.x), clamped(mesh.colour.y), clamped(mesh.colour.z), 1);
     if (format == ExportFormat::Glb)
@@ -121,7 +121,7 @@ aiMaterial* make_material(const core::ExportMesh& mesh, ExportFormat format)
 aiMesh* make_mesh(const core::ExportMesh& mesh, unsigned material, ExportFormat format)
 {
     auto* out = new aiMesh;
-    out->mName = aiString(core::export_mesh_name(mesh.place));
+    out->mName = aiString(core::export_material_name(mesh.place));
     out->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
     out->mMaterialIndex = material;
     const auto n = static_cast<unsigned>(mesh.positions.size());
@@ -137,10 +137,10 @@ aiMesh* make_mesh(const core::ExportMesh& mesh, unsigned material, ExportFormat 
         out->mColors[0] = new aiColor4D[n];
         std::fill_n(out->mColors[0], n, c);
     }
-    out->mNumFaces = n / 3;
+    out->mNumFaces = static_cast<unsigned>(mesh.triangles());
     out->mFaces = new aiFace[out->mNumFaces];
-    auto* indices = new unsigned[n];
-    for (unsigned i = 0; i < n; ++i) indices[i] = i;
+    auto* indices = new unsigned[mesh.indices.size()];
+    std::copy(mesh.indices.begin(), mesh.indices.end(), indices);
     for (unsigned f = 0; f < out->mNumFaces; ++f) {
         out->mFaces[f].mNumIndices = 3;
         out->mFaces[f].mIndices = indices + 3 * f;
@@ -271,7 +271,7 @@ std::unique_ptr<PreparedExport> prepare_export(const core::Scene& scene, ExportF
         if (mesh.positions.empty())
             continue;
         data->triangles += mesh.triangles();
-        auto* node = new aiNode(core::export_mesh_name(mesh.place));
+        auto* node = new aiNode(core::export_material_name(mesh.place));
         node->mParent = out.mRootNode;
         node->mNumMeshes = 1;
         node->mMeshes = new unsigned[1]{static_cast<unsigned>(meshes.size())};

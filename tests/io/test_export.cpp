@@ -66,7 +66,7 @@ Expected expected_of(const Scene& scene)
         const TElement& e = scene[i];
         const TVec3f own{static_cast<float>(e.red.value()), static_cast<float>(e.green.value()),
                          static_cast<float>(e.blue.value())};
-        x.colours[export_mesh_name(m.place)] = own;
+        x.colours[export_material_name(m.place)] = own;
         x.triangle_colours.insert(x.triangle_colours.end(), m.triangles(), own);
     }
     return x;
