@@ -4,7 +4,7 @@
 DEB_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
                 libgl-dev libglu1-mesa-dev xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev \
                 fonts-dejavu-core libxcb1-dev desktop-file-utils appstream dpkg-dev \
-                dbus-x11 at-spi2-core python3-pyatspi qt6-wayland weston libassimp-dev \
+                dbus-x11 at-spi2-core python3-pyatspi qt6-wayland weston libassimp-dev lib3mf-dev \
                 qt6-translations-l10n orca \
                 nlohmann-json3-dev python3-jsonschema clang libclang-rt-14-dev shared-mime-info
 # Tools only some targets use, installed by those targets.

@@ -36,6 +36,7 @@ const char* extension(ExportFormat f)
         case ExportFormat::Stl: return "stl";
         case ExportFormat::Obj: return "obj";
         case ExportFormat::Ply: return "ply";
+        case ExportFormat::ThreeMf: return "3mf";
     }
     return "";
 }
@@ -104,7 +105,8 @@ void BM_Export(benchmark::State& state, ExportFormat f)
 }
 
 [[maybe_unused]] const bool registered = [] {
-    for (ExportFormat f : {ExportFormat::Glb, ExportFormat::Stl, ExportFormat::Obj, ExportFormat::Ply})
+    for (ExportFormat f :
+         {ExportFormat::Glb, ExportFormat::Stl, ExportFormat::Obj, ExportFormat::Ply, ExportFormat::ThreeMf})
         benchmark::RegisterBenchmark((std::string("BM_Export/") + extension(f)).c_str(), BM_Export, f)
             ->Arg(1000)
             ->Arg(10000)

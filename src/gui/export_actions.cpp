@@ -40,7 +40,8 @@ const QStringList& export_filters()
 {
     static const QStringList filters{
         QStringLiteral("glTF 2.0, двоичный (*.glb)"), QStringLiteral("STL, двоичный (*.stl)"),
-        QStringLiteral("Wavefront OBJ с материалами (*.obj)"), QStringLiteral("PLY, двоичный с цветами (*.ply)")};
+        QStringLiteral("Wavefront OBJ с материалами (*.obj)"), QStringLiteral("PLY, двоичный с цветами (*.ply)"),
+        QStringLiteral("3MF для печати (*.3mf)")};
     return filters;
 }
 

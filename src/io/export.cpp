@@ -5,7 +5,8 @@
 //
 // Per format: glTF is +Y up and in metres, with linear colour factors and no vertex colours (COLOR_0
 // would multiply the material's colour); OBJ is +Y up too, as its readers take it, each element an
-// `o` object with its material; STL and PLY keep the scene's +Z up, PLY with 8-bit colours by vertex.
+// `o` object with its material; STL, PLY and 3MF keep the scene's +Z up, PLY with 8-bit colours by
+// vertex, 3MF with a base material an object.
 #include "io/export.h"
 
 #include "core/export_mesh.h"
@@ -16,6 +17,9 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
+
+#include <Common/NMR_Types.h>
+#include <Model/COM/NMR_DLLInterfaces.h>
 
 #include <algorithm>
 #include <array>
@@ -446,13 +450,120 @@ private:
     Bytes bytes_;
 };
 
-std::unique_ptr<Writer> writer_for(ExportFormat format, const core::Scene& scene, const QString& materials_name)
+// 3MF through lib3mf: one mesh object an element with its own base material, in millimetres and
+// +Z up. lib3mf holds the model until it writes it (the package is a zip): this format alone costs
+// memory in proportion to the scene; its writing answers a cancel through lib3mf's progress.
+class ThreeMfWriter final : public Writer {
+public:
+    explicit ThreeMfWriter(const ExportProgress& progress) : progress_(progress) {}
+    ~ThreeMfWriter() override
+    {
+        for (NMR::PLib3MFBase* p : {materials_, model_})
+            if (p)
+                NMR::lib3mf_release(p);
+    }
+    bool begin(QIODevice&, const std::vector<Item>& items) override
+    {
+        count_ = items.size();
+        return NMR::lib3mf_createmodel(&model_) == LIB3MF_OK &&
+               NMR::lib3mf_model_setunit(model_, NMR::MODELUNIT_MILLIMETER) == LIB3MF_OK &&
+               NMR::lib3mf_model_addbasematerialgroup(model_, &materials_) == LIB3MF_OK &&
+               NMR::lib3mf_basematerial_getresourceid(materials_, &materials_id_) == LIB3MF_OK;
+    }
+    bool element(QIODevice&, const core::TElement& e, std::size_t place, const FileMesh& m) override
+    {
+        vertices_.clear();
+        triangles_.clear();
+        for (const TVec3f& p : m.positions) vertices_.push_back({{p.x, p.y, p.z}});
+        const std::vector<std::uint32_t>& idx = *m.indices;
+        for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) triangles_.push_back({{idx[t], idx[t + 1], idx[t + 2]}});
+        const TVec3f c = element_colour(e);
+        const std::string name = core::export_mesh_name(e, place);
+        NMR::PLib3MFModelMeshObject* mesh = nullptr;
+        NMR::PLib3MFDefaultPropertyHandler* properties = nullptr;
+        NMR::PLib3MFModelBuildItem* item = nullptr;
+        DWORD material = 0;
+        const bool ok =
+            NMR::lib3mf_model_addmeshobject(model_, &mesh) == LIB3MF_OK &&
+            NMR::lib3mf_meshobject_setgeometry(mesh, vertices_.data(), static_cast<DWORD>(vertices_.size()),
+                                               triangles_.data(), static_cast<DWORD>(triangles_.size())) == LIB3MF_OK &&
+            NMR::lib3mf_object_setnameutf8(mesh, name.c_str()) == LIB3MF_OK &&
+            NMR::lib3mf_basematerial_addmaterialutf8(materials_, name.c_str(), byte(c.x), byte(c.y), byte(c.z),
+                                                     &material) == LIB3MF_OK &&
+            // lib3mf 1.8 leaves a new material's alpha at 0, which reads as invisible.
+            NMR::lib3mf_basematerial_setdisplaycolorrgba(materials_, material, byte(c.x), byte(c.y), byte(c.z), 255) ==
+                LIB3MF_OK &&
+            NMR::lib3mf_object_createdefaultpropertyhandler(mesh, &properties) == LIB3MF_OK &&
+            NMR::lib3mf_defaultpropertyhandler_setbasematerial(properties, materials_id_, material) == LIB3MF_OK &&
+            NMR::lib3mf_model_addbuilditem(model_, mesh, nullptr, &item) == LIB3MF_OK;
+        for (NMR::PLib3MFBase* p : {item, properties, mesh})
+            if (p)
+                NMR::lib3mf_release(p);
+        return ok;
+    }
+    bool finish(QIODevice& out) override
+    {
+        NMR::PLib3MFModelWriter* writer = nullptr;
+        if (NMR::lib3mf_model_querywriter(model_, "3mf", &writer) != LIB3MF_OK)
+            return false;
+        Sink sink{out, this};
+        NMR::lib3mf_writer_setprogresscallback(writer, &ThreeMfWriter::step, &sink);
+        const bool ok =
+            NMR::lib3mf_writer_writetocallback(writer, reinterpret_cast<void*>(&ThreeMfWriter::write),
+                                               reinterpret_cast<void*>(&ThreeMfWriter::seek), &sink) == LIB3MF_OK &&
+            !sink.cancelled;
+        NMR::lib3mf_release(writer);
+        cancelled_ = sink.cancelled;
+        return ok;
+    }
+    bool cancelled() const { return cancelled_; }
+
+private:
+    struct Sink {
+        QIODevice& out;
+        ThreeMfWriter* self;
+        bool cancelled = false;
+    };
+    static std::uint8_t byte(float c) { return static_cast<std::uint8_t>(std::lround(c * 255.0f)); }
+    static NMR::nfUint32 write(NMR::nfByte* data, NMR::nfUint32 bytes, void* user)
+    {
+        auto* sink = static_cast<Sink*>(user);
+        return sink->out.write(reinterpret_cast<const char*>(data), bytes) == bytes ? 0 : 1;
+    }
+    static NMR::nfUint32 seek(NMR::nfUint64 at, void* user)
+    {
+        return static_cast<Sink*>(user)->out.seek(static_cast<qint64>(at)) ? 0 : 1;
+    }
+    // lib3mf's steps of the package's writing, after the last element: the progress stays where it was.
+    static bool step(int, NMR::ProgressIdentifier, void* user)
+    {
+        auto* sink = static_cast<Sink*>(user);
+        const ThreeMfWriter& self = *sink->self;
+        if (self.progress_ && self.count_ > 0 &&
+            !self.progress_(static_cast<double>(self.count_ - 1) / static_cast<double>(self.count_)))
+            sink->cancelled = true;
+        return !sink->cancelled;
+    }
+
+    const ExportProgress& progress_;
+    std::size_t count_ = 0;
+    NMR::PLib3MFModel* model_ = nullptr;
+    NMR::PLib3MFModelBaseMaterial* materials_ = nullptr;
+    DWORD materials_id_ = 0;
+    std::vector<NMR::MODELMESHVERTEX> vertices_;
+    std::vector<NMR::MODELMESHTRIANGLE> triangles_;
+    bool cancelled_ = false;
+};
+
+std::unique_ptr<Writer> writer_for(ExportFormat format, const core::Scene& scene, const QString& materials_name,
+                                   const ExportProgress& progress)
 {
     switch (format) {
         case ExportFormat::Glb: return std::make_unique<GlbWriter>(scene);
         case ExportFormat::Stl: return std::make_unique<StlWriter>();
         case ExportFormat::Obj: return std::make_unique<ObjWriter>(materials_name);
         case ExportFormat::Ply: return std::make_unique<PlyWriter>();
+        case ExportFormat::ThreeMf: return std::make_unique<ThreeMfWriter>(progress);
     }
     return nullptr;
 }
@@ -465,7 +576,7 @@ Frame frame_for(ExportFormat format, ExportUnit unit)
 }
 
 const QString kNoSurface = QStringLiteral("в сцене нет ни одной поверхности");
-const QString kExtensions = QStringLiteral("формат файла задаётся расширением: .glb, .stl, .obj или .ply");
+const QString kExtensions = QStringLiteral("формат файла задаётся расширением: .glb, .stl, .obj, .ply или .3mf");
 
 }  // namespace
 
@@ -480,7 +591,14 @@ std::optional<ExportFormat> export_format(const QString& path)
         return ExportFormat::Obj;
     if (suffix == QLatin1String("ply"))
         return ExportFormat::Ply;
+    if (suffix == QLatin1String("3mf"))
+        return ExportFormat::ThreeMf;
     return std::nullopt;
+}
+
+QString unknown_format_reason()
+{
+    return kExtensions;
 }
 
 std::optional<ExportUnit> export_unit(const QString& name)
@@ -510,7 +628,7 @@ ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUn
     const std::vector<Item> items = surfaces_of(scene);
     if (items.empty())
         return failure(kNoSurface);
-    const std::unique_ptr<Writer> writer = writer_for(format, scene, materials_name);
+    const std::unique_ptr<Writer> writer = writer_for(format, scene, materials_name, progress);
     const Frame frame = frame_for(format, unit);
     const ExportResult write_failed = failure(QStringLiteral("запись не удалась"));
     if (!writer->begin(out, items))
@@ -525,8 +643,11 @@ ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUn
         if (!writer->element(out, e, items[k].index + 1, placed))
             return write_failed;
     }
-    if (!writer->finish(out))
+    if (!writer->finish(out)) {
+        if (const auto* three_mf = dynamic_cast<const ThreeMfWriter*>(writer.get()); three_mf && three_mf->cancelled())
+            return {false, true, {}};
         return write_failed;
+    }
     return {true, false, {}};
 }
 

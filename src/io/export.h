@@ -1,8 +1,8 @@
 // Export of the scene into files other 3D programs read, each element a closed solid in its own
 // colour: glTF 2.0 binary (.glb), binary STL (.stl), Wavefront OBJ with its material library (.obj
-// and .mtl), binary PLY with 8-bit colours (.ply). Written element by element straight into the
-// file, so that time and memory stay proportional to one element. Qt Core; no GUI. Files are
-// written whole or not at all.
+// and .mtl), binary PLY with 8-bit colours (.ply), and 3MF for printing (.3mf, through lib3mf). All
+// but 3MF are written element by element straight into the file, so that time and memory stay
+// proportional to one element. Qt Core; no GUI. Files are written whole or not at all.
 #pragma once
 
 #include "core/scene.h"
@@ -18,13 +18,16 @@ class QIODevice;
 
 namespace io {
 
-enum class ExportFormat { Glb, Stl, Obj, Ply };
+enum class ExportFormat { Glb, Stl, Obj, Ply, ThreeMf };
 
 /// What one scene unit is in the file: by default a millimetre.
 enum class ExportUnit { Millimetre, Centimetre, Metre };
 
 /// The format a file name asks for by its extension, in any case; none for any other extension.
 std::optional<ExportFormat> export_format(const QString& path);
+
+/// Why a file name asks for no format, in the user's words (Russian).
+QString unknown_format_reason();
 
 /// The unit a name asks for: "mm", "cm" or "m"; none for any other.
 std::optional<ExportUnit> export_unit(const QString& name);
@@ -45,7 +48,7 @@ struct ExportResult {
 };
 
 /// Writes the scene in format into out (which must be able to seek), element by element, asking
-/// progress between them. Axes: glTF and OBJ +Y up, STL and PLY the scene's own (+Z up); lengths
+/// progress between them. Axes: glTF and OBJ +Y up, STL, PLY and 3MF the scene's own (+Z up); lengths
 /// in metres for glTF, millimetres otherwise. An OBJ file names its material library
 /// materials_name (a bare file name) and takes its materials from obj_materials.
 ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUnit unit, QIODevice& out,

@@ -34,7 +34,7 @@ int export_command(const std::string& out, const std::string& scene_path, const 
         return 1;
     };
     if (!export_format(target))
-        return fail(QStringLiteral("формат файла задаётся расширением: .glb, .stl, .obj или .ply"));
+        return fail(unknown_format_reason());
     const std::optional<ExportUnit> scene_unit = export_unit(QString::fromStdString(unit));
     if (!scene_unit)
         return fail(QStringLiteral("единица «%1» не из mm, cm, m").arg(QString::fromStdString(unit)));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `demo_gl --export OUT [SCENE] [--unit U]` against the built program, with no display at all: each format
-# written and exit 0; a scene that cannot be read, an extension that is not one of the four, a path
+# written and exit 0; a scene that cannot be read, an extension that is not one of the five, a path
 # that cannot be written: one line on stderr, status 1, no file left and an old one untouched;
 # a wrong command line: status 2.
 # Usage: export_cli.sh PROGRAM
@@ -74,6 +74,7 @@ check "glTF binary"            0 file:scene.glb          --export scene.glb
 check "binary STL"             0 file:scene.STL          --export scene.STL
 check "OBJ and its library"    0 file:scene.obj,scene.mtl --export scene.obj
 check "binary PLY"             0 file:scene.ply          --export scene.ply
+check "3MF"                    0 file:scene.3mf          --export scene.3mf
 check "a name with blanks"     0 "file:мой файл.obj,мой файл.mtl" --export "мой файл.obj"
 check "in centimetres"         0 file:scene.glb          --export scene.glb --unit cm
 check "a scene and a unit"     1 line:nosuch.json        --export scene.glb nosuch.json --unit m
@@ -93,7 +94,7 @@ rm -rf "$out" && mkdir "$out"
 # Failures: an old file of the same name stays as it was, and nothing else is left.
 prepare_old() { printf 'old\n' >"$out/old.obj"; printf 'old\n' >"$out/old.mtl"; }
 prepare_old
-check "extension not one of the four" 1 line:.glb    --export old.3mf
+check "extension not one of the five" 1 line:.3mf    --export old.fbx
 prepare_old
 check "no extension"                  1 line:.ply    --export old
 prepare_old

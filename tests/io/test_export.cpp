@@ -3,6 +3,7 @@
 // axis and material library, the unit; the Khronos validator on glTF files; and a failed or
 // cancelled write that leaves nothing behind.
 #include "core/export_mesh.h"
+#include "core/placement.h"
 #include "io/export.h"
 #include "scene_builder.h"
 
@@ -19,6 +20,9 @@
 #include <assimp/Importer.hpp>
 
 #include <gtest/gtest.h>
+
+#include <Common/NMR_Types.h>
+#include <Model/COM/NMR_DLLInterfaces.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -42,6 +46,7 @@ struct Solid {
     std::vector<TVec3d> positions, normals;  // normals: one a point, or one a corner once welded
     std::vector<std::uint32_t> indices;
     bool corner_normals = false;
+    bool manifold = true;       // as the format's own reader judges it, where it does (3MF)
     TVec3f colour{-1, -1, -1};  // none read
 };
 
@@ -87,7 +92,9 @@ std::vector<Solid> solids_of(const aiScene& s, ExportFormat f, double scale, con
     std::function<void(const aiNode&)> walk = [&](const aiNode& node) {
         for (unsigned m = 0; m < node.mNumMeshes; ++m)
             meshes.emplace_back(node.mName.C_Str(), s.mMeshes[node.mMeshes[m]]);
-        for (unsigned c = 0; c < node.mNumChildren; ++c) walk(*node.mChildren[c]);
+        for (unsigned c = 0; c < node.mNumChildren; ++c)
+            if (node.mChildren[c])
+                walk(*node.mChildren[c]);
     };
     walk(*s.mRootNode);
     for (const auto& [name, mesh] : meshes) {
@@ -147,6 +154,70 @@ std::vector<Solid> solids_of(const aiScene& s, ExportFormat f, double scale, con
     return all;
 }
 
+// A 3MF file through lib3mf, the format's own reader: its mesh objects in order, in millimetres,
+// with their colours and lib3mf's own verdict on manifold and oriented. 3MF has no normals: each
+// corner gets its triangle's.
+std::vector<Solid> solids_of_3mf(const std::string& file, bool& millimetres)
+{
+    std::vector<Solid> all;
+    NMR::PLib3MFModel* model = nullptr;
+    NMR::PLib3MFModelReader* reader = nullptr;
+    NMR::PLib3MFModelResourceIterator* it = nullptr;
+    if (NMR::lib3mf_createmodel(&model) != LIB3MF_OK ||
+        NMR::lib3mf_model_queryreader(model, "3mf", &reader) != LIB3MF_OK ||
+        NMR::lib3mf_reader_readfromfileutf8(reader, file.c_str()) != LIB3MF_OK ||
+        NMR::lib3mf_model_getmeshobjects(model, &it) != LIB3MF_OK)
+        return all;
+    DWORD unit = 0;
+    NMR::lib3mf_model_getunit(model, &unit);
+    millimetres = unit == NMR::MODELUNIT_MILLIMETER;
+    BOOL more = false;
+    while (NMR::lib3mf_resourceiterator_movenext(it, &more) == LIB3MF_OK && more) {
+        NMR::PLib3MFModelResource* mesh = nullptr;
+        NMR::lib3mf_resourceiterator_getcurrent(it, &mesh);
+        Solid solid;
+        char name[256] = {};
+        ULONG needed = 0;
+        NMR::lib3mf_object_getnameutf8(mesh, name, sizeof name, &needed);
+        solid.name = name;
+        DWORD vertices = 0, triangles = 0;
+        NMR::lib3mf_meshobject_getvertexcount(mesh, &vertices);
+        NMR::lib3mf_meshobject_gettrianglecount(mesh, &triangles);
+        std::vector<NMR::MODELMESHVERTEX> v(vertices);
+        std::vector<NMR::MODELMESHTRIANGLE> t(triangles);
+        NMR::lib3mf_meshobject_getvertices(mesh, v.data(), vertices, nullptr);
+        NMR::lib3mf_meshobject_gettriangleindices(mesh, t.data(), triangles, nullptr);
+        for (const auto& p : v) solid.positions.push_back({p.m_fPosition[0], p.m_fPosition[1], p.m_fPosition[2]});
+        for (const auto& tri : t) {
+            solid.indices.insert(solid.indices.end(), std::begin(tri.m_nIndices), std::end(tri.m_nIndices));
+            const TVec3d a = solid.positions[tri.m_nIndices[0]], b = solid.positions[tri.m_nIndices[1]],
+                         c = solid.positions[tri.m_nIndices[2]];
+            solid.normals.insert(solid.normals.end(), 3, normalised(cross(b - a, c - a)));
+        }
+        solid.corner_normals = true;
+        BOOL manifold = false;
+        NMR::lib3mf_meshobject_ismanifoldandoriented(mesh, &manifold);
+        solid.manifold = manifold;
+        NMR::PLib3MFDefaultPropertyHandler* properties = nullptr;
+        DWORD group = 0, index = 0;
+        NMR::PLib3MFModelBaseMaterial* materials = nullptr;
+        BYTE r = 0, g = 0, b = 0, a = 0;
+        if (NMR::lib3mf_object_createdefaultpropertyhandler(mesh, &properties) == LIB3MF_OK &&
+            NMR::lib3mf_defaultpropertyhandler_getbasematerial(properties, &group, &index) == LIB3MF_OK &&
+            NMR::lib3mf_model_getbasematerialbyid(model, group, &materials) == LIB3MF_OK &&
+            NMR::lib3mf_basematerial_getdisplaycolor(materials, index, &r, &g, &b, &a) == LIB3MF_OK && a == 255)
+            solid.colour = {r / 255.0f, g / 255.0f, b / 255.0f};
+        for (NMR::PLib3MFBase* p : {materials, properties, mesh})
+            if (p)
+                NMR::lib3mf_release(p);
+        all.push_back(std::move(solid));
+    }
+    for (NMR::PLib3MFBase* p : {it, reader, model})
+        if (p)
+            NMR::lib3mf_release(p);
+    return all;
+}
+
 // A solid as readers need it: welded (each point once, each edge once each way), closed where the
 // element is, wound so that it encloses a positive volume, normals out and agreeing with the winding.
 void expect_solid(const Solid& s, const ExportMesh& want)
@@ -162,6 +233,7 @@ void expect_solid(const Solid& s, const ExportMesh& want)
         open += !edges.contains({edge.second, edge.first});
     }
     EXPECT_EQ(twice, 0u) << "edges that run the same way twice";
+    EXPECT_TRUE(s.manifold || !want.closed) << "the format's reader finds it not manifold or not oriented";
     if (want.closed) {
         EXPECT_EQ(open, 0u) << "edges of one triangle in a closed solid";
     }
@@ -208,7 +280,8 @@ struct FormatCase {
 constexpr FormatCase kFormats[] = {{"scene.glb", ExportFormat::Glb},
                                    {"scene.stl", ExportFormat::Stl},
                                    {"scene.obj", ExportFormat::Obj},
-                                   {"scene.ply", ExportFormat::Ply}};
+                                   {"scene.ply", ExportFormat::Ply},
+                                   {"scene.3mf", ExportFormat::ThreeMf}};
 
 class Export : public ::testing::Test {
 protected:
@@ -240,18 +313,25 @@ TEST_F(Export, EveryFormatReadsBackAsTheScenesSolidsInTheirColours)
             const io::ExportResult result = io::export_scene(*scene, path(c.file));
             ASSERT_TRUE(result.ok) << result.reason.toStdString();
 
-            Assimp::Importer importer;
-            const aiScene* s = importer.ReadFile(path(c.file).toStdString(), 0);
-            ASSERT_NE(s, nullptr) << importer.GetErrorString();
-            const std::vector<Solid> got =
-                solids_of(*s, c.format, file_scale(c.format, ExportUnit::Millimetre), *scene);
+            // Assimp 5.2 reads no mesh of a 3MF file that lib3mf wrote; lib3mf reads it back.
+            std::vector<Solid> got;
+            if (c.format == ExportFormat::ThreeMf) {
+                bool millimetres = false;
+                got = solids_of_3mf(QFile::encodeName(path(c.file)).toStdString(), millimetres);
+                EXPECT_TRUE(millimetres);
+            } else {
+                Assimp::Importer importer;
+                const aiScene* s = importer.ReadFile(path(c.file).toStdString(), 0);
+                ASSERT_NE(s, nullptr) << importer.GetErrorString();
+                got = solids_of(*s, c.format, file_scale(c.format, ExportUnit::Millimetre), *scene);
+            }
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t k = 0; k < want.size(); ++k) {
                 const ExportMesh& w = want[k];
                 const TElement& e = (*scene)[w.place - 1];
                 SCOPED_TRACE(export_mesh_name(e, w.place));
                 // Assimp ends an OBJ object's name at its first blank; the file has it whole.
-                if (c.format == ExportFormat::Glb) {
+                if (c.format == ExportFormat::Glb || c.format == ExportFormat::ThreeMf) {
                     EXPECT_EQ(got[k].name, export_mesh_name(e, w.place));
                 }
                 if (c.format == ExportFormat::Obj) {
@@ -265,7 +345,8 @@ TEST_F(Export, EveryFormatReadsBackAsTheScenesSolidsInTheirColours)
                 const TVec3f shown = w.colour;
                 const TVec3f expected =
                     c.format == ExportFormat::Glb ? TVec3f{linear(shown.x), linear(shown.y), linear(shown.z)} : shown;
-                const float tol = c.format == ExportFormat::Ply ? 0.5f / 255 + 1e-6f : 1e-6f;
+                const bool bytes = c.format == ExportFormat::Ply || c.format == ExportFormat::ThreeMf;
+                const float tol = bytes ? 0.5f / 255 + 1e-6f : 1e-6f;
                 EXPECT_NEAR(got[k].colour.x, expected.x, tol);
                 EXPECT_NEAR(got[k].colour.y, expected.y, tol);
                 EXPECT_NEAR(got[k].colour.z, expected.z, tol);
@@ -370,9 +451,9 @@ TEST_F(Export, TheFormatFollowsTheExtensionAndAnotherOneWritesNothing)
 {
     Scene scene;
     create_list(scene);
-    for (const char* name : {"a.GLB", "b.Stl", "c.obj", "d.ply"})
+    for (const char* name : {"a.GLB", "b.Stl", "c.obj", "d.ply", "e.3MF"})
         EXPECT_TRUE(io::export_format(QString::fromUtf8(name))) << name;
-    for (const char* name : {"e.3mf", "f.gltf", "g", "h.obj.txt"}) {
+    for (const char* name : {"e.fbx", "f.gltf", "g", "h.obj.txt"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(io::export_format(QString::fromUtf8(name)));
         const io::ExportResult result = io::export_scene(scene, path(name));
