@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -205,4 +206,27 @@ TEST_F(ViewExport, ALongExportShowsItsProgressAndCancelsFromIt)
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+}
+
+TEST_F(ViewExport, OtmenaStopsACtrlEExportInAnyFormatLeavingNoFileAndSaysSo)
+{
+    // Pressed once the dialog is up, whatever step the worker is at: building, encoding or writing.
+    support::grown_scene(w().elements, 1000, 2);
+    for (const char* name : {"большая.glb", "большая.ply", "большая.obj", "большая.3mf"}) {
+        SCOPED_TRACE(name);
+        bool pressed = false;
+        choose_in_dialog(path(name), [&] {
+            when_up<QProgressDialog>([&pressed](QProgressDialog& d) {
+                for (QPushButton* b : d.findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("Отмена")) {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        pressed = true;
+                    }
+            });
+        });
+        actions().export_scene_action()->trigger();
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(str(w().Panel_status->shown_text()), "Экспорт отменён");
+        EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    }
 }
