@@ -148,20 +148,16 @@ private:
     std::size_t next_ = 0;
 };
 
-// Each corner's normal: its faces' normals weighted by their angles there, so that a fine fan (a
-// pole, an apex) counts as much as the quads of a ring.
+// Each corner's normal: the mean of its faces' unit normals. Weighing by area would let a side's
+// long quads outvote a cap's thin rim triangles at a flaring rim, and turn the normal off them.
 std::vector<TVec3f> corner_normals(const std::vector<TVec3f>& positions, const std::vector<std::uint32_t>& indices)
 {
     std::vector<TVec3d> sum(positions.size());
     for (std::size_t t = 0; t + 3 <= indices.size(); t += 3) {
-        const TVec3d p[3] = {widen(positions[indices[t]]), widen(positions[indices[t + 1]]),
-                             widen(positions[indices[t + 2]])};
-        const TVec3d face = normalised(cross(p[1] - p[0], p[2] - p[0]));
-        for (int k = 0; k < 3; ++k) {
-            const TVec3d a = p[(k + 1) % 3] - p[k], b = p[(k + 2) % 3] - p[k];
-            TVec3d& s = sum[indices[t + static_cast<std::size_t>(k)]];
-            s = s + face * std::atan2(length(cross(a, b)), dot(a, b));
-        }
+        const TVec3d a = widen(positions[indices[t]]), b = widen(positions[indices[t + 1]]),
+                     c = widen(positions[indices[t + 2]]);
+        const TVec3d face = normalised(cross(b - a, c - a));
+        for (std::size_t k = 0; k < 3; ++k) sum[indices[t + k]] = sum[indices[t + k]] + face;
     }
     std::vector<TVec3f> normals;
     normals.reserve(sum.size());

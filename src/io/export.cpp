@@ -630,7 +630,7 @@ ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUn
         return failure(kNoSurface);
     const std::unique_ptr<Writer> writer = writer_for(format, scene, materials_name, progress);
     const Frame frame = frame_for(format, unit);
-    const ExportResult write_failed = failure(QStringLiteral("запись не удалась"));
+    const ExportResult write_failed = failure({});
     if (!writer->begin(out, items))
         return write_failed;
     FileMesh placed;
@@ -676,8 +676,6 @@ ExportResult export_scene(const core::Scene& scene, const QString& path, ExportU
     const std::optional<ExportFormat> format = export_format(path);
     if (!format)
         return failure(kExtensions);
-    if (surfaces_of(scene).empty())
-        return failure(kNoSurface);
 
     ExportResult result{true, false, {}};
     auto stream = [&](QFileDevice& file) {
@@ -687,7 +685,7 @@ ExportResult export_scene(const core::Scene& scene, const QString& path, ExportU
         return result.ok;
     };
     auto finished = [&](const WriteResult& written) {
-        if (result.cancelled)
+        if (result.cancelled || (!result.ok && !result.reason.isEmpty()))
             return result;
         return written ? ExportResult{true, false, {}} : failure(written.reason);
     };
@@ -695,6 +693,8 @@ ExportResult export_scene(const core::Scene& scene, const QString& path, ExportU
         return finished(write_file_safely(path, stream));
 
     // The material library first: an OBJ file never names one that is not there.
+    if (surfaces_of(scene).empty())
+        return failure(kNoSurface);
     const QString library = materials_path(path);
     const bool had_library = QFileInfo(library).isFile();
     QByteArray old_bytes;

@@ -50,7 +50,8 @@ struct ExportResult {
 /// Writes the scene in format into out (which must be able to seek), element by element, asking
 /// progress between them. Axes: glTF and OBJ +Y up, STL, PLY and 3MF the scene's own (+Z up); lengths
 /// in metres for glTF, millimetres otherwise. An OBJ file names its material library
-/// materials_name (a bare file name) and takes its materials from obj_materials.
+/// materials_name (a bare file name) and takes its materials from obj_materials. When out fails,
+/// the result has no reason: the caller knows the device.
 ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUnit unit, QIODevice& out,
                          const QString& materials_name = {}, const ExportProgress& progress = {});
 

@@ -120,6 +120,8 @@ TEST(ExportMesh, EachKindIsAClosedOutwardSolidOfItsTessellatedVolumeWhereItsCaps
          648 + 2 * 630, frustum_volume(3, 3, 10)},
         {"frustum with both caps, tilted and moved", element(kind_cone, {5, -1, 2}, TVec3d{5, -1, 2} + tilted, 4, 1),
          19 * 18 + 2 * (17 * 18 + 1), 648 + 2 * 630, frustum_volume(4, 1, 7)},
+        {"flat frustum flaring to its top", element(kind_cone, {0, 0, 0}, {0, 0, 0.5}, 1, 10),
+         19 * 18 + 2 * (17 * 18 + 1), 648 + 2 * 630, frustum_volume(1, 10, 0.5)},
         {"frustum, no caps", with_caps(element(kind_cone, {0, 0, 0}, {0, 0, 4}, 2, 1), false, false), 19 * 18, 648, 0},
         {"frustum, base cap only", with_caps(element(kind_cone, {0, 0, 0}, {0, 4, 0}, 2, 1), true, false),
          19 * 18 + 17 * 18 + 1, 648 + 630, 0},

@@ -460,6 +460,15 @@ TEST_F(Export, TheFormatFollowsTheExtensionAndAnotherOneWritesNothing)
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.reason.isEmpty());
     }
+    // A scene of lines alone has no surface to write, in any format.
+    Scene lines;
+    lines.add(support::element(kind_segment, {0, 0, 0}, {0, 0, 7}, 0, 0));
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.file);
+        const io::ExportResult result = io::export_scene(lines, path(c.file));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.reason.toStdString(), "в сцене нет ни одной поверхности");
+    }
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
 }
 
