@@ -90,7 +90,9 @@ io::ExportResult ExportActions::export_to(const QString& path)
                              QStringLiteral("Отмена"), 0, 100, surface_->window());
     progress.setWindowTitle(QStringLiteral("Экспорт"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(200);
+    // Up at once: with the writing streamed, even a large scene takes a fraction of a second, and
+    // a dialog that waited for the usual moment would rarely be there to cancel.
+    progress.setMinimumDuration(0);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
 
@@ -107,7 +109,7 @@ io::ExportResult ExportActions::export_to(const QString& path)
         if (progress.wasCanceled())
             watcher.cancel();
     });
-    poll.start(50);
+    poll.start(10);
     watcher.setFuture(QtConcurrent::run([scene, path, unit = unit_](QPromise<io::ExportResult>& promise) {
         promise.setProgressRange(0, 100);
         promise.addResult(io::export_scene(*scene, path, unit, [&promise](double done) {

@@ -23,13 +23,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace io {
@@ -93,6 +96,13 @@ bool put(QIODevice& out, const std::string& bytes)
     return out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
+template <typename T>
+bool put(QIODevice& out, const std::vector<T>& values)
+{
+    const auto size = static_cast<qint64>(values.size() * sizeof(T));
+    return out.write(reinterpret_cast<const char*>(values.data()), size) == size;
+}
+
 // An element that has a surface, with what its mesh will hold.
 struct Item {
     std::size_t index;
@@ -111,7 +121,7 @@ std::vector<Item> surfaces_of(const core::Scene& scene)
 // One element's mesh in the file's axes and lengths.
 struct FileMesh {
     std::vector<TVec3f> positions, normals;
-    const std::vector<std::uint32_t>* indices = nullptr;
+    std::vector<std::uint32_t> indices;
 };
 
 // The scene's axes and units as a format wants them: +Y up turns the scene's +Z onto +Y and its +Y
@@ -121,14 +131,75 @@ struct Frame {
     double scale = 1;
 
     TVec3d axes(const TVec3f& v) const { return y_up ? TVec3d{v.x, v.z, -double{v.y}} : TVec3d{v.x, v.y, v.z}; }
-    void place(const core::ExportMesh& m, FileMesh& out) const
+    void place(core::ExportMesh&& m, FileMesh& out) const
     {
         out.positions.clear();
         out.normals.clear();
         for (const TVec3f& p : m.positions) out.positions.push_back(core::narrow(axes(p) * scale));
         for (const TVec3f& n : m.normals) out.normals.push_back(core::narrow(axes(n)));
-        out.indices = &m.indices;
+        out.indices = std::move(m.indices);
     }
+};
+
+// The meshes of the next batch are built on a few threads while this one writes the batch before:
+// building them is most of an export's time. Two batches at most are held.
+class MeshesAhead {
+public:
+    MeshesAhead(const core::Scene& scene, const std::vector<Item>& items, const Frame& frame)
+        : scene_(scene), items_(items), frame_(frame)
+    {
+        start(0);
+    }
+    ~MeshesAhead()
+    {
+        if (pending_.valid())
+            pending_.wait();
+    }
+    MeshesAhead(const MeshesAhead&) = delete;
+    MeshesAhead& operator=(const MeshesAhead&) = delete;
+
+    /// Item k's mesh in the file's frame; k counts up from 0 by one.
+    const FileMesh& at(std::size_t k)
+    {
+        if (k % kBatch == 0) {
+            pending_.get();
+            std::swap(current_, next_);
+            if (k + kBatch < items_.size())
+                start(k + kBatch);
+        }
+        return current_[k % kBatch];
+    }
+
+private:
+    static constexpr std::size_t kBatch = 64;
+
+    void start(std::size_t first)
+    {
+        pending_ = std::async(std::launch::async, [this, first] { build(first); });
+    }
+    void build(std::size_t first)
+    {
+        const std::size_t n = std::min(kBatch, items_.size() - first);
+        next_.resize(n);
+        std::atomic<std::size_t> taken{0};
+        auto work = [&] {
+            for (std::size_t i; (i = taken++) < n;) {
+                const Item& item = items_[first + i];
+                frame_.place(core::export_mesh(scene_[item.index], item.index + 1), next_[i]);
+            }
+        };
+        const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
+    }
+
+    const core::Scene& scene_;
+    const std::vector<Item>& items_;
+    const Frame& frame_;
+    std::vector<FileMesh> current_, next_;
+    std::future<void> pending_;
 };
 
 // A format's writer: told every element's size first, then given the elements in order.
@@ -157,7 +228,7 @@ public:
     bool element(QIODevice& out, const core::TElement&, std::size_t, const FileMesh& m) override
     {
         bytes_.clear();
-        const std::vector<std::uint32_t>& idx = *m.indices;
+        const std::vector<std::uint32_t>& idx = m.indices;
         for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) {
             const TVec3f& a = m.positions[idx[t]];
             const TVec3f& b = m.positions[idx[t + 1]];
@@ -212,7 +283,7 @@ public:
             return false;
         vertex_at_ += static_cast<qint64>(bytes_.str().size());
         bytes_.clear();
-        const std::vector<std::uint32_t>& idx = *m.indices;
+        const std::vector<std::uint32_t>& idx = m.indices;
         for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) {
             bytes_.raw(std::uint8_t{3});
             for (std::size_t k = 0; k < 3; ++k) bytes_.raw(static_cast<std::uint32_t>(idx[t + k] + first_));
@@ -266,7 +337,7 @@ public:
                 bytes_.text("\n");
             }
         }
-        const std::vector<std::uint32_t>& idx = *m.indices;
+        const std::vector<std::uint32_t>& idx = m.indices;
         for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) {
             bytes_.text("f");
             for (std::size_t k = 0; k < 3; ++k) {
@@ -331,11 +402,8 @@ public:
             p.lo = {std::min(p.lo.x, v.x), std::min(p.lo.y, v.y), std::min(p.lo.z, v.z)};
             p.hi = {std::max(p.hi.x, v.x), std::max(p.hi.y, v.y), std::max(p.hi.z, v.z)};
         }
-        bytes_.clear();
-        for (const TVec3f& v : m.positions) bytes_.raw(v);
-        for (const TVec3f& v : m.normals) bytes_.raw(v);
-        for (const std::uint32_t i : *m.indices) bytes_.raw(i);
-        return put(out, bytes_.str());
+        // The three arrays are the binary chunk's layout as they are.
+        return put(out, m.positions) && put(out, m.normals) && put(out, m.indices);
     }
     bool finish(QIODevice& out) override
     {
@@ -447,7 +515,6 @@ private:
     std::size_t next_ = 0;
     std::uint64_t bin_bytes_ = 0;
     std::string json_;
-    Bytes bytes_;
 };
 
 // 3MF through lib3mf: one mesh object an element with its own base material, in millimetres and
@@ -475,7 +542,7 @@ public:
         vertices_.clear();
         triangles_.clear();
         for (const TVec3f& p : m.positions) vertices_.push_back({{p.x, p.y, p.z}});
-        const std::vector<std::uint32_t>& idx = *m.indices;
+        const std::vector<std::uint32_t>& idx = m.indices;
         for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) triangles_.push_back({{idx[t], idx[t + 1], idx[t + 2]}});
         const TVec3f c = element_colour(e);
         const std::string name = core::export_mesh_name(e, place);
@@ -633,14 +700,12 @@ ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUn
     const ExportResult write_failed = failure({});
     if (!writer->begin(out, items))
         return write_failed;
-    FileMesh placed;
+    MeshesAhead meshes(scene, items, frame);
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (progress && !progress(static_cast<double>(k) / static_cast<double>(items.size())))
             return {false, true, {}};
-        const core::TElement& e = scene[items[k].index];
-        const core::ExportMesh mesh = core::export_mesh(e, items[k].index + 1);
-        frame.place(mesh, placed);
-        if (!writer->element(out, e, items[k].index + 1, placed))
+        const FileMesh& placed = meshes.at(k);
+        if (!writer->element(out, scene[items[k].index], items[k].index + 1, placed))
             return write_failed;
     }
     if (!writer->finish(out)) {
