@@ -1,6 +1,6 @@
 // Exports of grown scenes of 1,000 and 10,000 elements, one row a format and size: the whole export
 // into a file with its peak memory, beside the write of the same bytes from a prepared buffer (the
-// floor any writer has), and the ratio of the two.
+// floor any writer has), and the ratio of the two; and the window's way of running it on a worker.
 #include "io/export.h"
 #include "io/safe_write.h"
 #include "scene_builder.h"
@@ -9,7 +9,10 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <fstream>
@@ -104,6 +107,36 @@ void BM_Export(benchmark::State& state, ExportFormat f)
     state.counters["export_per_buffer"] = exported / buffered;
 }
 
+// The window's way (the same export on a worker thread, its progress through the promise) against
+// the command line's (the call itself): window_per_call near 1 when the two cost the same.
+void BM_ExportThroughAWorker(benchmark::State& state, ExportFormat f)
+{
+    const core::Scene& scene = grown(static_cast<std::size_t>(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scene.") + QString::fromLatin1(extension(f)));
+    double window = 0, call = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        QFuture<io::ExportResult> future = QtConcurrent::run([&](QPromise<io::ExportResult>& promise) {
+            promise.setProgressRange(0, 100);
+            promise.addResult(io::export_scene(scene, path, io::ExportUnit::Millimetre, [&promise](double done) {
+                promise.setProgressValue(static_cast<int>(done * 99));
+                return !promise.isCanceled();
+            }));
+        });
+        if (!future.result().ok)
+            state.SkipWithError("the export failed");
+        window += seconds_since(t0);
+        state.PauseTiming();
+        const auto t1 = std::chrono::steady_clock::now();
+        io::export_scene(scene, path);
+        call += seconds_since(t1);
+        state.ResumeTiming();
+    }
+    state.counters["window_s"] = window / static_cast<double>(state.iterations());
+    state.counters["window_per_call"] = window / call;
+}
+
 [[maybe_unused]] const bool registered = [] {
     for (ExportFormat f :
          {ExportFormat::Glb, ExportFormat::Stl, ExportFormat::Obj, ExportFormat::Ply, ExportFormat::ThreeMf})
@@ -111,6 +144,12 @@ void BM_Export(benchmark::State& state, ExportFormat f)
             ->Arg(1000)
             ->Arg(10000)
             ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    for (ExportFormat f : {ExportFormat::Glb, ExportFormat::Ply})
+        benchmark::RegisterBenchmark((std::string("BM_ExportThroughAWorker/") + extension(f)).c_str(),
+                                     BM_ExportThroughAWorker, f)
+            ->Arg(1000)
+            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     return true;
 }();
