@@ -114,7 +114,8 @@ void triangles_of(const Quad& q, Take take)
 // Takes the stream's quads in order and gives each point of the topology the first corner that is it.
 class CornerSink final : public PlacedStream {
 public:
-    CornerSink(const Topology& topology, std::vector<TVec3f>& positions) : topology_(topology), positions_(positions)
+    CornerSink(const Topology& topology, std::vector<TVec3f>& positions)
+        : topology_(topology), positions_(positions), taken_(topology.points(), false)
     {
         positions_.assign(topology.points(), TVec3f{});
     }
@@ -129,17 +130,11 @@ private:
         for (std::size_t k = 0; k + 4 <= corners.size() && next_ < topology_.quads().size(); k += 4, ++next_) {
             const Quad& q = topology_.quads()[next_];
             for (std::size_t c = 0; c < 4; ++c)
-                if (!seen(q[c]))
+                if (!taken_[q[c]]) {
+                    taken_[q[c]] = true;
                     positions_[q[c]] = corners[k + c];
+                }
         }
-    }
-    bool seen(std::uint32_t point)
-    {
-        if (point >= taken_.size())
-            taken_.resize(positions_.size(), false);
-        const bool was = taken_[point];
-        taken_[point] = true;
-        return was;
     }
 
     const Topology& topology_;

@@ -1,7 +1,8 @@
-// Every format is written in one pass over the elements: each element's mesh is built, written and
-// dropped. What a format's header says of the whole file (counts, sizes, offsets) comes from the
-// meshes' sizes, which the topology gives without building them; what only the built meshes know
-// (glTF's bounds) is written at its place once they are done, the file being seekable.
+// Every format is written in one pass over the elements: each element's mesh is built (a batch
+// ahead, on a few threads), written and dropped. What a format's header says of the whole file
+// (counts, sizes, offsets) comes from the meshes' sizes, which the topology gives without building
+// them; what only the built meshes know (glTF's bounds) is written at its place once they are
+// done, the file being seekable.
 //
 // Per format: glTF is +Y up and in metres, with linear colour factors and no vertex colours (COLOR_0
 // would multiply the material's colour); OBJ is +Y up too, as its readers take it, each element an
@@ -326,9 +327,9 @@ public:
         bytes_.text("\nusemtl ");
         bytes_.text(core::export_material_name(place));
         bytes_.text("\n");
-        for (const char* kind : {"v ", "vn "}) {
-            for (const TVec3f& p : kind[1] == ' ' ? m.positions : m.normals) {
-                bytes_.text(kind);
+        auto lines = [this](std::string_view key, const std::vector<TVec3f>& values) {
+            for (const TVec3f& p : values) {
+                bytes_.text(key);
                 bytes_.number(p.x);
                 bytes_.text(" ");
                 bytes_.number(p.y);
@@ -336,7 +337,9 @@ public:
                 bytes_.number(p.z);
                 bytes_.text("\n");
             }
-        }
+        };
+        lines("v ", m.positions);
+        lines("vn ", m.normals);
         const std::vector<std::uint32_t>& idx = m.indices;
         for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) {
             bytes_.text("f");
