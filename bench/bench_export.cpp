@@ -1,30 +1,35 @@
-// Exports of the 1,000-element grown scene (about 1.7 million triangles), one row a format: the
-// whole export into a file, our part alone (the drawn triangles built into the scene Assimp writes
-// from), Assimp's part alone, the two parts timed in the same iterations, and the peak memory.
+// Exports of grown scenes of 1,000 and 10,000 elements, one row a format and size: the whole export
+// into a file with its peak memory, beside the write of the same bytes from a prepared buffer (the
+// floor any writer has), and the ratio of the two; and the window's way of running it on a worker.
 #include "io/export.h"
+#include "io/safe_write.h"
 #include "scene_builder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <ctime>
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
 
 using io::ExportFormat;
 
-const core::Scene& grown_1000()
+const core::Scene& grown(std::size_t n)
 {
-    static const core::Scene scene = [] {
-        core::Scene s;
-        support::grown_scene(s, 1000, 7);
-        return s;
-    }();
-    return scene;
+    static std::map<std::size_t, core::Scene> scenes;
+    core::Scene& s = scenes[n];
+    if (s.empty())
+        support::grown_scene(s, n, 7);
+    return s;
 }
 
 const char* extension(ExportFormat f)
@@ -34,17 +39,9 @@ const char* extension(ExportFormat f)
         case ExportFormat::Stl: return "stl";
         case ExportFormat::Obj: return "obj";
         case ExportFormat::Ply: return "ply";
+        case ExportFormat::ThreeMf: return "3mf";
     }
     return "";
-}
-
-std::unique_ptr<io::PreparedExport> prepare(const core::Scene& scene, ExportFormat f, benchmark::State& state)
-{
-    io::ExportResult result;
-    auto prepared = io::prepare_export(scene, f, {}, result);
-    if (!prepared)
-        state.SkipWithError(result.reason.toStdString().c_str());
-    return prepared;
 }
 
 // A size line of /proc/self/status in bytes: VmRSS now, VmHWM the high-water mark, which writing
@@ -64,103 +61,96 @@ bool reset_peak()
     return static_cast<bool>(clear.flush());
 }
 
-// The whole export: triangles, Assimp, the file written safely; file_bytes counts the MTL too.
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The whole export, and then the same bytes written from memory: export_s over buffer_s is the
+// export's cost beside the floor. peak_bytes is the export's own, above what was resident before.
 void BM_Export(benchmark::State& state, ExportFormat f)
 {
-    const core::Scene& scene = grown_1000();
+    const core::Scene& scene = grown(static_cast<std::size_t>(state.range(0)));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scene.") + QString::fromLatin1(extension(f)));
-    double peak = 0;
+    double peak = 0, exported = 0, buffered = 0;
     for (auto _ : state) {
         const double before = status_bytes("VmRSS");
         const bool measured = reset_peak();
+        const auto t0 = std::chrono::steady_clock::now();
         const io::ExportResult result = io::export_scene(scene, path);
+        exported += seconds_since(t0);
         if (!result.ok) {
             state.SkipWithError(result.reason.toStdString().c_str());
             return;
         }
         if (measured)
             peak = std::max(peak, status_bytes("VmHWM") - before);
-    }
-    double bytes = static_cast<double>(QFileInfo(path).size());
-    if (f == ExportFormat::Obj)
-        bytes += static_cast<double>(QFileInfo(io::materials_path(path)).size());
-    state.counters["file_bytes"] = bytes;
-    state.counters["peak_bytes"] = peak;
-}
 
-// Our part: every element's drawn triangles, built into Assimp's scene for the format.
-void BM_ExportOurPart(benchmark::State& state, ExportFormat f)
-{
-    const core::Scene& scene = grown_1000();
-    for (auto _ : state) {
-        auto prepared = prepare(scene, f, state);
-        benchmark::DoNotOptimize(prepared);
-    }
-}
-
-// Assimp's part: the prepared scene written into memory.
-void BM_ExportAssimpPart(benchmark::State& state, ExportFormat f)
-{
-    const auto prepared = prepare(grown_1000(), f, state);
-    if (!prepared)
-        return;
-    state.counters["triangles"] = static_cast<double>(prepared->triangles());
-    for (auto _ : state) {
-        io::ExportFiles files;
-        const io::ExportResult result = io::encode_export(*prepared, QStringLiteral("scene.mtl"), files);
-        if (!result.ok)
-            state.SkipWithError(result.reason.toStdString().c_str());
-        benchmark::DoNotOptimize(files.main.data());
-    }
-}
-
-// The thread's processor time in seconds: on a shared machine, what the export itself spent.
-double thread_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// Both parts in the same iterations, in processor time: ours_per_assimp is ours over Assimp's.
-void BM_ExportShare(benchmark::State& state, ExportFormat f)
-{
-    const core::Scene& scene = grown_1000();
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const double t0 = thread_seconds();
-        auto prepared = prepare(scene, f, state);
-        if (!prepared)
-            return;
-        const double t1 = thread_seconds();
-        io::ExportFiles files;
-        io::encode_export(*prepared, QStringLiteral("scene.mtl"), files);
-        ours += t1 - t0;
-        theirs += thread_seconds() - t1;
+        state.PauseTiming();
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            io::write_scene(scene, f, io::ExportUnit::Millimetre, buffer, QStringLiteral("scene.mtl"));
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        io::write_file_safely(path + QStringLiteral(".bytes"), bytes);
+        buffered += seconds_since(t1);
+        state.ResumeTiming();
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = 1e3 * ours / n;
-    state.counters["assimp_ms"] = 1e3 * theirs / n;
-    state.counters["ours_per_assimp"] = ours / theirs;
+    state.counters["file_bytes"] = static_cast<double>(QFileInfo(path).size());
+    state.counters["peak_bytes"] = peak;
+    state.counters["export_s"] = exported / n;
+    state.counters["buffer_s"] = buffered / n;
+    state.counters["export_per_buffer"] = exported / buffered;
 }
 
-// Seconds an iteration (Assimp's glTF writer grows its buffer to the exact size at every mesh, so
-// its time grows with the square of the file): few iterations.
-void formats(void (*bm)(benchmark::State&, ExportFormat), const char* name, int iterations)
+// The window's way (the same export on a worker thread, its progress through the promise) against
+// the command line's (the call itself): window_per_call near 1 when the two cost the same.
+void BM_ExportThroughAWorker(benchmark::State& state, ExportFormat f)
 {
-    for (ExportFormat f : {ExportFormat::Glb, ExportFormat::Stl, ExportFormat::Obj, ExportFormat::Ply})
-        benchmark::RegisterBenchmark((std::string(name) + "/" + extension(f)).c_str(), bm, f)
-            ->Arg(1000)
-            ->Iterations(iterations)
-            ->Unit(benchmark::kMillisecond);
+    const core::Scene& scene = grown(static_cast<std::size_t>(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scene.") + QString::fromLatin1(extension(f)));
+    double window = 0, call = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        QFuture<io::ExportResult> future = QtConcurrent::run([&](QPromise<io::ExportResult>& promise) {
+            promise.setProgressRange(0, 100);
+            promise.addResult(io::export_scene(scene, path, io::ExportUnit::Millimetre, [&promise](double done) {
+                promise.setProgressValue(static_cast<int>(done * 99));
+                return !promise.isCanceled();
+            }));
+        });
+        if (!future.result().ok)
+            state.SkipWithError("the export failed");
+        window += seconds_since(t0);
+        state.PauseTiming();
+        const auto t1 = std::chrono::steady_clock::now();
+        io::export_scene(scene, path);
+        call += seconds_since(t1);
+        state.ResumeTiming();
+    }
+    state.counters["window_s"] = window / static_cast<double>(state.iterations());
+    state.counters["window_per_call"] = window / call;
 }
 
 [[maybe_unused]] const bool registered = [] {
-    formats(BM_Export, "BM_Export", 1);
-    formats(BM_ExportOurPart, "BM_ExportOurPart", 3);
-    formats(BM_ExportAssimpPart, "BM_ExportAssimpPart", 1);
-    formats(BM_ExportShare, "BM_ExportShare", 2);
+    for (ExportFormat f :
+         {ExportFormat::Glb, ExportFormat::Stl, ExportFormat::Obj, ExportFormat::Ply, ExportFormat::ThreeMf})
+        benchmark::RegisterBenchmark((std::string("BM_Export/") + extension(f)).c_str(), BM_Export, f)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    for (ExportFormat f : {ExportFormat::Glb, ExportFormat::Ply})
+        benchmark::RegisterBenchmark((std::string("BM_ExportThroughAWorker/") + extension(f)).c_str(),
+                                     BM_ExportThroughAWorker, f)
+            ->Arg(1000)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         case CommandLine::Action::Help: std::fputs(usage_text(), stdout); return 0;
         case CommandLine::Action::Version: std::puts("demo_gl " DEMO_VERSION); return 0;
         case CommandLine::Action::Error: say(cl.error); return kExitUsage;
-        case CommandLine::Action::Export: return io::export_command(cl.export_to, cl.export_scene, say);
+        case CommandLine::Action::Export: return io::export_command(cl.export_to, cl.export_scene, cl.export_unit, say);
         case CommandLine::Action::Run: break;
     }
     if (const auto problem = display_problem(cl)) {

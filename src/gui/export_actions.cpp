@@ -1,7 +1,6 @@
-// The triangles are built on the window's thread, with the progress dialog taking events between
-// elements (it is window-modal, so nothing can change the scene meanwhile); Assimp then writes from
-// a copy of its own, on a worker thread, so the dialog stays live and "Отмена" answers at once. A
-// cancelled worker runs to its end and its result is dropped.
+// The export runs on a worker thread through io::export_scene, the same call as `--export`, with a
+// copy of the scene's geometry; its progress comes back through the future, and "Отмена" cancels
+// the future, which the export sees between elements, in the writing too, and stops leaving no file.
 #include "gui/export_actions.h"
 
 #include "gui/view_surface.h"
@@ -9,18 +8,21 @@
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -38,7 +40,8 @@ const QStringList& export_filters()
 {
     static const QStringList filters{
         QStringLiteral("glTF 2.0, двоичный (*.glb)"), QStringLiteral("STL, двоичный (*.stl)"),
-        QStringLiteral("Wavefront OBJ с материалами (*.obj)"), QStringLiteral("PLY, двоичный с цветами (*.ply)")};
+        QStringLiteral("Wavefront OBJ с материалами (*.obj)"), QStringLiteral("PLY, двоичный с цветами (*.ply)"),
+        QStringLiteral("3MF для печати (*.3mf)")};
     return filters;
 }
 
@@ -48,10 +51,20 @@ QString suffix_of(const QString& filter)
     return filter.mid(star + 2).chopped(1);
 }
 
-struct Encoded {
-    io::ExportResult result;
-    io::ExportFiles files;
-};
+// The elements' own fields without what the window keeps of them (surface points, lists, meshes).
+core::Scene geometry_of(const core::Scene& scene)
+{
+    core::Scene copy;
+    copy.bounds = scene.bounds;
+    for (const core::TElement& e : scene) {
+        auto c = std::make_unique<core::TElement>();
+        c->p_start = e.p_start, c->p_end = e.p_end, c->r1 = e.r1, c->r2 = e.r2, c->kind = e.kind;
+        c->cap_base = e.cap_base, c->cap_top = e.cap_top, c->active = e.active;
+        c->red = e.red, c->green = e.green, c->blue = e.blue;
+        copy.add(std::move(c));
+    }
+    return copy;
+}
 
 }  // namespace
 
@@ -70,57 +83,47 @@ ExportActions::ExportActions(ViewSurface* surface, const core::Scene& scene)
 
 io::ExportResult ExportActions::export_to(const QString& path)
 {
-    const std::optional<io::ExportFormat> format = io::export_format(path);
-    if (!format)
-        return io::export_scene(scene_, path);  // says which extensions there are
+    if (!io::export_format(path))
+        return io::export_scene(scene_, path, unit_);  // says which extensions there are
 
     QProgressDialog progress(QStringLiteral("Экспорт в «%1»…").arg(QFileInfo(path).fileName()),
                              QStringLiteral("Отмена"), 0, 100, surface_->window());
     progress.setWindowTitle(QStringLiteral("Экспорт"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
+    // Up at once: with the writing streamed, even a large scene takes a fraction of a second, and
+    // a dialog that waited for the usual moment would rarely be there to cancel.
+    progress.setMinimumDuration(0);
     progress.setAutoReset(false);
+    progress.setAutoClose(false);
 
-    io::ExportResult result;
-    std::shared_ptr<const io::PreparedExport> prepared = io::prepare_export(
-        scene_, *format,
-        [&](double done) {
-            progress.setValue(static_cast<int>(done * 100));
-            return !progress.wasCanceled();
-        },
-        result);
-    if (!prepared)
-        return result;
-
-    // Assimp's few steps come from the worker; the dialog reads them on its own thread.
-    auto percent = std::make_shared<std::atomic<int>>(50);
-    const QString library = QFileInfo(io::materials_path(path)).fileName();
-    QFutureWatcher<Encoded> watcher;
+    // The worker writes from a copy of the geometry: the window repaints, and so recompiles, meanwhile.
+    auto scene = std::make_shared<core::Scene>(geometry_of(scene_));
+    QFutureWatcher<io::ExportResult> watcher;
     QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<Encoded>::finished, &loop, &QEventLoop::quit);
-    connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress, &QProgressDialog::setValue);
+    // The button, Escape and closing emit canceled; QProgressDialog::cancel() only sets wasCanceled.
+    connect(&progress, &QProgressDialog::canceled, &watcher, [&watcher] { watcher.cancel(); });
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &progress, [&] { progress.setValue(percent->load()); });
-    poll.start(100);
-    watcher.setFuture(QtConcurrent::run([prepared, library, percent] {
-        Encoded e;
-        e.result = io::encode_export(*prepared, library, e.files, [&percent](double done) {
-            percent->store(static_cast<int>(done * 100));
-            return true;
-        });
-        return e;
+    connect(&poll, &QTimer::timeout, &watcher, [&] {
+        if (progress.wasCanceled())
+            watcher.cancel();
+    });
+    poll.start(10);
+    watcher.setFuture(QtConcurrent::run([scene, path, unit = unit_](QPromise<io::ExportResult>& promise) {
+        promise.setProgressRange(0, 100);
+        promise.addResult(io::export_scene(*scene, path, unit, [&promise](double done) {
+            promise.setProgressValue(static_cast<int>(done * 99));
+            return !promise.isCanceled();
+        }));
     }));
     if (!watcher.isFinished())
         loop.exec();
+    watcher.waitForFinished();
     poll.stop();
-    if (progress.wasCanceled())
+    if (watcher.isCanceled() || progress.wasCanceled() || watcher.future().resultCount() == 0)
         return {false, true, {}};
-    const Encoded encoded = watcher.result();
-    if (!encoded.result)
-        return encoded.result;
-    progress.setLabelText(QStringLiteral("Запись «%1»…").arg(QFileInfo(path).fileName()));
-    progress.setValue(99);
-    return io::write_export(path, *format, encoded.files);
+    return watcher.result();
 }
 
 QImage ExportActions::picture() const
@@ -154,7 +157,15 @@ bool ExportActions::copy_picture() const
 
 void ExportActions::ask_and_export()
 {
-    const QString path = ask_path(QStringLiteral("Экспорт сцены"), export_filters(), QStringLiteral("сцена.glb"));
+    // What one scene unit is in the file, chosen under the file name.
+    auto* unit = new QComboBox;
+    unit->addItems({QStringLiteral("миллиметр"), QStringLiteral("сантиметр"), QStringLiteral("метр")});
+    unit->setCurrentIndex(static_cast<int>(unit_));
+    unit->setObjectName(QStringLiteral("export_unit"));
+    connect(unit, &QComboBox::currentIndexChanged, this,
+            [this](int index) { unit_ = static_cast<io::ExportUnit>(std::clamp(index, 0, 2)); });
+    const QString path = ask_path(QStringLiteral("Экспорт сцены"), export_filters(), QStringLiteral("сцена.glb"),
+                                  QStringLiteral("Единица сцены:"), unit);
     if (path.isEmpty())
         return;
     const io::ExportResult result = export_to(path);
@@ -187,9 +198,11 @@ void ExportActions::copy_and_report()
                                 : QStringLiteral("Вид ещё не нарисован: копировать нечего"));
 }
 
-QString ExportActions::ask_path(const QString& title, const QStringList& filters, const QString& suggested)
+QString ExportActions::ask_path(const QString& title, const QStringList& filters, const QString& suggested,
+                                const QString& extra_label, QWidget* extra)
 {
     QFileDialog dialog(surface_->window(), title, folder_);
+    std::unique_ptr<QWidget> owned(extra);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The toolkit's own dialog: the same on every desktop, and in Russian with the program.
@@ -200,6 +213,12 @@ QString ExportActions::ask_path(const QString& title, const QStringList& filters
     connect(&dialog, &QFileDialog::filterSelected, &dialog,
             [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffix_of(filter)); });
     dialog.selectFile(suggested);
+    // The toolkit's dialog lays itself out on a grid: one more row under the file type.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && extra) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(extra_label, &dialog), row, 0);
+        grid->addWidget(owned.release(), row, 1);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString path = dialog.selectedFiles().front();

@@ -48,8 +48,10 @@ private:
     void ask_and_export();
     void ask_and_save_picture();
     void copy_and_report();
-    // A save dialog over the window, starting in the last folder used; empty when cancelled.
-    QString ask_path(const QString& title, const QStringList& filters, const QString& suggested);
+    // A save dialog over the window, starting in the last folder used, with extra (owned) in a row
+    // of its own under extra_label when given; empty when cancelled.
+    QString ask_path(const QString& title, const QStringList& filters, const QString& suggested,
+                     const QString& extra_label = {}, QWidget* extra = nullptr);
     void report_failure(const QString& title, const QString& file, const QString& reason);
 
     ViewSurface* surface_;
@@ -58,4 +60,5 @@ private:
     QAction* save_picture_;
     QAction* copy_picture_;
     QString folder_;
+    io::ExportUnit unit_ = io::ExportUnit::Millimetre;  // the export dialog's last choice
 };

@@ -1,12 +1,13 @@
-// Assimp wants a scene whose every part comes from new (its destructor frees them), each mesh with
-// its primitive types set, at least one material and a root node; Export copies it, so we keep and
-// free our own (a mesh's face indices in one block, see release_borrowed_indices). Each element gets a node of its own:
-// the glTF writer merges the meshes of one node into one glTF mesh, and the name of an element's mesh would be lost.
+// Every format is written in one pass over the elements: each element's mesh is built (a batch
+// ahead, on a few threads), written and dropped. What a format's header says of the whole file
+// (counts, sizes, offsets) comes from the meshes' sizes, which the topology gives without building
+// them; what only the built meshes know (glTF's bounds) is written at its place once they are
+// done, the file being seekable.
 //
-// Per format: glTF is +Y up with linear colour factors, so its positions and normals turn the
-// scene's +Z onto +Y and its colours leave sRGB; COLOR_0 would multiply the material's colour there,
-// so glTF gets no vertex colours. PLY carries its colours per vertex; OBJ in the material library;
-// binary STL has none.
+// Per format: glTF is +Y up and in metres, with linear colour factors and no vertex colours (COLOR_0
+// would multiply the material's colour); OBJ is +Y up too, as its readers take it, each element an
+// `o` object with its material; STL, PLY and 3MF keep the scene's +Z up, PLY with 8-bit colours by
+// vertex, 3MF with a base material an object.
 #include "io/export.h"
 
 #include "core/export_mesh.h"
@@ -14,83 +15,43 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QIODevice>
 
-#include <assimp/material.h>
-#include <assimp/scene.h>
-#include <assimp/Exporter.hpp>
-#include <assimp/ProgressHandler.hpp>
-
-#include <malloc.h>
+#include <Common/NMR_Types.h>
+#include <Model/COM/NMR_DLLInterfaces.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace io {
 
 namespace {
 
-// A mesh's face indices sit in one block, which its first face owns; the other faces point into
-// it and let go before the mesh is freed, since an aiFace frees its own indices. Separate arrays
-// cost an allocation and a heap header for each of a scene's million and more triangles.
-void release_borrowed_indices(aiMesh& mesh)
+using core::TVec3d;
+using core::TVec3f;
+
+ExportResult failure(QString reason)
 {
-    for (unsigned f = 1; f < mesh.mNumFaces; ++f) mesh.mFaces[f].mIndices = nullptr;
-}
-
-void delete_mesh(aiMesh* mesh)
-{
-    release_borrowed_indices(*mesh);
-    delete mesh;
-}
-
-}  // namespace
-
-struct PreparedExport::Data {
-    ExportFormat format = ExportFormat::Glb;
-    std::size_t triangles = 0;
-    std::unique_ptr<aiScene> scene;
-
-    Data() = default;
-    Data(const Data&) = delete;
-    Data& operator=(const Data&) = delete;
-    ~Data()
-    {
-        if (scene)
-            for (unsigned m = 0; m < scene->mNumMeshes; ++m) release_borrowed_indices(*scene->mMeshes[m]);
-    }
-};
-
-PreparedExport::PreparedExport(std::unique_ptr<Data> data) : data_(std::move(data)) {}
-PreparedExport::~PreparedExport() = default;
-
-ExportFormat PreparedExport::format() const
-{
-    return data_->format;
-}
-
-std::size_t PreparedExport::triangles() const
-{
-    return data_->triangles;
-}
-
-namespace {
-
-const char* assimp_id(ExportFormat format)
-{
-    switch (format) {
-        case ExportFormat::Glb: return "glb2";
-        case ExportFormat::Stl: return "stlb";
-        case ExportFormat::Obj: return "obj";
-        case ExportFormat::Ply: return "plyb";
-    }
-    return "";
+    return {false, false, std::move(reason)};
 }
 
 // Colours as OpenGL draws them: clamped to 0 to 1.
-float clamped(float c)
+float clamped(double c)
 {
-    return std::clamp(c, 0.0f, 1.0f);
+    return std::clamp(static_cast<float>(c), 0.0f, 1.0f);
 }
 
 float srgb_to_linear(float c)
@@ -98,135 +59,594 @@ float srgb_to_linear(float c)
     return c <= 0.04045f ? c / 12.92f : static_cast<float>(std::pow((c + 0.055) / 1.055, 2.4));
 }
 
-// glTF's +Y up: the scene's z becomes y, its y becomes -z (a right-handed turn about x).
-aiVector3D to_file_axes(const core::TVec3f& v, ExportFormat format)
+TVec3f element_colour(const core::TElement& e)
 {
-    return format == ExportFormat::Glb ? aiVector3D(v.x, v.z, -v.y) : aiVector3D(v.x, v.y, v.z);
+    return {clamped(e.red.value()), clamped(e.green.value()), clamped(e.blue.value())};
 }
 
-aiMaterial* make_material(const core::ExportMesh& mesh, ExportFormat format)
-{
-    auto* material = new aiMaterial;
-    const aiString name(core::export_mesh_name(mesh.place));
-    material->AddProperty(&name, AI_MATKEY_NAME);
-    aiColor4D c(clamped(mesh.colour.x), clamped(mesh.colour.y), clamped(mesh.colour.z), 1);
-    if (format == ExportFormat::Glb)
-        c = aiColor4D(srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), 1);
-    material->AddProperty(&c, 1, AI_MATKEY_COLOR_DIFFUSE);
-    const float metallic = 0;
-    material->AddProperty(&metallic, 1, AI_MATKEY_METALLIC_FACTOR);
-    return material;
-}
-
-aiMesh* make_mesh(const core::ExportMesh& mesh, unsigned material, ExportFormat format)
-{
-    auto* out = new aiMesh;
-    out->mName = aiString(core::export_mesh_name(mesh.place));
-    out->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    out->mMaterialIndex = material;
-    const auto n = static_cast<unsigned>(mesh.positions.size());
-    out->mNumVertices = n;
-    out->mVertices = new aiVector3D[n];
-    out->mNormals = new aiVector3D[n];
-    for (unsigned i = 0; i < n; ++i) {
-        out->mVertices[i] = to_file_axes(mesh.positions[i], format);
-        out->mNormals[i] = to_file_axes(mesh.normals[i], format);
-    }
-    if (format == ExportFormat::Ply) {
-        const aiColor4D c(clamped(mesh.colour.x), clamped(mesh.colour.y), clamped(mesh.colour.z), 1);
-        out->mColors[0] = new aiColor4D[n];
-        std::fill_n(out->mColors[0], n, c);
-    }
-    out->mNumFaces = n / 3;
-    out->mFaces = new aiFace[out->mNumFaces];
-    auto* indices = new unsigned[n];
-    for (unsigned i = 0; i < n; ++i) indices[i] = i;
-    for (unsigned f = 0; f < out->mNumFaces; ++f) {
-        out->mFaces[f].mNumIndices = 3;
-        out->mFaces[f].mIndices = indices + 3 * f;
-    }
-    return out;
-}
-
-// Hands Assimp's steps on as the second half of the progress, and remembers a cancel: Assimp 5.2
-// goes on to the end whatever Update returns.
-class StepProgress final : public Assimp::ProgressHandler {
+// Bytes of one element gathered before they go to the device: one write an element.
+class Bytes {
 public:
-    explicit StepProgress(const ExportProgress& progress) : progress_(progress) {}
-    bool Update(float done) override
+    void clear() { bytes_.clear(); }
+    const std::string& str() const { return bytes_; }
+    template <typename T>
+    void raw(const T& value)
     {
-        if (progress_ && !progress_(0.5 + std::clamp(static_cast<double>(done), 0.0, 0.5)))
-            cancelled_ = true;
-        return !cancelled_;
+        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void text(std::string_view s) { bytes_.append(s); }
+    void number(float v)
+    {
+        char buf[32];
+        const auto end = std::to_chars(buf, buf + sizeof buf, v + 0.0f).ptr;
+        bytes_.append(buf, end);
+    }
+    void number(std::uint64_t v)
+    {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+        bytes_.append(buf, end);
+    }
+
+private:
+    std::string bytes_;
+};
+
+bool put(QIODevice& out, const std::string& bytes)
+{
+    return out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+template <typename T>
+bool put(QIODevice& out, const std::vector<T>& values)
+{
+    const auto size = static_cast<qint64>(values.size() * sizeof(T));
+    return out.write(reinterpret_cast<const char*>(values.data()), size) == size;
+}
+
+// An element that has a surface, with what its mesh will hold.
+struct Item {
+    std::size_t index;
+    core::ExportMeshSize size;
+};
+
+std::vector<Item> surfaces_of(const core::Scene& scene)
+{
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < scene.size(); ++i)
+        if (const core::ExportMeshSize size = core::export_mesh_size(scene[i]); size.triangles > 0)
+            items.push_back({i, size});
+    return items;
+}
+
+// One element's mesh in the file's axes and lengths.
+struct FileMesh {
+    std::vector<TVec3f> positions, normals;
+    std::vector<std::uint32_t> indices;
+};
+
+// The scene's axes and units as a format wants them: +Y up turns the scene's +Z onto +Y and its +Y
+// onto -Z; scale is in the format's length per scene unit.
+struct Frame {
+    bool y_up = false;
+    double scale = 1;
+
+    TVec3d axes(const TVec3f& v) const { return y_up ? TVec3d{v.x, v.z, -double{v.y}} : TVec3d{v.x, v.y, v.z}; }
+    void place(core::ExportMesh&& m, FileMesh& out) const
+    {
+        out.positions.clear();
+        out.normals.clear();
+        for (const TVec3f& p : m.positions) out.positions.push_back(core::narrow(axes(p) * scale));
+        for (const TVec3f& n : m.normals) out.normals.push_back(core::narrow(axes(n)));
+        out.indices = std::move(m.indices);
+    }
+};
+
+// The meshes of the next batch are built on a few threads while this one writes the batch before:
+// building them is most of an export's time. Two batches at most are held.
+class MeshesAhead {
+public:
+    MeshesAhead(const core::Scene& scene, const std::vector<Item>& items, const Frame& frame)
+        : scene_(scene), items_(items), frame_(frame)
+    {
+        start(0);
+    }
+    ~MeshesAhead()
+    {
+        if (pending_.valid())
+            pending_.wait();
+    }
+    MeshesAhead(const MeshesAhead&) = delete;
+    MeshesAhead& operator=(const MeshesAhead&) = delete;
+
+    /// Item k's mesh in the file's frame; k counts up from 0 by one.
+    const FileMesh& at(std::size_t k)
+    {
+        if (k % kBatch == 0) {
+            pending_.get();
+            std::swap(current_, next_);
+            if (k + kBatch < items_.size())
+                start(k + kBatch);
+        }
+        return current_[k % kBatch];
+    }
+
+private:
+    static constexpr std::size_t kBatch = 64;
+
+    void start(std::size_t first)
+    {
+        pending_ = std::async(std::launch::async, [this, first] { build(first); });
+    }
+    void build(std::size_t first)
+    {
+        const std::size_t n = std::min(kBatch, items_.size() - first);
+        next_.resize(n);
+        std::atomic<std::size_t> taken{0};
+        auto work = [&] {
+            for (std::size_t i; (i = taken++) < n;) {
+                const Item& item = items_[first + i];
+                frame_.place(core::export_mesh(scene_[item.index], item.index + 1), next_[i]);
+            }
+        };
+        const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
+    }
+
+    const core::Scene& scene_;
+    const std::vector<Item>& items_;
+    const Frame& frame_;
+    std::vector<FileMesh> current_, next_;
+    std::future<void> pending_;
+};
+
+// A format's writer: told every element's size first, then given the elements in order.
+class Writer {
+public:
+    virtual ~Writer() = default;
+    virtual bool begin(QIODevice& out, const std::vector<Item>& items) = 0;
+    virtual bool element(QIODevice& out, const core::TElement& e, std::size_t place, const FileMesh& m) = 0;
+    virtual bool finish(QIODevice& out) = 0;
+};
+
+// Binary STL: an 80-byte header that must not start with "solid", the count, then 50 bytes a facet.
+class StlWriter final : public Writer {
+public:
+    bool begin(QIODevice& out, const std::vector<Item>& items) override
+    {
+        std::uint32_t count = 0;
+        for (const Item& item : items) count += static_cast<std::uint32_t>(item.size.triangles);
+        char header[80] = {};
+        std::snprintf(header, sizeof header, "binary STL, millimetres, +Z up");
+        bytes_.clear();
+        bytes_.text({header, sizeof header});
+        bytes_.raw(count);
+        return put(out, bytes_.str());
+    }
+    bool element(QIODevice& out, const core::TElement&, std::size_t, const FileMesh& m) override
+    {
+        bytes_.clear();
+        const std::vector<std::uint32_t>& idx = m.indices;
+        for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) {
+            const TVec3f& a = m.positions[idx[t]];
+            const TVec3f& b = m.positions[idx[t + 1]];
+            const TVec3f& c = m.positions[idx[t + 2]];
+            const TVec3d n = core::cross(core::widen(b) - core::widen(a), core::widen(c) - core::widen(a));
+            const double len = core::length(n);
+            bytes_.raw(core::narrow(len > 0 ? n / len : TVec3d{}));
+            bytes_.raw(a);
+            bytes_.raw(b);
+            bytes_.raw(c);
+            bytes_.raw(std::uint16_t{0});
+        }
+        return put(out, bytes_.str());
+    }
+    bool finish(QIODevice&) override { return true; }
+
+private:
+    Bytes bytes_;
+};
+
+// Binary PLY: every vertex before every face, so each element's vertices and faces go to two places
+// of the file whose offsets the counts give.
+class PlyWriter final : public Writer {
+public:
+    bool begin(QIODevice& out, const std::vector<Item>& items) override
+    {
+        std::uint64_t vertices = 0, faces = 0;
+        for (const Item& item : items) vertices += item.size.vertices, faces += item.size.triangles;
+        bytes_.clear();
+        bytes_.text("ply\nformat binary_little_endian 1.0\ncomment millimetres, +Z up\nelement vertex ");
+        bytes_.number(vertices);
+        bytes_.text(
+            "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\nproperty float ny\n"
+            "property float nz\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nelement face ");
+        bytes_.number(faces);
+        bytes_.text("\nproperty list uchar uint vertex_indices\nend_header\n");
+        vertex_at_ = static_cast<qint64>(bytes_.str().size());
+        face_at_ = vertex_at_ + static_cast<qint64>(vertices * kVertexBytes);
+        return put(out, bytes_.str());
+    }
+    bool element(QIODevice& out, const core::TElement& e, std::size_t, const FileMesh& m) override
+    {
+        const TVec3f c = element_colour(e);
+        const std::array<std::uint8_t, 3> rgb = {byte(c.x), byte(c.y), byte(c.z)};
+        bytes_.clear();
+        for (std::size_t v = 0; v < m.positions.size(); ++v) {
+            bytes_.raw(m.positions[v]);
+            bytes_.raw(m.normals[v]);
+            bytes_.raw(rgb);
+        }
+        if (!out.seek(vertex_at_) || !put(out, bytes_.str()))
+            return false;
+        vertex_at_ += static_cast<qint64>(bytes_.str().size());
+        bytes_.clear();
+        const std::vector<std::uint32_t>& idx = m.indices;
+        for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) {
+            bytes_.raw(std::uint8_t{3});
+            for (std::size_t k = 0; k < 3; ++k) bytes_.raw(static_cast<std::uint32_t>(idx[t + k] + first_));
+        }
+        first_ += m.positions.size();
+        if (!out.seek(face_at_) || !put(out, bytes_.str()))
+            return false;
+        face_at_ += static_cast<qint64>(bytes_.str().size());
+        return true;
+    }
+    bool finish(QIODevice&) override { return true; }
+
+private:
+    static constexpr std::uint64_t kVertexBytes = 6 * 4 + 3;
+    static std::uint8_t byte(float c) { return static_cast<std::uint8_t>(std::lround(c * 255.0f)); }
+
+    Bytes bytes_;
+    qint64 vertex_at_ = 0, face_at_ = 0;
+    std::uint64_t first_ = 0;
+};
+
+// Wavefront OBJ: an object an element with its material, then its points, normals and faces; the
+// indices count from 1 over the whole file.
+class ObjWriter final : public Writer {
+public:
+    explicit ObjWriter(QString materials_name) : materials_name_(std::move(materials_name)) {}
+    bool begin(QIODevice& out, const std::vector<Item>&) override
+    {
+        bytes_.clear();
+        bytes_.text("# millimetres, +Y up\nmtllib ");
+        bytes_.text(materials_name_.toStdString());
+        bytes_.text("\n");
+        return put(out, bytes_.str());
+    }
+    bool element(QIODevice& out, const core::TElement& e, std::size_t place, const FileMesh& m) override
+    {
+        bytes_.clear();
+        bytes_.text("o ");
+        bytes_.text(core::export_mesh_name(e, place));
+        bytes_.text("\nusemtl ");
+        bytes_.text(core::export_material_name(place));
+        bytes_.text("\n");
+        auto lines = [this](std::string_view key, const std::vector<TVec3f>& values) {
+            for (const TVec3f& p : values) {
+                bytes_.text(key);
+                bytes_.number(p.x);
+                bytes_.text(" ");
+                bytes_.number(p.y);
+                bytes_.text(" ");
+                bytes_.number(p.z);
+                bytes_.text("\n");
+            }
+        };
+        lines("v ", m.positions);
+        lines("vn ", m.normals);
+        const std::vector<std::uint32_t>& idx = m.indices;
+        for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) {
+            bytes_.text("f");
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::uint64_t i = idx[t + k] + first_;
+                bytes_.text(" ");
+                bytes_.number(i);
+                bytes_.text("//");
+                bytes_.number(i);
+            }
+            bytes_.text("\n");
+        }
+        first_ += m.positions.size();
+        return put(out, bytes_.str());
+    }
+    bool finish(QIODevice&) override { return true; }
+
+private:
+    QString materials_name_;
+    Bytes bytes_;
+    std::uint64_t first_ = 1;
+};
+
+// glTF 2.0 binary: the JSON chunk first, then the binary chunk with each element's positions,
+// normals and indices in turn. The JSON's every number but the bounds is known ahead; the bounds
+// are written in a fixed width, so that the JSON keeps its length when they are filled in at the end.
+class GlbWriter final : public Writer {
+public:
+    explicit GlbWriter(const core::Scene& scene) : scene_(scene) {}
+
+    bool begin(QIODevice& out, const std::vector<Item>& items) override
+    {
+        std::uint64_t offset = 0;
+        for (const Item& item : items) {
+            Part p;
+            p.index = item.index;
+            p.size = item.size;
+            p.offset = offset;
+            offset += 24 * p.size.vertices + 12 * p.size.triangles;
+            parts_.push_back(p);
+        }
+        bin_bytes_ = offset;
+        json_ = json();
+        json_.resize((json_.size() + 3) / 4 * 4, ' ');
+        const std::uint64_t total = 12 + 8 + json_.size() + 8 + bin_bytes_;
+        if (total > UINT32_MAX)
+            return false;
+        Bytes head;
+        head.text("glTF");
+        head.raw(std::uint32_t{2});
+        head.raw(static_cast<std::uint32_t>(total));
+        head.raw(static_cast<std::uint32_t>(json_.size()));
+        head.text("JSON");
+        head.text(json_);
+        head.raw(static_cast<std::uint32_t>(bin_bytes_));
+        head.text(std::string_view("BIN\0", 4));
+        return put(out, head.str());
+    }
+    bool element(QIODevice& out, const core::TElement&, std::size_t, const FileMesh& m) override
+    {
+        Part& p = parts_[next_++];
+        for (const TVec3f& v : m.positions) {
+            p.lo = {std::min(p.lo.x, v.x), std::min(p.lo.y, v.y), std::min(p.lo.z, v.z)};
+            p.hi = {std::max(p.hi.x, v.x), std::max(p.hi.y, v.y), std::max(p.hi.z, v.z)};
+        }
+        // The three arrays are the binary chunk's layout as they are.
+        return put(out, m.positions) && put(out, m.normals) && put(out, m.indices);
+    }
+    bool finish(QIODevice& out) override
+    {
+        std::string filled = json();
+        if (filled.size() > json_.size())
+            return false;
+        filled.resize(json_.size(), ' ');
+        const qint64 end = out.pos();
+        return out.seek(20) && put(out, filled) && out.seek(end);
+    }
+
+private:
+    struct Part {
+        std::size_t index = 0;
+        core::ExportMeshSize size;
+        std::uint64_t offset = 0;
+        TVec3f lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    };
+
+    // A bound in 24 characters whatever its value, exact: the float's value in 17 digits.
+    static void bound(std::string& s, float v)
+    {
+        char buf[32];
+        const double d = std::isfinite(v) ? double{v} + 0.0 : 0.0;
+        std::snprintf(buf, sizeof buf, "%24.16e", d);
+        s += buf;
+    }
+    static void vec(std::string& s, const TVec3f& v)
+    {
+        s += '[';
+        bound(s, v.x);
+        s += ',';
+        bound(s, v.y);
+        s += ',';
+        bound(s, v.z);
+        s += ']';
+    }
+    static void name(std::string& s, const std::string& text)
+    {
+        s += '"';
+        for (const char c : text) {
+            if (c == '"' || c == '\\')
+                s += '\\';
+            if (static_cast<unsigned char>(c) >= 0x20)
+                s += c;
+        }
+        s += '"';
+    }
+
+    std::string json() const
+    {
+        auto num = [](std::uint64_t v) { return std::to_string(v); };
+        std::string s = R"({"asset":{"version":"2.0","generator":"demo_gl"},"scene":0,"scenes":[{"nodes":[)";
+        for (std::size_t k = 0; k < parts_.size(); ++k) s += (k ? "," : "") + num(k);
+        s += R"(]}],"nodes":[)";
+        for (std::size_t k = 0; k < parts_.size(); ++k) {
+            s += k ? ",{\"name\":" : "{\"name\":";
+            name(s, core::export_mesh_name(scene_[parts_[k].index], parts_[k].index + 1));
+            s += ",\"mesh\":" + num(k) + "}";
+        }
+        s += R"(],"meshes":[)";
+        for (std::size_t k = 0; k < parts_.size(); ++k) {
+            s += k ? ",{\"name\":" : "{\"name\":";
+            name(s, core::export_mesh_name(scene_[parts_[k].index], parts_[k].index + 1));
+            s += R"(,"primitives":[{"attributes":{"POSITION":)" + num(3 * k) + ",\"NORMAL\":" + num(3 * k + 1) +
+                 "},\"indices\":" + num(3 * k + 2) + ",\"material\":" + num(k) + "}]}";
+        }
+        s += R"(],"materials":[)";
+        for (std::size_t k = 0; k < parts_.size(); ++k) {
+            const TVec3f c = element_colour(scene_[parts_[k].index]);
+            char colour[96];
+            std::snprintf(colour, sizeof colour, "[%.9g,%.9g,%.9g,1]", double{srgb_to_linear(c.x)},
+                          double{srgb_to_linear(c.y)}, double{srgb_to_linear(c.z)});
+            s += k ? ",{\"name\":" : "{\"name\":";
+            name(s, core::export_material_name(parts_[k].index + 1));
+            s += R"(,"pbrMetallicRoughness":{"baseColorFactor":)" + std::string(colour) +
+                 R"(,"metallicFactor":0,"roughnessFactor":0.5}})";
+        }
+        s += R"(],"accessors":[)";
+        for (std::size_t k = 0; k < parts_.size(); ++k) {
+            const Part& p = parts_[k];
+            const std::string vertices = num(p.size.vertices);
+            s += k ? "," : "";
+            s += "{\"bufferView\":" + num(3 * k) + R"(,"componentType":5126,"count":)" + vertices +
+                 R"(,"type":"VEC3","min":)";
+            vec(s, p.lo);
+            s += ",\"max\":";
+            vec(s, p.hi);
+            s += "},{\"bufferView\":" + num(3 * k + 1) + R"(,"componentType":5126,"count":)" + vertices +
+                 R"(,"type":"VEC3"},{"bufferView":)" + num(3 * k + 2) + R"(,"componentType":5125,"count":)" +
+                 num(3 * p.size.triangles) + R"(,"type":"SCALAR"})";
+        }
+        s += R"(],"bufferViews":[)";
+        for (std::size_t k = 0; k < parts_.size(); ++k) {
+            const Part& p = parts_[k];
+            const std::uint64_t block = 12 * p.size.vertices;
+            s += k ? "," : "";
+            s += R"({"buffer":0,"byteOffset":)" + num(p.offset) + ",\"byteLength\":" + num(block) +
+                 R"(,"target":34962},{"buffer":0,"byteOffset":)" + num(p.offset + block) +
+                 ",\"byteLength\":" + num(block) + R"(,"target":34962},{"buffer":0,"byteOffset":)" +
+                 num(p.offset + 2 * block) + ",\"byteLength\":" + num(12 * p.size.triangles) + R"(,"target":34963})";
+        }
+        s += R"(],"buffers":[{"byteLength":)" + num(bin_bytes_) + "}]}";
+        return s;
+    }
+
+    const core::Scene& scene_;
+    std::vector<Part> parts_;
+    std::size_t next_ = 0;
+    std::uint64_t bin_bytes_ = 0;
+    std::string json_;
+};
+
+// 3MF through lib3mf: one mesh object an element with its own base material, in millimetres and
+// +Z up. lib3mf holds the model until it writes it (the package is a zip): this format alone costs
+// memory in proportion to the scene; its writing answers a cancel through lib3mf's progress.
+class ThreeMfWriter final : public Writer {
+public:
+    explicit ThreeMfWriter(const ExportProgress& progress) : progress_(progress) {}
+    ~ThreeMfWriter() override
+    {
+        for (NMR::PLib3MFBase* p : {materials_, model_})
+            if (p)
+                NMR::lib3mf_release(p);
+    }
+    bool begin(QIODevice&, const std::vector<Item>& items) override
+    {
+        count_ = items.size();
+        return NMR::lib3mf_createmodel(&model_) == LIB3MF_OK &&
+               NMR::lib3mf_model_setunit(model_, NMR::MODELUNIT_MILLIMETER) == LIB3MF_OK &&
+               NMR::lib3mf_model_addbasematerialgroup(model_, &materials_) == LIB3MF_OK &&
+               NMR::lib3mf_basematerial_getresourceid(materials_, &materials_id_) == LIB3MF_OK;
+    }
+    bool element(QIODevice&, const core::TElement& e, std::size_t place, const FileMesh& m) override
+    {
+        vertices_.clear();
+        triangles_.clear();
+        for (const TVec3f& p : m.positions) vertices_.push_back({{p.x, p.y, p.z}});
+        const std::vector<std::uint32_t>& idx = m.indices;
+        for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) triangles_.push_back({{idx[t], idx[t + 1], idx[t + 2]}});
+        const TVec3f c = element_colour(e);
+        const std::string name = core::export_mesh_name(e, place);
+        NMR::PLib3MFModelMeshObject* mesh = nullptr;
+        NMR::PLib3MFDefaultPropertyHandler* properties = nullptr;
+        NMR::PLib3MFModelBuildItem* item = nullptr;
+        DWORD material = 0;
+        const bool ok =
+            NMR::lib3mf_model_addmeshobject(model_, &mesh) == LIB3MF_OK &&
+            NMR::lib3mf_meshobject_setgeometry(mesh, vertices_.data(), static_cast<DWORD>(vertices_.size()),
+                                               triangles_.data(), static_cast<DWORD>(triangles_.size())) == LIB3MF_OK &&
+            NMR::lib3mf_object_setnameutf8(mesh, name.c_str()) == LIB3MF_OK &&
+            NMR::lib3mf_basematerial_addmaterialutf8(materials_, name.c_str(), byte(c.x), byte(c.y), byte(c.z),
+                                                     &material) == LIB3MF_OK &&
+            // lib3mf 1.8 leaves a new material's alpha at 0, which reads as invisible.
+            NMR::lib3mf_basematerial_setdisplaycolorrgba(materials_, material, byte(c.x), byte(c.y), byte(c.z), 255) ==
+                LIB3MF_OK &&
+            NMR::lib3mf_object_createdefaultpropertyhandler(mesh, &properties) == LIB3MF_OK &&
+            NMR::lib3mf_defaultpropertyhandler_setbasematerial(properties, materials_id_, material) == LIB3MF_OK &&
+            NMR::lib3mf_model_addbuilditem(model_, mesh, nullptr, &item) == LIB3MF_OK;
+        for (NMR::PLib3MFBase* p : {item, properties, mesh})
+            if (p)
+                NMR::lib3mf_release(p);
+        return ok;
+    }
+    bool finish(QIODevice& out) override
+    {
+        NMR::PLib3MFModelWriter* writer = nullptr;
+        if (NMR::lib3mf_model_querywriter(model_, "3mf", &writer) != LIB3MF_OK)
+            return false;
+        Sink sink{out, this};
+        NMR::lib3mf_writer_setprogresscallback(writer, &ThreeMfWriter::step, &sink);
+        const bool ok =
+            NMR::lib3mf_writer_writetocallback(writer, reinterpret_cast<void*>(&ThreeMfWriter::write),
+                                               reinterpret_cast<void*>(&ThreeMfWriter::seek), &sink) == LIB3MF_OK &&
+            !sink.cancelled;
+        NMR::lib3mf_release(writer);
+        cancelled_ = sink.cancelled;
+        return ok;
     }
     bool cancelled() const { return cancelled_; }
 
 private:
+    struct Sink {
+        QIODevice& out;
+        ThreeMfWriter* self;
+        bool cancelled = false;
+    };
+    static std::uint8_t byte(float c) { return static_cast<std::uint8_t>(std::lround(c * 255.0f)); }
+    static NMR::nfUint32 write(NMR::nfByte* data, NMR::nfUint32 bytes, void* user)
+    {
+        auto* sink = static_cast<Sink*>(user);
+        return sink->out.write(reinterpret_cast<const char*>(data), bytes) == bytes ? 0 : 1;
+    }
+    static NMR::nfUint32 seek(NMR::nfUint64 at, void* user)
+    {
+        return static_cast<Sink*>(user)->out.seek(static_cast<qint64>(at)) ? 0 : 1;
+    }
+    // lib3mf's steps of the package's writing, after the last element: the progress stays where it was.
+    static bool step(int, NMR::ProgressIdentifier, void* user)
+    {
+        auto* sink = static_cast<Sink*>(user);
+        const ThreeMfWriter& self = *sink->self;
+        if (self.progress_ && self.count_ > 0 &&
+            !self.progress_(static_cast<double>(self.count_ - 1) / static_cast<double>(self.count_)))
+            sink->cancelled = true;
+        return !sink->cancelled;
+    }
+
     const ExportProgress& progress_;
+    std::size_t count_ = 0;
+    NMR::PLib3MFModel* model_ = nullptr;
+    NMR::PLib3MFModelBaseMaterial* materials_ = nullptr;
+    DWORD materials_id_ = 0;
+    std::vector<NMR::MODELMESHVERTEX> vertices_;
+    std::vector<NMR::MODELMESHTRIANGLE> triangles_;
     bool cancelled_ = false;
 };
 
-// Assimp's OBJ writer names its material library after the blob it writes into; ours sits beside
-// the file under the name we chose.
-bool name_material_library(QByteArray& obj, const QString& materials_name)
+std::unique_ptr<Writer> writer_for(ExportFormat format, const core::Scene& scene, const QString& materials_name,
+                                   const ExportProgress& progress)
 {
-    static const QByteArray placeholder = QByteArrayLiteral("mtllib $blobfile.mtl\n");
-    const qsizetype at = obj.indexOf(placeholder);
-    if (at < 0)
-        return false;
-    obj.replace(at, placeholder.size(), "mtllib " + materials_name.toUtf8() + '\n');
-    return true;
+    switch (format) {
+        case ExportFormat::Glb: return std::make_unique<GlbWriter>(scene);
+        case ExportFormat::Stl: return std::make_unique<StlWriter>();
+        case ExportFormat::Obj: return std::make_unique<ObjWriter>(materials_name);
+        case ExportFormat::Ply: return std::make_unique<PlyWriter>();
+        case ExportFormat::ThreeMf: return std::make_unique<ThreeMfWriter>(progress);
+    }
+    return nullptr;
 }
 
-// Assimp 5.2's binary PLY writer declares its colours uchar and writes them as four floats each, so
-// no reader could find the vertices after the first. When the body has the float layout, the
-// header is made to say so (the colours stay 0 to 1); a writer that writes uchar is left alone.
-bool declare_float_colours(QByteArray& ply, std::size_t triangles)
+Frame frame_for(ExportFormat format, ExportUnit unit)
 {
-    static const QByteArray uchar_colours =
-        QByteArrayLiteral("property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n");
-    static const QByteArray float_colours =
-        QByteArrayLiteral("property float red\nproperty float green\nproperty float blue\nproperty float alpha\n");
-    static const QByteArray end = QByteArrayLiteral("end_header\n");
-    const qsizetype header = ply.indexOf(end);
-    const qsizetype colours = ply.indexOf(uchar_colours);
-    if (header < 0 || colours < 0 || colours > header)
-        return false;
-    const auto body = static_cast<std::size_t>(ply.size() - header - end.size());
-    const std::size_t vertices = 3 * triangles, faces = triangles, face_size = 1 + 3 * 4, position_normal = 6 * 4;
-    if (body == vertices * (position_normal + 4) + faces * face_size)
-        return true;  // uchar as declared
-    if (body != vertices * (position_normal + 4 * 4) + faces * face_size)
-        return false;
-    ply.replace(colours, uchar_colours.size(), float_colours);
-    return true;
+    const bool y_up = format == ExportFormat::Glb || format == ExportFormat::Obj;
+    const double metres = format == ExportFormat::Glb ? 1e-3 : 1.0;
+    return {y_up, millimetres(unit) * metres};
 }
 
-// Assimp's glTF writer regrows its buffer to the exact size at every mesh it adds. Above the mmap
-// threshold every regrowth maps fresh pages and unmaps the old ones, and a fresh page costs
-// microseconds to fault in on some machines: the 1,000-element scene took minutes. Held in the heap
-// instead, the freed buffers are reused. Only the main arena can hold them, so this serves a caller
-// on the main thread; the setting is glibc's default again afterwards.
-class LargeBuffersInHeap {
-public:
-    LargeBuffersInHeap() { mallopt(M_MMAP_MAX, 0); }
-    ~LargeBuffersInHeap() { mallopt(M_MMAP_MAX, kDefaultMmapMax); }
-    LargeBuffersInHeap(const LargeBuffersInHeap&) = delete;
-    LargeBuffersInHeap& operator=(const LargeBuffersInHeap&) = delete;
-
-private:
-    static constexpr int kDefaultMmapMax = 65536;
-};
-
-ExportResult failure(QString reason)
-{
-    return {false, false, std::move(reason)};
-}
-
-ExportResult cancelled()
-{
-    return {false, true, {}};
-}
+const QString kNoSurface = QStringLiteral("в сцене нет ни одной поверхности");
+const QString kExtensions = QStringLiteral("формат файла задаётся расширением: .glb, .stl, .obj, .ply или .3mf");
 
 }  // namespace
 
@@ -241,141 +661,127 @@ std::optional<ExportFormat> export_format(const QString& path)
         return ExportFormat::Obj;
     if (suffix == QLatin1String("ply"))
         return ExportFormat::Ply;
+    if (suffix == QLatin1String("3mf"))
+        return ExportFormat::ThreeMf;
     return std::nullopt;
 }
 
-std::unique_ptr<PreparedExport> prepare_export(const core::Scene& scene, ExportFormat format,
-                                               const ExportProgress& progress, ExportResult& result)
+QString unknown_format_reason()
 {
-    result = {true, false, {}};
-    std::vector<aiMesh*> meshes;
-    std::vector<aiMaterial*> materials;
-    auto data = std::make_unique<PreparedExport::Data>();
-    data->format = format;
-    data->scene = std::make_unique<aiScene>();
-    aiScene& out = *data->scene;
-    // The scene owns what it points to from here; parts made before a cancel are freed with it.
-    out.mRootNode = new aiNode("scene");
-
-    const std::size_t n = scene.size();
-    std::vector<aiNode*> nodes;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (progress && !progress(0.5 * static_cast<double>(i) / static_cast<double>(n))) {
-            for (aiMesh* m : meshes) delete_mesh(m);
-            for (aiMaterial* m : materials) delete m;
-            for (aiNode* node : nodes) delete node;
-            result = cancelled();
-            return nullptr;
-        }
-        const core::ExportMesh mesh = core::export_mesh(scene[i], i + 1);
-        if (mesh.positions.empty())
-            continue;
-        data->triangles += mesh.triangles();
-        auto* node = new aiNode(core::export_mesh_name(mesh.place));
-        node->mParent = out.mRootNode;
-        node->mNumMeshes = 1;
-        node->mMeshes = new unsigned[1]{static_cast<unsigned>(meshes.size())};
-        nodes.push_back(node);
-        materials.push_back(make_material(mesh, format));
-        meshes.push_back(make_mesh(mesh, static_cast<unsigned>(materials.size() - 1), format));
-    }
-    if (meshes.empty()) {
-        result = failure(QStringLiteral("в сцене нет ни одной поверхности"));
-        return nullptr;
-    }
-
-    out.mNumMeshes = static_cast<unsigned>(meshes.size());
-    out.mMeshes = new aiMesh*[meshes.size()];
-    std::copy(meshes.begin(), meshes.end(), out.mMeshes);
-    out.mNumMaterials = static_cast<unsigned>(materials.size());
-    out.mMaterials = new aiMaterial*[materials.size()];
-    std::copy(materials.begin(), materials.end(), out.mMaterials);
-    out.mRootNode->addChildren(static_cast<unsigned>(nodes.size()), nodes.data());
-    return std::make_unique<PreparedExport>(std::move(data));
+    return kExtensions;
 }
 
-ExportResult encode_export(const PreparedExport& prepared, const QString& materials_name, ExportFiles& files,
-                           const ExportProgress& progress)
+std::optional<ExportUnit> export_unit(const QString& name)
 {
-    files = {};
-    Assimp::Exporter exporter;
-    StepProgress steps(progress);
-    exporter.SetProgressHandler(&steps);
-    const aiExportDataBlob* blob = exporter.ExportToBlob(prepared.data().scene.get(), assimp_id(prepared.format()));
-    exporter.SetProgressHandler(nullptr);
-    if (steps.cancelled())
-        return cancelled();
-    if (!blob)
-        return failure(QStringLiteral("библиотека Assimp не смогла записать файл (%1)")
-                           .arg(QString::fromUtf8(exporter.GetErrorString())));
-    files.main = QByteArray(static_cast<const char*>(blob->data), static_cast<qsizetype>(blob->size));
-    if (prepared.format() == ExportFormat::Ply && !declare_float_colours(files.main, prepared.triangles()))
-        return failure(QStringLiteral("библиотека Assimp записала файл PLY, который не описывает свои данные"));
-    if (prepared.format() == ExportFormat::Obj) {
-        if (!blob->next || !name_material_library(files.main, materials_name))
-            return failure(QStringLiteral("библиотека Assimp не записала библиотеку материалов"));
-        files.materials =
-            QByteArray(static_cast<const char*>(blob->next->data), static_cast<qsizetype>(blob->next->size));
+    if (name == QLatin1String("mm"))
+        return ExportUnit::Millimetre;
+    if (name == QLatin1String("cm"))
+        return ExportUnit::Centimetre;
+    if (name == QLatin1String("m"))
+        return ExportUnit::Metre;
+    return std::nullopt;
+}
+
+double millimetres(ExportUnit unit)
+{
+    switch (unit) {
+        case ExportUnit::Millimetre: return 1;
+        case ExportUnit::Centimetre: return 10;
+        case ExportUnit::Metre: return 1000;
+    }
+    return 1;
+}
+
+ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUnit unit, QIODevice& out,
+                         const QString& materials_name, const ExportProgress& progress)
+{
+    const std::vector<Item> items = surfaces_of(scene);
+    if (items.empty())
+        return failure(kNoSurface);
+    const std::unique_ptr<Writer> writer = writer_for(format, scene, materials_name, progress);
+    const Frame frame = frame_for(format, unit);
+    const ExportResult write_failed = failure({});
+    if (!writer->begin(out, items))
+        return write_failed;
+    MeshesAhead meshes(scene, items, frame);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (progress && !progress(static_cast<double>(k) / static_cast<double>(items.size())))
+            return {false, true, {}};
+        const FileMesh& placed = meshes.at(k);
+        if (!writer->element(out, scene[items[k].index], items[k].index + 1, placed))
+            return write_failed;
+    }
+    if (!writer->finish(out)) {
+        if (const auto* three_mf = dynamic_cast<const ThreeMfWriter*>(writer.get()); three_mf && three_mf->cancelled())
+            return {false, true, {}};
+        return write_failed;
     }
     return {true, false, {}};
+}
+
+QByteArray obj_materials(const core::Scene& scene)
+{
+    QByteArray mtl("# the colours as the window shows them\n");
+    for (const Item& item : surfaces_of(scene)) {
+        const TVec3f c = element_colour(scene[item.index]);
+        char line[160];
+        std::snprintf(line, sizeof line, "\nnewmtl %s\nKa 0 0 0\nKd %.6f %.6f %.6f\nKs 0 0 0\nd 1\nillum 1\n",
+                      core::export_material_name(item.index + 1).c_str(), double{c.x}, double{c.y}, double{c.z});
+        mtl += line;
+    }
+    return mtl;
 }
 
 QString materials_path(const QString& obj_path)
 {
     const QFileInfo obj(obj_path);
-    QString base = obj.completeBaseName();
-    for (QChar& c : base)
-        if (c.isSpace() || c.category() == QChar::Other_Control || c == u'#')
-            c = u'_';
-    return obj.dir().filePath(base + QStringLiteral(".mtl"));
+    return obj.dir().filePath(obj.completeBaseName() + QStringLiteral(".mtl"));
 }
 
-ExportResult write_export(const QString& path, ExportFormat format, const ExportFiles& files)
+ExportResult export_scene(const core::Scene& scene, const QString& path, ExportUnit unit,
+                          const ExportProgress& progress)
 {
-    if (format != ExportFormat::Obj) {
-        const WriteResult written = write_file_safely(path, files.main);
+    const std::optional<ExportFormat> format = export_format(path);
+    if (!format)
+        return failure(kExtensions);
+
+    ExportResult result{true, false, {}};
+    auto stream = [&](QFileDevice& file) {
+        result = write_scene(scene, *format, unit, file, QFileInfo(materials_path(path)).fileName(), progress);
+        if (result && progress && !progress(1.0))
+            result = {false, true, {}};
+        return result.ok;
+    };
+    auto finished = [&](const WriteResult& written) {
+        if (result.cancelled || (!result.ok && !result.reason.isEmpty()))
+            return result;
         return written ? ExportResult{true, false, {}} : failure(written.reason);
-    }
+    };
+    if (*format != ExportFormat::Obj)
+        return finished(write_file_safely(path, stream));
+
     // The material library first: an OBJ file never names one that is not there.
+    if (surfaces_of(scene).empty())
+        return failure(kNoSurface);
     const QString library = materials_path(path);
-    QFile old_library(library);
     const bool had_library = QFileInfo(library).isFile();
     QByteArray old_bytes;
     if (had_library) {
+        QFile old_library(library);
         if (!old_library.open(QIODevice::ReadOnly))
             return failure(QStringLiteral("не удалось прочитать прежний файл «%1»").arg(QFileInfo(library).fileName()));
         old_bytes = old_library.readAll();
-        old_library.close();
     }
-    if (const WriteResult written = write_file_safely(library, files.materials); !written)
+    if (const WriteResult written = write_file_safely(library, obj_materials(scene)); !written)
         return failure(written.reason);
-    if (const WriteResult written = write_file_safely(path, files.main); !written) {
+    const ExportResult done = finished(write_file_safely(path, stream));
+    if (!done) {
         if (had_library)
             write_file_safely(library, old_bytes);
         else
             QFile::remove(library);
-        return failure(written.reason);
     }
-    return {true, false, {}};
-}
-
-ExportResult export_scene(const core::Scene& scene, const QString& path, const ExportProgress& progress)
-{
-    const std::optional<ExportFormat> format = export_format(path);
-    if (!format)
-        return failure(QStringLiteral("формат файла задаётся расширением: .glb, .stl, .obj или .ply"));
-    const LargeBuffersInHeap heap;
-    ExportResult result;
-    const std::unique_ptr<PreparedExport> prepared = prepare_export(scene, *format, progress, result);
-    if (!prepared)
-        return result;
-    ExportFiles files;
-    result = encode_export(*prepared, QFileInfo(materials_path(path)).fileName(), files, progress);
-    if (!result)
-        return result;
-    if (progress && !progress(1.0))
-        return cancelled();
-    return write_export(path, *format, files);
+    return done;
 }
 
 }  // namespace io

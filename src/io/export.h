@@ -1,6 +1,8 @@
-// Export of the scene into files other 3D programs read, written by Assimp: glTF 2.0 binary (.glb),
-// binary STL (.stl), Wavefront OBJ with its material library (.obj and .mtl), binary PLY with
-// colours (.ply). Qt Core and Assimp; no GUI. Files are written whole or not at all.
+// Export of the scene into files other 3D programs read, each element a closed solid in its own
+// colour: glTF 2.0 binary (.glb), binary STL (.stl), Wavefront OBJ with its material library (.obj
+// and .mtl), binary PLY with 8-bit colours (.ply), and 3MF for printing (.3mf, through lib3mf). All
+// but 3MF are written element by element straight into the file, so that time and memory stay
+// proportional to one element. Qt Core; no GUI. Files are written whole or not at all.
 #pragma once
 
 #include "core/scene.h"
@@ -10,38 +12,31 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
+
+class QIODevice;
 
 namespace io {
 
-enum class ExportFormat { Glb, Stl, Obj, Ply };
+enum class ExportFormat { Glb, Stl, Obj, Ply, ThreeMf };
+
+/// What one scene unit is in the file: by default a millimetre.
+enum class ExportUnit { Millimetre, Centimetre, Metre };
 
 /// The format a file name asks for by its extension, in any case; none for any other extension.
 std::optional<ExportFormat> export_format(const QString& path);
 
+/// Why a file name asks for no format, in the user's words (Russian).
+QString unknown_format_reason();
+
+/// The unit a name asks for: "mm", "cm" or "m"; none for any other.
+std::optional<ExportUnit> export_unit(const QString& name);
+
+/// Millimetres in one unit.
+double millimetres(ExportUnit unit);
+
 /// Told how far an export has got, 0 to 1; returns false to cancel it.
 using ExportProgress = std::function<bool(double done)>;
-
-/// The scene built for one format, ready for Assimp to write: our part of an export.
-class PreparedExport {
-public:
-    struct Data;
-    explicit PreparedExport(std::unique_ptr<Data> data);
-    ~PreparedExport();
-    ExportFormat format() const;
-    std::size_t triangles() const;
-    const Data& data() const { return *data_; }
-
-private:
-    std::unique_ptr<Data> data_;
-};
-
-/// The files of one export in memory: the file itself and, for OBJ, its material library.
-struct ExportFiles {
-    QByteArray main;
-    QByteArray materials;
-};
 
 /// How an export ended. reason is the user's words (Russian), empty on success or cancel.
 struct ExportResult {
@@ -52,27 +47,23 @@ struct ExportResult {
     explicit operator bool() const { return ok; }
 };
 
-/// Builds every element's drawn triangles into the scene the format wants: glTF turned +Y up with
-/// linear colours, the others in the scene's own axes and its sRGB colours. Null when progress
-/// cancelled it; reason says why it failed otherwise.
-std::unique_ptr<PreparedExport> prepare_export(const core::Scene& scene, ExportFormat format,
-                                               const ExportProgress& progress, ExportResult& result);
+/// Writes the scene in format into out (which must be able to seek), element by element, asking
+/// progress between them. Axes: glTF and OBJ +Y up, STL, PLY and 3MF the scene's own (+Z up); lengths
+/// in metres for glTF, millimetres otherwise. An OBJ file names its material library
+/// materials_name (a bare file name) and takes its materials from obj_materials. When out fails,
+/// the result has no reason: the caller knows the device.
+ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUnit unit, QIODevice& out,
+                         const QString& materials_name = {}, const ExportProgress& progress = {});
 
-/// Assimp's part: writes the prepared scene into memory. For OBJ, the file names its material
-/// library materials_name (a bare file name). progress sees Assimp's few steps.
-ExportResult encode_export(const PreparedExport& prepared, const QString& materials_name, ExportFiles& files,
-                           const ExportProgress& progress = {});
+/// The material library of an OBJ file of the scene: each element's colour as the window shows it.
+QByteArray obj_materials(const core::Scene& scene);
 
-/// Where an OBJ file's material library goes: beside it, its base name with blanks, control characters
-/// and '#' made '_' (an OBJ line names it, and these would split or end that line).
+/// Where an OBJ file's material library goes: beside it, named after it with ".mtl" for its extension.
 QString materials_path(const QString& obj_path);
 
-/// Puts the files in place with write_file_safely; for OBJ both or neither: when the second write
-/// fails the first file is put back as it was (or removed when there was none).
-ExportResult write_export(const QString& path, ExportFormat format, const ExportFiles& files);
-
-/// The whole export of the scene to path, its format from the extension. Meant for the main thread:
-/// large buffers stay in the heap meanwhile.
-ExportResult export_scene(const core::Scene& scene, const QString& path, const ExportProgress& progress = {});
+/// The whole export of the scene to path, its format from the extension, progress asked between
+/// elements; for OBJ both files or neither. Callable from any thread.
+ExportResult export_scene(const core::Scene& scene, const QString& path, ExportUnit unit = ExportUnit::Millimetre,
+                          const ExportProgress& progress = {});
 
 }  // namespace io

@@ -24,7 +24,7 @@ bool load_scene_file(const QString& path, core::Scene& scene, QString& reason)
 
 }  // namespace
 
-int export_command(const std::string& out, const std::string& scene_path,
+int export_command(const std::string& out, const std::string& scene_path, const std::string& unit,
                    const std::function<void(const std::string&)>& say)
 {
     // File names from the command line are bytes; QFile round-trips them whatever their encoding.
@@ -34,7 +34,10 @@ int export_command(const std::string& out, const std::string& scene_path,
         return 1;
     };
     if (!export_format(target))
-        return fail(QStringLiteral("формат файла задаётся расширением: .glb, .stl, .obj или .ply"));
+        return fail(unknown_format_reason());
+    const std::optional<ExportUnit> scene_unit = export_unit(QString::fromStdString(unit));
+    if (!scene_unit)
+        return fail(QStringLiteral("единица «%1» не из mm, cm, m").arg(QString::fromStdString(unit)));
 
     core::Scene scene;
     if (scene_path.empty()) {
@@ -43,7 +46,7 @@ int export_command(const std::string& out, const std::string& scene_path,
         say("не удалось прочитать сцену «" + scene_path + "»: " + reason.toStdString());
         return 1;
     }
-    const ExportResult result = export_scene(scene, target);
+    const ExportResult result = export_scene(scene, target, *scene_unit);
     return result ? 0 : fail(result.reason);
 }
 

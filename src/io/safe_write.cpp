@@ -38,6 +38,12 @@ QString write_failure(int error)
 
 WriteResult write_file_safely(const QString& path, QByteArrayView bytes)
 {
+    return write_file_safely(
+        path, [bytes](QFileDevice& file) { return file.write(bytes.data(), bytes.size()) == bytes.size(); });
+}
+
+WriteResult write_file_safely(const QString& path, const std::function<bool(QFileDevice&)>& write)
+{
     const QFileInfo target(path);
     if (path.isEmpty())
         return failed(QStringLiteral("не указано имя файла"));
@@ -60,7 +66,7 @@ WriteResult write_file_safely(const QString& path, QByteArrayView bytes)
                                                                           : QStringLiteral("не удалось создать файл"));
 
     errno = 0;
-    const bool written = file.write(bytes.data(), bytes.size()) == bytes.size();
+    const bool written = write(file);
     const bool flushed = written && file.flush() && file.error() == QFileDevice::NoError;
     if (!flushed) {
         const int error = errno;

@@ -6,6 +6,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
+class QFileDevice;
+
 namespace io {
 
 struct WriteResult {
@@ -18,5 +22,9 @@ struct WriteResult {
 /// Writes bytes to path whole or not at all. On failure the old file is byte-identical, no
 /// temporary file is left behind, and reason says why.
 WriteResult write_file_safely(const QString& path, QByteArrayView bytes);
+
+/// The same for a file written piece by piece: write puts the bytes into the temporary file (it may
+/// seek) and returns false to give up, which leaves the old file as it was too.
+WriteResult write_file_safely(const QString& path, const std::function<bool(QFileDevice&)>& write);
 
 }  // namespace io

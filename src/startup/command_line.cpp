@@ -15,10 +15,13 @@ constexpr const char* kUsage = "Демонстрация " DEMO_VERSION R"( — 
   ФАЙЛ                    открыть сцену из файла (.demogl.json); без него — сцена по умолчанию
   -h, --help              эта справка
       --version           версия программы
-      --export ФАЙЛ [СЦЕНА]
+      --export ФАЙЛ [СЦЕНА] [--unit mm|cm|m]
                           записать сцену из файла СЦЕНА (без него — начальную) в ФАЙЛ
                           без окна и дисплея; формат по расширению: .glb (glTF 2.0),
-                          .stl, .obj (с файлом материалов .mtl рядом) или .ply
+                          .stl, .obj (с файлом материалов .mtl рядом), .ply или .3mf;
+                          каждый элемент — замкнутое тело своего цвета
+      --unit ЕДИНИЦА      чему равна единица сцены в файле: mm (по умолчанию), cm или m;
+                          glTF пишется в метрах, STL, OBJ, PLY и 3MF — в миллиметрах
   --                      дальше только имя файла, даже если оно начинается с дефиса
 
 Параметры Qt (с одним или двумя дефисами):
@@ -46,7 +49,7 @@ constexpr const char* kUsage = "Демонстрация " DEMO_VERSION R"( — 
   Ctrl+Shift+S            сохранить как…
   Ctrl+Z                  отменить
   Ctrl+Shift+Z, Ctrl+Y    повторить
-  Ctrl+E                  экспорт… (.glb, .stl, .obj, .ply)
+  Ctrl+E                  экспорт… (.glb, .stl, .obj, .ply, .3mf)
   Ctrl+Shift+P            сохранить изображение…
   Ctrl+Shift+C            копировать изображение
 )";
@@ -82,21 +85,40 @@ CommandLine read_command_line(int argc, char** argv)
 {
     CommandLine cl;
     if (argc > 1 && std::string_view(argv[1]) == "--export") {
-        // The file and the scene are taken as they are, whatever they look like; an option after
-        // them is a mistake, not a scene file.
+        // The file and the scene are taken as they are, whatever they look like; after them only
+        // --unit, and any other option is a mistake, not a scene file.
         cl.action = CommandLine::Action::Error;
-        if (argc < 3)
+        if (argc < 3) {
             cl.error = "после «--export» нужно имя файла (см. demo_gl --help)";
-        else if (argc > 3 && std::string_view(argv[3]).starts_with('-'))
-            cl.error = "параметр «" + std::string(argv[3]) + "» не сочетается с --export (см. demo_gl --help)";
-        else if (argc > 4)
-            cl.error =
-                "лишний аргумент «" + std::string(argv[4]) + "»: --export берёт файл и сцену (см. demo_gl --help)";
-        else {
-            cl.action = CommandLine::Action::Export;
-            cl.export_to = argv[2];
-            cl.export_scene = argc > 3 ? argv[3] : "";
+            return cl;
         }
+        cl.export_to = argv[2];
+        bool scene_given = false;
+        for (int i = 3; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (arg == "--unit") {
+                if (i + 1 >= argc) {
+                    cl.error = "после «--unit» нужна единица: mm, cm или m (см. demo_gl --help)";
+                    return cl;
+                }
+                cl.export_unit = argv[++i];
+                if (cl.export_unit != "mm" && cl.export_unit != "cm" && cl.export_unit != "m") {
+                    cl.error = "единица «" + cl.export_unit + "» не из mm, cm, m (см. demo_gl --help)";
+                    return cl;
+                }
+            } else if (arg.starts_with('-')) {
+                cl.error = "параметр «" + std::string(arg) + "» не сочетается с --export (см. demo_gl --help)";
+                return cl;
+            } else if (scene_given) {
+                cl.error =
+                    "лишний аргумент «" + std::string(arg) + "»: --export берёт файл и сцену (см. demo_gl --help)";
+                return cl;
+            } else {
+                cl.export_scene = arg;
+                scene_given = true;
+            }
+        }
+        cl.action = CommandLine::Action::Export;
         return cl;
     }
     bool options_end = false;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `demo_gl --export OUT [SCENE]` against the built program, with no display at all: each format
-# written and exit 0; a scene that cannot be read, an extension that is not one of the four, a path
+# `demo_gl --export OUT [SCENE] [--unit U]` against the built program, with no display at all: each format
+# written and exit 0; a scene that cannot be read, an extension that is not one of the five, a path
 # that cannot be written: one line on stderr, status 1, no file left and an old one untouched;
 # a wrong command line: status 2.
 # Usage: export_cli.sh PROGRAM
@@ -74,7 +74,10 @@ check "glTF binary"            0 file:scene.glb          --export scene.glb
 check "binary STL"             0 file:scene.STL          --export scene.STL
 check "OBJ and its library"    0 file:scene.obj,scene.mtl --export scene.obj
 check "binary PLY"             0 file:scene.ply          --export scene.ply
-check "a name with blanks"     0 "file:мой файл.obj,мой_файл.mtl" --export "мой файл.obj"
+check "3MF"                    0 file:scene.3mf          --export scene.3mf
+check "a name with blanks"     0 "file:мой файл.obj,мой файл.mtl" --export "мой файл.obj"
+check "in centimetres"         0 file:scene.glb          --export scene.glb --unit cm
+check "a scene and a unit"     1 line:nosuch.json        --export scene.glb nosuch.json --unit m
 
 # What the files say they are.
 (cd "$out" && env -i "${base[@]}" "$bin" --export s.glb && env -i "${base[@]}" "$bin" --export s.ply &&
@@ -91,7 +94,7 @@ rm -rf "$out" && mkdir "$out"
 # Failures: an old file of the same name stays as it was, and nothing else is left.
 prepare_old() { printf 'old\n' >"$out/old.obj"; printf 'old\n' >"$out/old.mtl"; }
 prepare_old
-check "extension not one of the four" 1 line:.glb    --export old.3mf
+check "extension not one of the five" 1 line:.3mf    --export old.fbx
 prepare_old
 check "no extension"                  1 line:.ply    --export old
 prepare_old
@@ -112,10 +115,12 @@ fi
 check "no file to export to"          2 line:--export --export
 check "one argument too many"         2 line:c.txt   --export a.glb b.json c.txt
 check "export beside a toolkit option" 2 line:-style  --export a.glb -style Fusion
-if env -i "${base[@]}" "$bin" --help | grep -qF -- "--export"; then
-    echo "ok    --help lists --export"
+check "a unit that is not one"        2 line:inch    --export a.glb --unit inch
+check "a unit with no value"          2 line:--unit  --export a.glb --unit
+if env -i "${base[@]}" "$bin" --help | grep -qF -- "--unit ЕДИНИЦА"; then
+    echo "ok    --help lists --export and --unit"
 else
     failed=1
-    echo "FAIL  --help does not list --export"
+    echo "FAIL  --help does not list --unit"
 fi
 exit $failed

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -183,4 +184,59 @@ TEST_F(ViewExport, ALongExportShowsItsProgressAndCancelsFromIt)
     EXPECT_EQ(str(w().Panel_status->shown_text()), "Экспорт отменён");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+}
+
+TEST_F(ViewExport, OtmenaStopsACtrlEExportInAnyFormatLeavingNoFileAndSaysSo)
+{
+    // Pressed once the dialog is up, whatever step the worker is at: building, encoding or writing.
+    support::grown_scene(w().elements, 1000, 2);
+    for (const char* name : {"большая.glb", "большая.ply", "большая.obj", "большая.3mf"}) {
+        SCOPED_TRACE(name);
+        bool pressed = false;
+        choose_next_file(path(name), [&] {
+            when_modal<QProgressDialog>([&pressed](QProgressDialog& d) {
+                for (QPushButton* b : d.findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("Отмена")) {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        pressed = true;
+                    }
+            });
+        });
+        actions().export_scene_action()->trigger();
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(str(w().Panel_status->shown_text()), "Экспорт отменён");
+        EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    }
+}
+
+TEST_F(ViewExport, TheDialogsUnitScalesTheFileAndIsKeptForTheNextExport)
+{
+    // The same STL in millimetres (the default) and with a centimetre chosen under the file name.
+    auto height = [this](const char* name) {
+        Assimp::Importer importer;
+        const aiScene* s = importer.ReadFile(path(name).toStdString(), 0);
+        double lo = INFINITY, hi = -INFINITY;
+        for (unsigned m = 0; s && m < s->mNumMeshes; ++m)
+            for (unsigned v = 0; v < s->mMeshes[m]->mNumVertices; ++v)
+                lo = std::min(lo, double{s->mMeshes[m]->mVertices[v].z}),
+                hi = std::max(hi, double{s->mMeshes[m]->mVertices[v].z});
+        return hi - lo;
+    };
+    auto export_with = [this](const char* name, int unit) {
+        const QString file = path(name);
+        when_modal<QFileDialog>([file, unit](QFileDialog& d) {
+            auto* units = d.findChild<QComboBox*>(QStringLiteral("export_unit"));
+            ASSERT_NE(units, nullptr);
+            if (unit >= 0)
+                units->setCurrentIndex(unit);
+            choose_file(d, file);
+        });
+        actions().export_scene_action()->trigger();
+    };
+    export_with("мм.stl", -1);
+    export_with("см.stl", 1);
+    export_with("снова.stl", -1);  // the last choice stays
+    ASSERT_GT(height("мм.stl"), 0);
+    EXPECT_NEAR(height("см.stl"), 10 * height("мм.stl"), 1e-3);
+    EXPECT_NEAR(height("снова.stl"), height("см.stl"), 1e-3);
 }

@@ -1,7 +1,9 @@
-// Every export read back by Assimp's own importers: the scene's triangles, bounds and surface area,
-// each element's colour where the format carries one, glTF's +Y up and linear colours; the Khronos
-// validator on glTF files; and a failed write that leaves nothing behind.
+// Every export read back by Assimp's importers, element by element: a welded, closed, outward solid
+// with normals that agree, in its colour where the format carries one; PLY's colour types, OBJ's up
+// axis and material library, the unit; the Khronos validator on glTF files; and a failed or
+// cancelled write that leaves nothing behind.
 #include "core/export_mesh.h"
+#include "core/placement.h"
 #include "io/export.h"
 #include "scene_builder.h"
 
@@ -19,118 +21,246 @@
 
 #include <gtest/gtest.h>
 
+#include <Common/NMR_Types.h>
+#include <Model/COM/NMR_DLLInterfaces.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <map>
 
 using namespace core;
 using io::ExportFormat;
+using io::ExportUnit;
 
 namespace {
 
-struct Box {
-    TVec3d lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-    void add(TVec3d p)
-    {
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
+// One element as a file holds it, in the scene's axes and units.
+struct Solid {
+    std::string name;
+    std::vector<TVec3d> positions, normals;  // normals: one a point, or one a corner once welded
+    std::vector<std::uint32_t> indices;
+    bool corner_normals = false;
+    bool manifold = true;       // as the format's own reader judges it, where it does (3MF)
+    TVec3f colour{-1, -1, -1};  // none read
 };
 
-// What a file of the scene must hold, from the scene itself.
-struct Expected {
-    std::size_t triangles = 0;
-    Box box;
-    double area = 0;
-    std::map<std::string, TVec3f> colours;  // by mesh name
-    std::vector<TVec3f> triangle_colours;   // in list order
-};
-
-Expected expected_of(const Scene& scene)
+// What the file's numbers are in the scene's: glTF's and OBJ's +Y up turned back, metres to millimetres.
+TVec3d scene_axes(const aiVector3D& v, ExportFormat f, double scale)
 {
-    Expected x;
-    for (std::size_t i = 0; i < scene.size(); ++i) {
-        const ExportMesh m = export_mesh(scene[i], i + 1);
-        if (m.triangles() == 0)
-            continue;
-        x.triangles += m.triangles();
-        for (std::size_t t = 0; t < m.triangles(); ++t)
-            x.area += triangle_area(m.positions[3 * t], m.positions[3 * t + 1], m.positions[3 * t + 2]);
-        for (const TVec3f& p : m.positions) x.box.add(widen(p));
-        // The element's own colour, selected or not.
-        const TElement& e = scene[i];
-        const TVec3f own{static_cast<float>(e.red.value()), static_cast<float>(e.green.value()),
-                         static_cast<float>(e.blue.value())};
-        x.colours[export_mesh_name(m.place)] = own;
-        x.triangle_colours.insert(x.triangle_colours.end(), m.triangles(), own);
+    const bool y_up = f == ExportFormat::Glb || f == ExportFormat::Obj;
+    const TVec3d p = y_up ? TVec3d{v.x, -double{v.z}, v.y} : TVec3d{v.x, v.y, v.z};
+    return p / scale;
+}
+
+double file_scale(ExportFormat f, ExportUnit u)
+{
+    return io::millimetres(u) * (f == ExportFormat::Glb ? 1e-3 : 1.0);
+}
+
+// Corners that are the same point in the file made one, for what Assimp reads as loose triangles
+// (STL, OBJ); the normals then go by corner.
+void weld(Solid& s)
+{
+    std::vector<TVec3d> by_corner;
+    for (std::uint32_t i : s.indices) by_corner.push_back(s.normals[i]);
+    s.normals = by_corner;
+    s.corner_normals = true;
+    std::map<std::tuple<double, double, double>, std::uint32_t> at;
+    std::vector<TVec3d> welded;
+    for (std::uint32_t& i : s.indices) {
+        const TVec3d p = s.positions[i];
+        const auto [it, fresh] = at.try_emplace({p.x, p.y, p.z}, static_cast<std::uint32_t>(welded.size()));
+        if (fresh)
+            welded.push_back(p);
+        i = it->second;
     }
-    return x;
+    s.positions = welded;
+}
+
+// The elements of a file read back: by its meshes where each element has its own (glTF, OBJ), else
+// cut from the one mesh by the counts of the scene's elements, in list order (STL, PLY).
+std::vector<Solid> solids_of(const aiScene& s, ExportFormat f, double scale, const Scene& scene)
+{
+    std::vector<Solid> all;
+    std::vector<std::pair<std::string, const aiMesh*>> meshes;
+    std::function<void(const aiNode&)> walk = [&](const aiNode& node) {
+        for (unsigned m = 0; m < node.mNumMeshes; ++m)
+            meshes.emplace_back(node.mName.C_Str(), s.mMeshes[node.mMeshes[m]]);
+        for (unsigned c = 0; c < node.mNumChildren; ++c)
+            if (node.mChildren[c])
+                walk(*node.mChildren[c]);
+    };
+    walk(*s.mRootNode);
+    for (const auto& [name, mesh] : meshes) {
+        Solid whole;
+        whole.name = name;
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+            whole.positions.push_back(scene_axes(mesh->mVertices[v], f, scale));
+            if (mesh->mNormals)
+                whole.normals.push_back(scene_axes(mesh->mNormals[v], f, 1));
+        }
+        for (unsigned k = 0; k < mesh->mNumFaces; ++k)
+            for (unsigned i = 0; i < mesh->mFaces[k].mNumIndices; ++i)
+                whole.indices.push_back(mesh->mFaces[k].mIndices[i]);
+        aiColor4D c;
+        if (f == ExportFormat::Ply && mesh->HasVertexColors(0))
+            whole.colour = {mesh->mColors[0][0].r, mesh->mColors[0][0].g, mesh->mColors[0][0].b};
+        else if (f != ExportFormat::Stl &&
+                 s.mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS)
+            whole.colour = {c.r, c.g, c.b};
+        if (f == ExportFormat::Glb || f == ExportFormat::Obj) {
+            if (f == ExportFormat::Obj)
+                weld(whole);
+            all.push_back(std::move(whole));
+            continue;
+        }
+        // Cut in list order: the k-th element with a surface holds the next of its counts.
+        std::size_t vertex = 0, index = 0;
+        for (std::size_t e = 0; e < scene.size(); ++e) {
+            const ExportMeshSize size = export_mesh_size(scene[e]);
+            if (size.triangles == 0)
+                continue;
+            Solid part;
+            part.name = export_mesh_name(scene[e], e + 1);
+            const std::size_t vertices = f == ExportFormat::Stl ? 3 * size.triangles : size.vertices;
+            for (std::size_t i = index; i < index + 3 * size.triangles && i < whole.indices.size(); ++i)
+                part.indices.push_back(whole.indices[i] - static_cast<std::uint32_t>(vertex));
+            part.positions.assign(
+                whole.positions.begin() + static_cast<std::ptrdiff_t>(std::min(vertex, whole.positions.size())),
+                whole.positions.begin() +
+                    static_cast<std::ptrdiff_t>(std::min(vertex + vertices, whole.positions.size())));
+            if (!whole.normals.empty())
+                part.normals.assign(
+                    whole.normals.begin() + static_cast<std::ptrdiff_t>(std::min(vertex, whole.normals.size())),
+                    whole.normals.begin() +
+                        static_cast<std::ptrdiff_t>(std::min(vertex + vertices, whole.normals.size())));
+            if (f == ExportFormat::Ply && mesh->HasVertexColors(0) && vertex < mesh->mNumVertices) {
+                const aiColor4D& c0 = mesh->mColors[0][vertex];
+                part.colour = {c0.r, c0.g, c0.b};
+            }
+            if (f == ExportFormat::Stl)
+                weld(part);
+            vertex += vertices;
+            index += 3 * size.triangles;
+            all.push_back(std::move(part));
+        }
+    }
+    return all;
+}
+
+// A 3MF file through lib3mf, the format's own reader: its mesh objects in order, in millimetres,
+// with their colours and lib3mf's own verdict on manifold and oriented. 3MF has no normals: each
+// corner gets its triangle's.
+std::vector<Solid> solids_of_3mf(const std::string& file, bool& millimetres)
+{
+    std::vector<Solid> all;
+    NMR::PLib3MFModel* model = nullptr;
+    NMR::PLib3MFModelReader* reader = nullptr;
+    NMR::PLib3MFModelResourceIterator* it = nullptr;
+    if (NMR::lib3mf_createmodel(&model) != LIB3MF_OK ||
+        NMR::lib3mf_model_queryreader(model, "3mf", &reader) != LIB3MF_OK ||
+        NMR::lib3mf_reader_readfromfileutf8(reader, file.c_str()) != LIB3MF_OK ||
+        NMR::lib3mf_model_getmeshobjects(model, &it) != LIB3MF_OK)
+        return all;
+    DWORD unit = 0;
+    NMR::lib3mf_model_getunit(model, &unit);
+    millimetres = unit == NMR::MODELUNIT_MILLIMETER;
+    BOOL more = false;
+    while (NMR::lib3mf_resourceiterator_movenext(it, &more) == LIB3MF_OK && more) {
+        NMR::PLib3MFModelResource* mesh = nullptr;
+        NMR::lib3mf_resourceiterator_getcurrent(it, &mesh);
+        Solid solid;
+        char name[256] = {};
+        ULONG needed = 0;
+        NMR::lib3mf_object_getnameutf8(mesh, name, sizeof name, &needed);
+        solid.name = name;
+        DWORD vertices = 0, triangles = 0;
+        NMR::lib3mf_meshobject_getvertexcount(mesh, &vertices);
+        NMR::lib3mf_meshobject_gettrianglecount(mesh, &triangles);
+        std::vector<NMR::MODELMESHVERTEX> v(vertices);
+        std::vector<NMR::MODELMESHTRIANGLE> t(triangles);
+        NMR::lib3mf_meshobject_getvertices(mesh, v.data(), vertices, nullptr);
+        NMR::lib3mf_meshobject_gettriangleindices(mesh, t.data(), triangles, nullptr);
+        for (const auto& p : v) solid.positions.push_back({p.m_fPosition[0], p.m_fPosition[1], p.m_fPosition[2]});
+        for (const auto& tri : t) {
+            solid.indices.insert(solid.indices.end(), std::begin(tri.m_nIndices), std::end(tri.m_nIndices));
+            const TVec3d a = solid.positions[tri.m_nIndices[0]], b = solid.positions[tri.m_nIndices[1]],
+                         c = solid.positions[tri.m_nIndices[2]];
+            solid.normals.insert(solid.normals.end(), 3, normalised(cross(b - a, c - a)));
+        }
+        solid.corner_normals = true;
+        BOOL manifold = false;
+        NMR::lib3mf_meshobject_ismanifoldandoriented(mesh, &manifold);
+        solid.manifold = manifold;
+        NMR::PLib3MFDefaultPropertyHandler* properties = nullptr;
+        DWORD group = 0, index = 0;
+        NMR::PLib3MFModelBaseMaterial* materials = nullptr;
+        BYTE r = 0, g = 0, b = 0, a = 0;
+        if (NMR::lib3mf_object_createdefaultpropertyhandler(mesh, &properties) == LIB3MF_OK &&
+            NMR::lib3mf_defaultpropertyhandler_getbasematerial(properties, &group, &index) == LIB3MF_OK &&
+            NMR::lib3mf_model_getbasematerialbyid(model, group, &materials) == LIB3MF_OK &&
+            NMR::lib3mf_basematerial_getdisplaycolor(materials, index, &r, &g, &b, &a) == LIB3MF_OK && a == 255)
+            solid.colour = {r / 255.0f, g / 255.0f, b / 255.0f};
+        for (NMR::PLib3MFBase* p : {materials, properties, mesh})
+            if (p)
+                NMR::lib3mf_release(p);
+        all.push_back(std::move(solid));
+    }
+    for (NMR::PLib3MFBase* p : {it, reader, model})
+        if (p)
+            NMR::lib3mf_release(p);
+    return all;
+}
+
+// A solid as readers need it: welded (each point once, each edge once each way), closed where the
+// element is, wound so that it encloses a positive volume, normals out and agreeing with the winding.
+void expect_solid(const Solid& s, const ExportMesh& want)
+{
+    ASSERT_EQ(s.indices.size(), want.indices.size());
+    ASSERT_EQ(s.positions.size(), want.positions.size()) << "points not welded as in the scene";
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+    for (std::size_t t = 0; t + 3 <= s.indices.size(); t += 3)
+        for (std::size_t k = 0; k < 3; ++k) ++edges[{s.indices[t + k], s.indices[t + (k + 1) % 3]}];
+    std::size_t twice = 0, open = 0;
+    for (const auto& [edge, uses] : edges) {
+        twice += uses > 1;
+        open += !edges.contains({edge.second, edge.first});
+    }
+    EXPECT_EQ(twice, 0u) << "edges that run the same way twice";
+    EXPECT_TRUE(s.manifold || !want.closed) << "the format's reader finds it not manifold or not oriented";
+    if (want.closed) {
+        EXPECT_EQ(open, 0u) << "edges of one triangle in a closed solid";
+    }
+    double six = 0;
+    std::size_t against = 0;
+    for (std::size_t t = 0; t + 3 <= s.indices.size(); t += 3) {
+        const TVec3d a = s.positions[s.indices[t]], b = s.positions[s.indices[t + 1]],
+                     c = s.positions[s.indices[t + 2]];
+        const TVec3d o = s.positions.front();
+        six += dot(a - o, cross(b - o, c - o));
+        const TVec3d face = cross(b - a, c - a);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const TVec3d n = s.corner_normals ? s.normals[t + k] : s.normals[s.indices[t + k]];
+            against += !(dot(n, face) > 0) || std::fabs(length(n) - 1) > 1e-5;
+        }
+    }
+    EXPECT_EQ(against, 0u) << "normals not of length 1 or against the winding";
+    if (want.closed) {
+        const double volume = signed_volume(want);
+        EXPECT_NEAR(six / 6, volume, 1e-4 * std::fabs(volume));
+        EXPECT_GT(six, 0);
+    }
 }
 
 float linear(float c)
 {
     return c <= 0.04045f ? c / 12.92f : static_cast<float>(std::pow((c + 0.055) / 1.055, 2.4));
-}
-
-// What a file read back holds, in the scene's axes (glTF's +Y up turned back to +Z up).
-struct ReadBack {
-    std::size_t triangles = 0;
-    Box box;
-    double area = 0;
-    double worst_normal = 0;  // the largest distance of a normal's length from 1
-};
-
-TVec3d scene_axes(const aiVector3D& v, ExportFormat f)
-{
-    return f == ExportFormat::Glb ? TVec3d{v.x, -v.z, v.y} : TVec3d{v.x, v.y, v.z};
-}
-
-ReadBack read_back(const aiScene& s, ExportFormat f)
-{
-    ReadBack r;
-    for (unsigned m = 0; m < s.mNumMeshes; ++m) {
-        const aiMesh& mesh = *s.mMeshes[m];
-        for (unsigned k = 0; k < mesh.mNumFaces; ++k) {
-            const aiFace& face = mesh.mFaces[k];
-            if (face.mNumIndices != 3)
-                continue;
-            ++r.triangles;
-            const TVec3d a = scene_axes(mesh.mVertices[face.mIndices[0]], f);
-            const TVec3d b = scene_axes(mesh.mVertices[face.mIndices[1]], f);
-            const TVec3d c = scene_axes(mesh.mVertices[face.mIndices[2]], f);
-            r.area += length(cross(b - a, c - a)) / 2;
-            r.box.add(a), r.box.add(b), r.box.add(c);
-            for (unsigned i = 0; i < 3 && mesh.mNormals; ++i)
-                r.worst_normal =
-                    std::max(r.worst_normal, std::fabs(length(scene_axes(mesh.mNormals[face.mIndices[i]], f)) - 1));
-        }
-    }
-    return r;
-}
-
-void expect_same_box(const Box& got, const Box& want)
-{
-    // Printed decimals (OBJ) keep about nine digits; single precision about seven.
-    const double tol = 1e-6 * std::max({std::fabs(want.lo.x), std::fabs(want.lo.y), std::fabs(want.lo.z),
-                                        std::fabs(want.hi.x), std::fabs(want.hi.y), std::fabs(want.hi.z)});
-    EXPECT_NEAR(got.lo.x, want.lo.x, tol);
-    EXPECT_NEAR(got.lo.y, want.lo.y, tol);
-    EXPECT_NEAR(got.lo.z, want.lo.z, tol);
-    EXPECT_NEAR(got.hi.x, want.hi.x, tol);
-    EXPECT_NEAR(got.hi.y, want.hi.y, tol);
-    EXPECT_NEAR(got.hi.z, want.hi.z, tol);
-}
-
-void expect_colour(const aiColor4D& got, const TVec3f& want, float tol)
-{
-    EXPECT_NEAR(got.r, want.x, tol);
-    EXPECT_NEAR(got.g, want.y, tol);
-    EXPECT_NEAR(got.b, want.z, tol);
 }
 
 // The grown scene of the tests: random growth, one element selected, one segment and one element
@@ -150,110 +280,196 @@ struct FormatCase {
 constexpr FormatCase kFormats[] = {{"scene.glb", ExportFormat::Glb},
                                    {"scene.stl", ExportFormat::Stl},
                                    {"scene.obj", ExportFormat::Obj},
-                                   {"scene.ply", ExportFormat::Ply}};
+                                   {"scene.ply", ExportFormat::Ply},
+                                   {"scene.3mf", ExportFormat::ThreeMf}};
 
 class Export : public ::testing::Test {
 protected:
     QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+    QByteArray read(const char* name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
 
     QTemporaryDir dir_;
 };
 
 }  // namespace
 
-TEST_F(Export, EveryFormatReadsBackAsTheSceneWithItsColours)
+TEST_F(Export, EveryFormatReadsBackAsTheScenesSolidsInTheirColours)
 {
     Scene small, large;
     create_list(small);
     grown(large, 120);
     for (const Scene* scene : {&small, &large}) {
-        const Expected want = expected_of(*scene);
+        std::vector<ExportMesh> want;
+        for (std::size_t i = 0; i < scene->size(); ++i)
+            if (ExportMesh m = export_mesh((*scene)[i], i + 1); m.triangles() > 0)
+                want.push_back(std::move(m));
         for (const FormatCase& c : kFormats) {
             SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(scene->size()) + " elements");
             const io::ExportResult result = io::export_scene(*scene, path(c.file));
             ASSERT_TRUE(result.ok) << result.reason.toStdString();
 
-            Assimp::Importer importer;
-            const aiScene* s = importer.ReadFile(path(c.file).toStdString(), 0);
-            ASSERT_NE(s, nullptr) << importer.GetErrorString();
-            const ReadBack got = read_back(*s, c.format);
-            EXPECT_EQ(got.triangles, want.triangles);
-            EXPECT_NEAR(got.area, want.area, 1e-5 * want.area);
-            expect_same_box(got.box, want.box);
-            EXPECT_LT(got.worst_normal, 1e-6);
-
-            switch (c.format) {
-                case ExportFormat::Glb:
-                case ExportFormat::Obj: {
-                    // One mesh an element, named after its place, its material in its colour: linear
-                    // in glTF, as shown in OBJ.
-                    std::map<std::string, TVec3f> seen;
-                    for (unsigned m = 0; m < s->mNumMeshes; ++m) {
-                        const aiMesh& mesh = *s->mMeshes[m];
-                        aiColor4D colour;
-                        ASSERT_EQ(s->mMaterials[mesh.mMaterialIndex]->Get(AI_MATKEY_COLOR_DIFFUSE, colour),
-                                  aiReturn_SUCCESS);
-                        seen[mesh.mName.C_Str()] = {colour.r, colour.g, colour.b};
-                    }
-                    ASSERT_EQ(seen.size(), want.colours.size());
-                    for (const auto& [name, colour] : want.colours) {
-                        SCOPED_TRACE(name);
-                        ASSERT_TRUE(seen.count(name));
-                        const TVec3f w = c.format == ExportFormat::Glb
-                                             ? TVec3f{linear(colour.x), linear(colour.y), linear(colour.z)}
-                                             : colour;
-                        expect_colour({seen[name].x, seen[name].y, seen[name].z, 1}, w, 1e-6f);
-                    }
-                    break;
+            // Assimp 5.2 reads no mesh of a 3MF file that lib3mf wrote; lib3mf reads it back.
+            std::vector<Solid> got;
+            if (c.format == ExportFormat::ThreeMf) {
+                bool millimetres = false;
+                got = solids_of_3mf(QFile::encodeName(path(c.file)).toStdString(), millimetres);
+                EXPECT_TRUE(millimetres);
+            } else {
+                Assimp::Importer importer;
+                const aiScene* s = importer.ReadFile(path(c.file).toStdString(), 0);
+                ASSERT_NE(s, nullptr) << importer.GetErrorString();
+                got = solids_of(*s, c.format, file_scale(c.format, ExportUnit::Millimetre), *scene);
+            }
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t k = 0; k < want.size(); ++k) {
+                const ExportMesh& w = want[k];
+                const TElement& e = (*scene)[w.place - 1];
+                SCOPED_TRACE(export_mesh_name(e, w.place));
+                // Assimp ends an OBJ object's name at its first blank; the file has it whole.
+                if (c.format == ExportFormat::Glb || c.format == ExportFormat::ThreeMf) {
+                    EXPECT_EQ(got[k].name, export_mesh_name(e, w.place));
                 }
-                case ExportFormat::Ply: {
-                    // Colours by vertex in 8 bits, the triangles in list order.
-                    std::size_t t = 0;
-                    for (unsigned m = 0; m < s->mNumMeshes; ++m) {
-                        const aiMesh& mesh = *s->mMeshes[m];
-                        ASSERT_TRUE(mesh.HasVertexColors(0));
-                        for (unsigned k = 0; k < mesh.mNumFaces && t < want.triangle_colours.size(); ++k, ++t)
-                            for (unsigned i = 0; i < 3; ++i)
-                                expect_colour(mesh.mColors[0][mesh.mFaces[k].mIndices[i]], want.triangle_colours[t],
-                                              0.5f / 255 + 1e-6f);
-                    }
-                    break;
+                if (c.format == ExportFormat::Obj) {
+                    EXPECT_TRUE(read(c.file).contains(QByteArray::fromStdString(
+                        "\no " + export_mesh_name(e, w.place) + "\nusemtl " + export_material_name(w.place) + "\n")));
                 }
-                case ExportFormat::Stl: break;  // binary STL has no colours
+                expect_solid(got[k], w);
+                if (c.format == ExportFormat::Stl)
+                    continue;  // binary STL has no colours
+                // The colour as shown: linear in glTF, in 8 bits in PLY.
+                const TVec3f shown = w.colour;
+                const TVec3f expected =
+                    c.format == ExportFormat::Glb ? TVec3f{linear(shown.x), linear(shown.y), linear(shown.z)} : shown;
+                const bool bytes = c.format == ExportFormat::Ply || c.format == ExportFormat::ThreeMf;
+                const float tol = bytes ? 0.5f / 255 + 1e-6f : 1e-6f;
+                EXPECT_NEAR(got[k].colour.x, expected.x, tol);
+                EXPECT_NEAR(got[k].colour.y, expected.y, tol);
+                EXPECT_NEAR(got[k].colour.z, expected.z, tol);
             }
         }
     }
+}
+
+TEST_F(Export, PlyColoursAreBytesAndObjIsYUpWithItsLibraryUnderItsOwnAwkwardName)
+{
+    Scene scene;
+    create_list(scene);
+    ASSERT_TRUE(io::export_scene(scene, path("scene.ply")).ok);
+    const QByteArray ply = read("scene.ply");
+    const QByteArray header = ply.left(ply.indexOf("end_header\n"));
+    EXPECT_TRUE(header.contains("property uchar red\nproperty uchar green\nproperty uchar blue\n"))
+        << header.toStdString();
+    EXPECT_FALSE(header.contains("float red")) << header.toStdString();
+    EXPECT_TRUE(header.startsWith("ply\nformat binary_little_endian 1.0\n"));
+
+    // The tower stands along the scene's z: along +Y in the OBJ file.
+    const char* obj = "сцена с пробелом.obj";
+    ASSERT_TRUE(io::export_scene(scene, path(obj)).ok);
+    EXPECT_EQ(files().size(), 3) << files().join(' ').toStdString();
+    EXPECT_TRUE(read(obj).contains("\nmtllib сцена с пробелом.mtl\n"));
+    EXPECT_TRUE(QFile::exists(path("сцена с пробелом.mtl")));
+    Assimp::Importer importer;
+    const aiScene* s = importer.ReadFile(QFile::encodeName(path(obj)).toStdString(), 0);
+    ASSERT_NE(s, nullptr) << importer.GetErrorString();
+    double lo_y = INFINITY, hi_y = -INFINITY, lo_z = INFINITY, hi_z = -INFINITY;
+    for (unsigned m = 0; m < s->mNumMeshes; ++m)
+        for (unsigned v = 0; v < s->mMeshes[m]->mNumVertices; ++v) {
+            lo_y = std::min(lo_y, double{s->mMeshes[m]->mVertices[v].y});
+            hi_y = std::max(hi_y, double{s->mMeshes[m]->mVertices[v].y});
+            lo_z = std::min(lo_z, double{s->mMeshes[m]->mVertices[v].z});
+            hi_z = std::max(hi_z, double{s->mMeshes[m]->mVertices[v].z});
+        }
+    double scene_lo = INFINITY, scene_hi = -INFINITY;
+    for (std::size_t i = 0; i < scene.size(); ++i)
+        for (const TVec3f& p : export_mesh(scene[i], i + 1).positions)
+            scene_lo = std::min(scene_lo, double{p.z}), scene_hi = std::max(scene_hi, double{p.z});
+    EXPECT_NEAR(lo_y, scene_lo, 1e-4);
+    EXPECT_NEAR(hi_y, scene_hi, 1e-4);
+    EXPECT_GT(hi_y - lo_y, hi_z - lo_z) << "the tower lies on its side";
+    // Every material found in the library: none left at the reader's default.
+    for (unsigned m = 0; m < s->mNumMaterials; ++m) {
+        aiString name;
+        s->mMaterials[m]->Get(AI_MATKEY_NAME, name);
+        if (std::string(name.C_Str()) == AI_DEFAULT_MATERIAL_NAME)
+            continue;
+        EXPECT_EQ(std::string(name.C_Str()).rfind("element_", 0), 0u) << name.C_Str();
+    }
+    EXPECT_GE(s->mNumMaterials, scene.size());
+}
+
+TEST_F(Export, OneSceneUnitIsAMillimetreUnlessToldOtherwiseInEveryFormat)
+{
+    Scene scene;
+    create_list(scene);
+    double height = 0;  // the scene's extent along its z
+    {
+        double lo = INFINITY, hi = -INFINITY;
+        for (std::size_t i = 0; i < scene.size(); ++i)
+            for (const TVec3f& p : export_mesh(scene[i], i + 1).positions)
+                lo = std::min(lo, double{p.z}), hi = std::max(hi, double{p.z});
+        height = hi - lo;
+    }
+    struct Case {
+        const char* file;
+        ExportUnit unit;
+        double file_height;  // in the file's own numbers
+    };
+    const Case cases[] = {
+        {"mm.glb", ExportUnit::Millimetre, height / 1000},
+        {"cm.glb", ExportUnit::Centimetre, height / 100},
+        {"m.glb", ExportUnit::Metre, height},
+        {"mm.stl", ExportUnit::Millimetre, height},
+        {"cm.obj", ExportUnit::Centimetre, height * 10},
+        {"m.ply", ExportUnit::Metre, height * 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(io::export_scene(scene, path(c.file), c.unit).ok);
+        Assimp::Importer importer;
+        const aiScene* s = importer.ReadFile(path(c.file).toStdString(), 0);
+        ASSERT_NE(s, nullptr) << importer.GetErrorString();
+        const bool y_up = QString::fromUtf8(c.file).endsWith(".glb") || QString::fromUtf8(c.file).endsWith(".obj");
+        double lo = INFINITY, hi = -INFINITY;
+        for (unsigned m = 0; m < s->mNumMeshes; ++m)
+            for (unsigned v = 0; v < s->mMeshes[m]->mNumVertices; ++v) {
+                const aiVector3D& p = s->mMeshes[m]->mVertices[v];
+                lo = std::min(lo, double{y_up ? p.y : p.z});
+                hi = std::max(hi, double{y_up ? p.y : p.z});
+            }
+        EXPECT_NEAR(hi - lo, c.file_height, 1e-5 * c.file_height);
+    }
+    EXPECT_EQ(io::export_unit(QStringLiteral("cm")), ExportUnit::Centimetre);
+    EXPECT_FALSE(io::export_unit(QStringLiteral("inch")));
 }
 
 TEST_F(Export, TheFormatFollowsTheExtensionAndAnotherOneWritesNothing)
 {
     Scene scene;
     create_list(scene);
-    for (const char* name : {"a.GLB", "b.Stl", "c.obj", "d.ply"})
+    for (const char* name : {"a.GLB", "b.Stl", "c.obj", "d.ply", "e.3MF"})
         EXPECT_TRUE(io::export_format(QString::fromUtf8(name))) << name;
-    for (const char* name : {"e.3mf", "f.gltf", "g", "h.obj.txt"}) {
+    for (const char* name : {"e.fbx", "f.gltf", "g", "h.obj.txt"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(io::export_format(QString::fromUtf8(name)));
         const io::ExportResult result = io::export_scene(scene, path(name));
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.reason.isEmpty());
     }
+    // A scene of lines alone has no surface to write, in any format.
+    Scene lines;
+    lines.add(support::element(kind_segment, {0, 0, 0}, {0, 0, 7}, 0, 0));
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.file);
+        const io::ExportResult result = io::export_scene(lines, path(c.file));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.reason.toStdString(), "в сцене нет ни одной поверхности");
+    }
     EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
-}
-
-TEST_F(Export, ObjNamesItsMaterialLibraryBesideItInOneWord)
-{
-    Scene scene;
-    create_list(scene);
-    const QString obj = path("мой файл\tс #знаком.obj");
-    ASSERT_TRUE(io::export_scene(scene, obj).ok);
-    QFile file(obj);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    EXPECT_TRUE(text.contains("\nmtllib мой_файл_с__знаком.mtl\n")) << text.left(200).toStdString();
-    EXPECT_TRUE(QFile::exists(path("мой_файл_с__знаком.mtl")));
-    EXPECT_EQ(files().size(), 2);
 }
 
 TEST_F(Export, AFailedWriteLeavesTheOldFilesAsTheyWereAndNoOthers)
@@ -307,20 +523,22 @@ TEST_F(Export, ACancelStopsItAndWritesNothing)
 {
     Scene scene;
     support::grown_scene(scene, 40, 3);
-    for (const double at : {0.0, 0.25, 0.6, 1.0}) {
-        SCOPED_TRACE(at);
-        double last = -1;
-        bool monotonic = true;
-        const io::ExportResult result = io::export_scene(scene, path("scene.glb"), [&](double done) {
-            monotonic = monotonic && done >= last && done <= 1;
-            last = done;
-            return done < at;
-        });
-        EXPECT_TRUE(result.cancelled);
-        EXPECT_FALSE(result.ok);
-        EXPECT_TRUE(monotonic);
-        EXPECT_TRUE(files().isEmpty());
-    }
+    for (const FormatCase& c : kFormats)
+        for (const double at : {0.0, 0.25, 0.6, 1.0}) {
+            SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(at));
+            double last = -1;
+            bool monotonic = true;
+            const io::ExportResult result =
+                io::export_scene(scene, path(c.file), ExportUnit::Millimetre, [&](double done) {
+                    monotonic = monotonic && done >= last && done <= 1;
+                    last = done;
+                    return done < at;
+                });
+            EXPECT_TRUE(result.cancelled);
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(monotonic);
+            EXPECT_TRUE(files().isEmpty());
+        }
 }
 
 TEST_F(Export, KhronosValidatorFindsNoErrorsAndNoWarningsInGltf)
