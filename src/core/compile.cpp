@@ -167,7 +167,7 @@ void draw_element(DrawSink& gl, TElement& e)
 
 ElementKey element_key(const TElement& e)
 {
-    return {e.p_start, e.p_end, e.r1, e.r2, e.kind, e.cap_base, e.cap_top};
+    return e;
 }
 
 namespace {

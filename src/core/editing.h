@@ -15,7 +15,7 @@ namespace core {
 
 /// What the add dialog asks for when it is confirmed.
 struct AddRequest {
-    std::int32_t kind = kind_hemisphere;
+    ElementKind kind = kind_hemisphere;
     std::int32_t r1 = 0, r2 = 0, h = 0;
     std::int32_t red = 0, green = 0, blue = 0;  ///< slider positions, 0 to 100
     friend bool operator==(const AddRequest&, const AddRequest&) = default;

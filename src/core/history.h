@@ -16,16 +16,10 @@ namespace core {
 struct Edit {
     enum class Kind { attach, remove };
     Kind kind = Kind::attach;
-    std::size_t index = 0;  ///< the element's place in the list
-    TElement element;       ///< the element added or removed, without compiled state or selection
+    std::size_t index = 0;                                   ///< the element's place in the list
+    ElementModel element;                                    ///< the element added or removed
     std::int32_t selected_before = -1, selected_after = -1;  ///< the selected element's index, -1: none
 };
-
-/// Index of the element delete_active would remove (the last selected one), -1 when none is.
-std::int32_t selected_index(const Scene& scene);
-
-/// Selects the element at index alone; -1 clears the selection.
-void select_only(Scene& scene, std::int32_t index);
 
 /// The steps taken on one scene, oldest first, and where the saved scene lies among them.
 class History {

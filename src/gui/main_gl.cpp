@@ -529,7 +529,7 @@ void Tdemo_gl::set_active(int X, int Y)
 {
     const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
     const core::Sight sight(elements, frame_view());
-    const std::int32_t selected_before = core::selected_index(elements);
+    const std::int32_t selected_before = elements.selected();
     const core::ClickResult click =
         core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;

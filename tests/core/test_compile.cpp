@@ -284,7 +284,7 @@ TEST(DrawElement, SegmentIsALineAlongItsAxisInTheColourSetBeforeItWithoutPoints)
 TEST(DrawElement, UnknownKindDrawsNothingAndEmptiesItsPoints)
 {
     rec::RecordingSink gl;
-    auto e = element(7, {0, 0, 0}, {0, 0, 5}, 2, 2);
+    auto e = element(static_cast<ElementKind>(7), {0, 0, 0}, {0, 0, 5}, 2, 2);
     e->points.resize(3);
     draw_element(gl, *e);
     EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u);

@@ -38,7 +38,7 @@ rec::Stream drawn(Scene& scene, rec::RecordingSink& sink)
 void attach_random(Scene& scene, History& history, std::mt19937& rng)
 {
     support::NullSink sink;
-    const std::int32_t before = selected_index(scene);
+    const std::int32_t before = scene.selected();
     for (;;) {
         const TElement& host = scene[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
         if (host.points.empty())
@@ -47,7 +47,7 @@ void attach_random(Scene& scene, History& history, std::mt19937& rng)
         auto e = make_attached(at, support::random_request(rng));
         if (lacks_surface(*e) != NoSurface::none)
             continue;
-        select_only(scene, -1);  // the click clears the selection before it attaches
+        scene.select_only(-1);  // the click clears the selection before it attaches
         draw_element(sink, scene.add(std::move(e)));
         history.attached(scene, before);
         return;
@@ -68,7 +68,7 @@ TEST_F(HistoryOnGrownScene, UndoOfADeletePutsTheElementBackInItsPlaceSelectedAnd
 {
     for (const std::int32_t at : {0, 17, 39}) {
         SCOPED_TRACE(at);
-        select_only(scene, at);
+        scene.select_only(at);
         const auto before = models(scene);
         const rec::Stream frame_before = drawn(scene, sink);
 
@@ -90,7 +90,7 @@ TEST_F(HistoryOnGrownScene, UndoOfADeletePutsTheElementBackInItsPlaceSelectedAnd
 TEST_F(HistoryOnGrownScene, UndoOfAnAttachTakesItAwayAndGivesBackTheSelectionBeforeTheClick)
 {
     std::mt19937 rng(3);
-    select_only(scene, 5);
+    scene.select_only(5);
     const auto before = models(scene);
     attach_random(scene, history, rng);
     const auto after = models(scene);
@@ -110,8 +110,8 @@ TEST_F(HistoryOnGrownScene, UndoTakesBackAnyRunOfStepsExactlyAndRedoMakesThemAga
     std::vector<std::vector<Model>> before, after;
     for (int step = 0; step < 60; ++step) {
         if (rng() % 3 == 0) {
-            select_only(scene, std::uniform_int_distribution<std::int32_t>(
-                                   0, static_cast<std::int32_t>(scene.size()) - 1)(rng));
+            scene.select_only(
+                std::uniform_int_distribution<std::int32_t>(0, static_cast<std::int32_t>(scene.size()) - 1)(rng));
             before.push_back(models(scene));
             ASSERT_TRUE(history.delete_active(scene, sink));
         } else {
@@ -120,7 +120,7 @@ TEST_F(HistoryOnGrownScene, UndoTakesBackAnyRunOfStepsExactlyAndRedoMakesThemAga
         }
         after.push_back(models(scene));
     }
-    select_only(scene, 3);
+    scene.select_only(3);
     for (std::size_t i = before.size(); i-- > 0;) {
         ASSERT_TRUE(history.undo(scene, sink));
         ASSERT_TRUE(models(scene) == before[i]) << "after undoing step " << i;
@@ -136,7 +136,7 @@ TEST_F(HistoryOnGrownScene, UndoTakesBackAnyRunOfStepsExactlyAndRedoMakesThemAga
 TEST_F(HistoryOnGrownScene, ElementsTakenOutReleaseTheirLists)
 {
     build_scene(sink, scene);
-    select_only(scene, 8);
+    scene.select_only(8);
     const unsigned list = scene[8].cache.list;
     ASSERT_NE(list, 0u);
     ASSERT_TRUE(history.delete_active(scene, sink));

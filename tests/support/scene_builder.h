@@ -41,20 +41,13 @@ private:
 };
 
 /// A solid with both caps, not selected, in a dark violet unless told otherwise.
-inline std::unique_ptr<core::TElement> element(std::int32_t kind, core::TVec3d start, core::TVec3d end, double r1,
+inline std::unique_ptr<core::TElement> element(core::ElementKind kind, core::TVec3d start, core::TVec3d end, double r1,
                                                double r2,
                                                core::Colour c = {core::Real48::from(0.2L), core::Real48::from(0.1L),
                                                                  core::Real48::from(0.4L)})
 {
-    auto e = std::make_unique<core::TElement>();
-    e->kind = kind;
-    e->p_start = start;
-    e->p_end = end;
-    e->r1 = r1;
-    e->r2 = r2;
-    e->cap_base = e->cap_top = true;
-    e->red = c.red, e->green = c.green, e->blue = c.blue;
-    return e;
+    return std::make_unique<core::TElement>(
+        core::ElementModel{{start, end, r1, r2, kind, true, true}, c.red, c.green, c.blue});
 }
 
 /// A random element request: a cone or a hemisphere of modest size in a random colour.
