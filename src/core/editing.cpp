@@ -76,21 +76,18 @@ int select_next(Scene& scene, int step)
     return to;
 }
 
-bool delete_active(Scene& scene, DrawSink& gl)
+bool delete_active(Scene& scene)
 {
     const std::int32_t selected = scene.selected();
     if (selected < 0)
         return false;
-    remove_element(scene, static_cast<std::size_t>(selected), gl);
+    remove_element(scene, static_cast<std::size_t>(selected));
     return true;
 }
 
-void remove_element(Scene& scene, std::size_t index, DrawSink& gl)
+void remove_element(Scene& scene, std::size_t index)
 {
-    const auto it = scene.elements.begin() + static_cast<std::ptrdiff_t>(index);
-    if ((*it)->cache.list != 0)
-        gl.delete_list((*it)->cache.list);
-    scene.elements.erase(it);
+    scene.elements.erase(scene.elements.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 }  // namespace core

@@ -25,34 +25,34 @@ void History::attached(const Scene& scene, std::int32_t selected_before)
     push({Edit::Kind::attach, index, scene[index].model(), selected_before, scene.selected()});
 }
 
-bool History::delete_active(Scene& scene, DrawSink& gl)
+bool History::delete_active(Scene& scene)
 {
     const std::int32_t selected = scene.selected();
     if (selected < 0)
         return false;
     const auto index = static_cast<std::size_t>(selected);
     Edit edit{Edit::Kind::remove, index, scene[index].model(), selected, -1};
-    if (!core::delete_active(scene, gl))
+    if (!core::delete_active(scene))
         return false;
     edit.selected_after = scene.selected();
     push(std::move(edit));
     return true;
 }
 
-bool History::undo(Scene& scene, DrawSink& gl)
+bool History::undo(Scene& scene)
 {
     if (!can_undo())
         return false;
     const Edit& edit = steps_[--done_];
     if (edit.kind == Edit::Kind::attach)
-        remove_element(scene, edit.index, gl);
+        remove_element(scene, edit.index);
     else
         insert_at(scene, edit.index, edit.element);
     scene.select_only(edit.selected_before);
     return true;
 }
 
-bool History::redo(Scene& scene, DrawSink& gl)
+bool History::redo(Scene& scene)
 {
     if (!can_redo())
         return false;
@@ -60,7 +60,7 @@ bool History::redo(Scene& scene, DrawSink& gl)
     if (edit.kind == Edit::Kind::attach)
         insert_at(scene, edit.index, edit.element);
     else
-        remove_element(scene, edit.index, gl);
+        remove_element(scene, edit.index);
     scene.select_only(edit.selected_after);
     return true;
 }

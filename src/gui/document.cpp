@@ -1,7 +1,5 @@
 #include "gui/document.h"
 
-#include "core/compile.h"
-#include "gl/gl_sink.h"
 #include "gui/main_gl.h"
 #include "gui/platform/panel.h"
 #include "io/safe_write.h"
@@ -173,22 +171,18 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
 {
     // In pieces, the context made current for each and let go between them, so that the
     // progress dialog can paint (and the view repaint the scene still shown) in between.
-    auto& elements = doc.scene.elements;
-    const int total = static_cast<int>(elements.size());
+    const int total = static_cast<int>(doc.scene.size());
     QProgressDialog progress(QStringLiteral("Открывается сцена…"), QStringLiteral("Отмена"), 0, total, &window_);
     progress.setObjectName(QStringLiteral("open_progress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     constexpr int kPiece = 25;
     for (int done = 0; done < total; done += kPiece) {
-        window_.DC->with_context([&](gl::GlSink& sink) {
-            for (int i = done; i < std::min(total, done + kPiece); ++i) core::compile_element(sink, *elements[i]);
-        });
+        // A cancelled scene's lists are deleted by the view's next compilation.
+        window_.DC->compile_elements(doc.scene, std::size_t(done), std::size_t(std::min(total, done + kPiece)));
         progress.setValue(std::min(total, done + kPiece));
-        if (progress.wasCanceled()) {
-            window_.DC->with_context([&](gl::GlSink& sink) { core::release_lists(sink, doc.scene); });
+        if (progress.wasCanceled())
             return false;
-        }
     }
     return true;
 }
@@ -240,11 +234,9 @@ void Document::redo()
     take_step(&core::History::redo);
 }
 
-void Document::take_step(bool (core::History::*step)(core::Scene&, core::DrawSink&))
+void Document::take_step(bool (core::History::*step)(core::Scene&))
 {
-    bool taken = false;
-    window_.DC->with_context([&](gl::GlSink& sink) { taken = (history_.*step)(window_.elements, sink); });
-    if (!taken)
+    if (!(history_.*step)(window_.elements))
         return;
     window_.build_scene();
     window_.request_repaint();
@@ -259,8 +251,7 @@ void Document::attached(std::int32_t selected_before)
 
 bool Document::delete_selected()
 {
-    bool deleted = false;
-    window_.DC->with_context([&](gl::GlSink& sink) { deleted = history_.delete_active(window_.elements, sink); });
+    const bool deleted = history_.delete_active(window_.elements);
     if (deleted)
         update_state();
     return deleted;

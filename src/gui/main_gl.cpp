@@ -350,7 +350,7 @@ void Tdemo_gl::reset_readouts()
 
 void Tdemo_gl::show_scene(io::SceneDocument&& doc, bool from_file)
 {
-    DC->with_context([this](gl::GlSink& sink) { core::release_lists(sink, elements); });
+    // The lists of the scene shown before are deleted by the compilation below.
     elements = std::move(doc.scene);
     camera = doc.camera;
     perspective_z = doc.perspective_z;

@@ -107,6 +107,15 @@ void ViewSurface::build_scene()
     doneCurrent();
 }
 
+void ViewSurface::compile_elements(core::Scene& scene, std::size_t from, std::size_t to)
+{
+    if (!RC_)
+        return;
+    makeCurrent();
+    renderer_.compile_elements(scene, from, to, devicePixelRatioF());
+    doneCurrent();
+}
+
 void ViewSurface::release()
 {
     if (!RC_)

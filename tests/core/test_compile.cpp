@@ -116,7 +116,7 @@ TEST_F(DefaultSceneCompiled, AfterDeletingEverythingOnlyTheAxesRemainInPlace)
     build_scene(gl, scene);
     while (!scene.elements.empty()) {
         scene.elements.back()->active = true;
-        ASSERT_TRUE(delete_active(scene, gl));
+        ASSERT_TRUE(delete_active(scene));
     }
     build_scene(gl, scene);
     EXPECT_EQ(gl.flatten(kSceneList), default_axes());
@@ -199,10 +199,10 @@ TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
     EXPECT_EQ(scene.elements.back()->points.size(), 938u);
 
     const unsigned doomed = scene[2].cache.list;
-    ASSERT_TRUE(delete_active(scene, gl));
+    ASSERT_TRUE(delete_active(scene));
     build_scene(gl, scene);
     EXPECT_EQ(gl.element_compilations(), 15);
-    EXPECT_EQ(gl.deleted, std::vector<unsigned>{doomed});
+    EXPECT_TRUE(gl.deleted.empty()) << "the list of the element taken out is left to its owner: " << doomed;
     EXPECT_EQ(rec::count(gl.lists.at(kSceneList), Op::CallList), 13u);
 
     rec::RecordingSink flat_gl;

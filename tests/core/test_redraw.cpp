@@ -122,7 +122,7 @@ TEST(Redraw, OnlyRecolouredElementsArePaintedAgainAndAnythingElseDrawsAfresh)
          {}},
         {"the selection is deleted",
          [](DrawnOnce& t) {
-             ASSERT_TRUE(delete_active(t.scene, t.gl));
+             ASSERT_TRUE(delete_active(t.scene));
              build_scene(t.gl, t.scene);
          },
          true,

@@ -2,10 +2,13 @@
 // window's size, the picture it draws, repaints on demand, and closing.
 #include "gui_fixture.h"
 
+#include "core/scene.h"
+#include "gui/document.h"
 #include "gui/platform/bit_button.h"
 #include "gui/platform/panel.h"
 #include "gui/platform/speed_button.h"
 #include "gui/platform/spin_edit.h"
+#include "io/scene_file.h"
 
 #include <GL/gl.h>
 #include <QAbstractButton>
@@ -232,6 +235,49 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
         w().DC->makeCurrent();
         ASSERT_EQ(QOpenGLContext::currentContext(), context);
         for (GLuint list : lists) EXPECT_FALSE(glIsList(list)) << "list " << list;
+        w().DC->doneCurrent();
+    }
+}
+
+TEST_F(MainWindow, ListsOfElementsTakenOutAreDeletedAtTheNextCompilation)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Tdemo_gl&)> change;
+    };
+    const Case cases[] = {
+        {"an element deleted", [](Tdemo_gl& w) { w.elements.select_only(4), w.sb_delClick(); }},
+        {"the delete undone and made again",
+         [](Tdemo_gl& w) {
+             w.elements.select_only(2), w.sb_delClick();
+             w.document->undo();
+             w.document->redo();
+         }},
+        {"another scene shown",
+         [](Tdemo_gl& w) {
+             io::SceneDocument doc;
+             doc.camera.shift_z = doc.perspective_z = core::create_list(doc.scene);
+             w.show_scene(std::move(doc), false);
+         }},
+    };
+    auto lists_of = [](const core::Scene& scene) {
+        std::vector<GLuint> lists;
+        for (const core::TElement& e : scene) lists.push_back(e.cache.list);
+        return lists;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<GLuint> before = lists_of(w().elements);
+        c.change(w());
+        ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+        const std::vector<GLuint> now = lists_of(w().elements);
+        w().DC->makeCurrent();
+        for (GLuint list : before) {
+            if (std::find(now.begin(), now.end(), list) == now.end()) {
+                EXPECT_FALSE(glIsList(list)) << "list " << list << " of an element taken out";
+            }
+        }
+        for (GLuint list : now) EXPECT_TRUE(glIsList(list)) << "list " << list;
         w().DC->doneCurrent();
     }
 }
