@@ -1,5 +1,7 @@
 #include "gui/document.h"
 
+#include "core/commands.h"
+#include "gui/command_actions.h"
 #include "gui/main_gl.h"
 #include "gui/platform/panel.h"
 #include "io/safe_write.h"
@@ -23,19 +25,8 @@ namespace {
 const QString kProgram = QStringLiteral("Демонстрация");
 const QString kFilter = QStringLiteral("Сцены (*.demogl.json);;Файлы JSON (*.json);;Все файлы (*)");
 
-// Each command on the platform's keys for it. Without a desktop's theme the toolkit names no key
-// for "save as" and only Ctrl+Shift+Z for redo; the desktops here use Ctrl+Shift+S and Ctrl+Y too.
-struct CommandSpec {
-    const char* text;
-    QKeySequence::StandardKey key;
-    QKeyCombination also = QKeyCombination();
-};
-
-const CommandSpec kCommands[] = {
-    {"Новая сцена", QKeySequence::New}, {"Открыть…", QKeySequence::Open},
-    {"Сохранить", QKeySequence::Save},  {"Сохранить как…", QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
-    {"Отменить", QKeySequence::Undo},   {"Повторить", QKeySequence::Redo, Qt::CTRL | Qt::Key_Y},
-};
+// The rows of the document's commands, in the order of Document::Command.
+constexpr const char* kCommandIds[] = {"new_scene", "open", "save", "save_as", "undo", "redo"};
 
 // The local file a drop brings, or empty.
 QString dropped_file(const QMimeData* mime)
@@ -52,18 +43,7 @@ QString dropped_file(const QMimeData* mime)
 
 Document::Document(Tdemo_gl& window) : QObject(&window), window_(window)
 {
-    for (int i = 0; i < 6; ++i) {
-        const CommandSpec& c = kCommands[i];
-        auto* a = new QAction(QString::fromUtf8(c.text), window.DC);
-        a->setObjectName(QStringLiteral("command_%1").arg(i));
-        QList<QKeySequence> keys = QKeySequence::keyBindings(c.key);
-        if (c.also != QKeyCombination() && !keys.contains(QKeySequence(c.also)))
-            keys << QKeySequence(c.also);
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        window.DC->addAction(a);
-        actions_[i] = a;
-    }
+    for (int i = 0; i < 6; ++i) actions_[i] = add_command(window.DC, core::command(kCommandIds[i]));
     connect(action(Command::new_scene), &QAction::triggered, this, &Document::new_scene);
     connect(action(Command::open), &QAction::triggered, this, &Document::open);
     connect(action(Command::save), &QAction::triggered, this, &Document::save);
