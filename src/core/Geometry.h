@@ -4,6 +4,7 @@
 // helpers compute in double and round only their results to float.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace core {
@@ -53,6 +54,37 @@ constexpr TVec3d cross(TVec3d a, TVec3d b)
 inline double length(TVec3d a)
 {
     return std::sqrt(dot(a, a));
+}
+
+/// A sphere holding points: radius < 0 holds none, an infinite one any.
+struct Sphere {
+    TVec3d centre;
+    double radius = -1;
+};
+
+/// The sphere about the box of the points for_each(f) hands to f (TVec3d, twice over): the box's
+/// centre, the distance to the farthest point and a relative and an absolute 1e-9 to spare;
+/// radius infinite when a point is not finite, -1 when there is none.
+template <class ForEach>
+Sphere bounding_sphere(const ForEach& for_each)
+{
+    bool any = false, finite = true;
+    TVec3d lo, hi;
+    for_each([&](const TVec3d& p) {
+        lo = any ? TVec3d{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)} : p;
+        hi = any ? TVec3d{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)} : p;
+        any = true;
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    });
+    if (!any)
+        return {};
+    const TVec3d centre = (lo + hi) / 2;
+    double r2 = 0;
+    for_each([&](const TVec3d& p) {
+        const TVec3d d = p - centre;
+        r2 = std::max(r2, dot(d, d));
+    });
+    return {centre, finite ? std::sqrt(r2) * (1 + 1e-9) + 1e-9 : INFINITY};
 }
 
 struct TVec3f {

@@ -258,16 +258,15 @@ void Occlusion::update(const Scene& scene, const FrameView& frame)
     view_ = ViewMatrix(frame.cam);
     boxes_.assign(scene.size(), Box{});
     order_.clear();
-    const auto device = [&frame](std::int32_t v) {
-        return static_cast<std::int32_t>(std::lround(std::clamp(v * frame.pixel_ratio, 0.0, 1e5)));
-    };
-    w_ = device(frame.vp.vp_w);
-    h_ = device(frame.vp.vp_h);
+    // No more than a buffer of 10^5 pixels a side.
+    const Viewport device = device_viewport(frame.vp, frame.pixel_ratio);
+    w_ = std::clamp(device.vp_w, 0, 100000);
+    h_ = std::clamp(device.vp_h, 0, 100000);
     if (!frame.proj.valid || w_ <= 0 || h_ <= 0) {
         w_ = h_ = 0;
         return;
     }
-    const double f = 1 / std::tan(frame.proj.fovy * (std::numbers::pi / 360));
+    const double f = frame.proj.focal();
     fx_ = f / frame.proj.aspect * w_ / 2;
     fy_ = f * h_ / 2;
     z_near_ = frame.proj.z_near;

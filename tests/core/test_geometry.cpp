@@ -122,3 +122,30 @@ TEST(Geometry, RotationMatrixIsAProperRotationThatKeepsItsAxisAndTurnsAsAnIndepe
             }
         }
 }
+
+TEST(BoundingSphere, HoldsEveryPointFromTheCentreOfTheirBox)
+{
+    struct Case {
+        const char* name;
+        std::vector<TVec3d> points;
+        TVec3d centre;
+        double radius;  // before the room to spare
+    };
+    const Case cases[] = {
+        {"one point", {{1, 2, 3}}, {1, 2, 3}, 0},
+        {"the box's centre, not the mean", {{0, 0, 0}, {1, 0, 0}, {10, 0, 0}}, {5, 0, 0}, 5},
+        {"the farthest corner", {{-1, -1, -1}, {1, 1, 1}, {0.5, 0, 0}}, {0, 0, 0}, std::sqrt(3.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sphere s = bounding_sphere([&c](const auto& f) {
+            for (const TVec3d& p : c.points) f(p);
+        });
+        EXPECT_EQ(s.centre, c.centre);
+        EXPECT_GT(s.radius, c.radius);
+        EXPECT_LT(s.radius, c.radius * (1 + 1e-8) + 1e-8);
+    }
+    EXPECT_LT(bounding_sphere([](const auto&) {}).radius, 0) << "no points";
+    const Sphere nan = bounding_sphere([](const auto& f) { f(TVec3d{0, 0, 0}), f(TVec3d{NAN, 1, 1}); });
+    EXPECT_EQ(nan.radius, INFINITY) << "a point that is not finite may be anywhere";
+}
