@@ -36,7 +36,7 @@ extern char** environ;
 namespace {
 
 // The view of the main window at its first size, on a client area 376 pixels high.
-const core::Viewport kView{0, 30, 446, 315};
+const core::Viewport kView = support::kFirstView;
 const core::Viewport kFrameView{0, 0, 446, 315};
 
 core::FrameView window_frame(const core::Camera& cam)

@@ -11,7 +11,8 @@
 
 namespace core {
 
-/// The focal factor that turns view coordinates over depth into pixels per unit of view height.
+/// The focal factor that turns view coordinates over depth into pixels per unit of view height:
+/// the design's constant, kept although it is not Projection::focal() / 2, for the pick and readouts it gives.
 constexpr long double kFocal = 1.85682L;
 
 /// The perspective a resize sets: 30 degrees of view, near plane 1, far plane 10 |shift_z| at that moment.

@@ -114,6 +114,7 @@ float start_distance(const Bounds& b)
 {
     const long double hy = half_extent(b.max_y, b.min_y);
     const long double hz = half_extent(b.max_z, b.min_z);
+    // The design's factor, to its last digit: the start distance, and the first picture, depend on it.
     const long double k = 7.42728L;
     return static_cast<float>(-k * (hz >= hy ? hz : hy));
 }

@@ -156,6 +156,7 @@ void Tdemo_gl::build_layout()
     platform::set_accessible_role(this, QAccessible::Window);
     setFont(platform::form_font());
     resize(577, 376);
+    // Where the design places the window; the window manager may place it elsewhere.
     move(159, 168);
 
     DC = new ViewSurface(this, elements, [this] { return core::FrameView{vp, projection, camera}; });
@@ -231,6 +232,7 @@ void Tdemo_gl::build_layout()
         connect(button, &platform::SpeedButton::mouse_up, this, [this] { step_button_up(); });
     }
     sb_del = named(new platform::SpeedButton(Panel_rotate, Glyph::Remove), "sb_del", {390, 4, 25, 25});
+    // The hint as the design spells it, misspelling and all; the tooltip below is spelt right.
     sb_del->set_hint(QStringLiteral("Удалить текущий елемент"));
     sb_del->setAccessibleName(QStringLiteral("Удалить выбранный элемент"));
     sb_del->setToolTip(QStringLiteral("Удалить выбранный (красный) элемент"));

@@ -14,8 +14,8 @@ using namespace core;
 
 namespace {
 
-const Viewport kView{0, 30, 446, 315};  // view centre at column 223, row 187
-const Camera kCam{0, 0, 0, 0, -100};    // no turn: view = scene - (0, 0, 100)
+const Viewport kView = support::kFirstView;  // view centre at column 223, row 187
+const Camera kCam{0, 0, 0, 0, -100};         // no turn: view = scene - (0, 0, 100)
 const std::int32_t kCentreX = 223, kCentreY = 187;
 
 // A scene point that the camera shows at pixel offset (sx, sy) from the centre, at view depth z.

@@ -1,6 +1,7 @@
 // The main window as the user meets it: its layout and start-up state, the view that follows the
 // window's size, the picture it draws, repaints on demand, and closing.
 #include "gui_fixture.h"
+#include "scene_builder.h"
 
 #include "core/scene.h"
 #include "gui/document.h"
@@ -117,10 +118,10 @@ TEST_F(MainWindow, ViewFillsWhatThePanelsLeaveFree)
         core::Viewport expected;
     };
     const Case cases[] = {
-        {"designed size", {577, 376}, {0, 30, 446, 315}},
+        {"designed size", {577, 376}, support::kFirstView},
         {"100 pixels taller", {577, 476}, {0, 30, 446, 415}},
         {"100 pixels wider", {677, 376}, {0, 30, 546, 315}},
-        {"back to the designed size", {577, 376}, {0, 30, 446, 315}},
+        {"back to the designed size", {577, 376}, support::kFirstView},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +150,7 @@ TEST_F(MainWindow, SurvivesBeingMadeTinyAndShowsTheSceneWhenGrownBack)
         with_context(w(), [](gl::GlSink&) { EXPECT_EQ(gl::pending_error(), 0u); });
     }
 
-    EXPECT_EQ(w().vp, (core::Viewport{0, 30, 446, 315}));
+    EXPECT_EQ(w().vp, support::kFirstView);
     const QImage img = grab();
     EXPECT_GT(count_pixels(img, view_rect(w()), [](QRgb c) { return !is_black(c); }), 5000);
 }

@@ -14,6 +14,9 @@
 
 namespace support {
 
+/// The view the main window opens with: the surface's 446 x 315 between the panels, 30 up from its bottom.
+inline constexpr core::Viewport kFirstView{0, 30, 446, 315};
+
 /// Accepts the draw stream and drops it; hands out list names from 2 upwards.
 class NullSink final : public core::DrawSink {
 public:
