@@ -157,16 +157,11 @@ ElementKey element_key(const TElement& e)
     return e;
 }
 
-namespace {
-
-// What list 1 sets before each element's geometry: the id the frame keeps for its pixels and its colour.
 void element_state(DrawSink& gl, std::size_t index, const TElement& e)
 {
     gl.element_id(frame_id(index));
     emit_colour(gl, draw_colour(e));
 }
-
-}  // namespace
 
 bool compile_element(DrawSink& gl, TElement& e)
 {
@@ -191,17 +186,6 @@ void build_scene(DrawSink& gl, Scene& scene)
     for (std::size_t i = 0; i < scene.size(); ++i) {
         element_state(gl, i, scene[i]);
         gl.call_list(scene[i].cache.list);
-    }
-    gl.end_list();
-}
-
-void build_scene_flat(DrawSink& gl, Scene& scene)
-{
-    gl.new_list(kSceneList);
-    draw_axes(gl, scene.bounds);
-    for (std::size_t i = 0; i < scene.size(); ++i) {
-        element_state(gl, i, scene[i]);
-        draw_element(gl, scene[i]);
     }
     gl.end_list();
 }

@@ -43,6 +43,19 @@ private:
     unsigned next_ = 2;
 };
 
+/// The picture build_scene compiles, straight into list 1 with no element lists (all points
+/// refilled): the reference the tests hold build_scene to and the benchmarks measure it against.
+inline void build_scene_flat(core::DrawSink& gl, core::Scene& scene)
+{
+    gl.new_list(core::kSceneList);
+    core::draw_axes(gl, scene.bounds);
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        core::element_state(gl, i, scene[i]);
+        core::draw_element(gl, scene[i]);
+    }
+    gl.end_list();
+}
+
 /// A solid with both caps, not selected, in a dark violet unless told otherwise.
 inline std::unique_ptr<core::TElement> element(core::ElementKind kind, core::TVec3d start, core::TVec3d end, double r1,
                                                double r2,
@@ -72,7 +85,7 @@ inline float grown_scene(core::Scene& scene, std::size_t n, std::uint32_t seed)
 {
     NullSink sink;
     const float shift_z = core::create_list(scene);
-    core::build_scene_flat(sink, scene);
+    build_scene_flat(sink, scene);
     std::mt19937 rng(seed);
     while (scene.size() < n) {
         const core::TElement& host = scene[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
