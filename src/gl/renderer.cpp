@@ -40,6 +40,7 @@ void Renderer::initialize(core::Scene& scene, double pixel_ratio)
 void Renderer::compile(core::Scene& scene, double pixel_ratio)
 {
     GlSink sink(pixel_ratio);
+    drop_foreign_lists(scene, 0, scene.size());
     core::build_scene(sink, scene);
     compiled_ratio_ = pixel_ratio;
 
@@ -60,9 +61,22 @@ void Renderer::compile(core::Scene& scene, double pixel_ratio)
 void Renderer::compile_elements(core::Scene& scene, std::size_t from, std::size_t to, double pixel_ratio)
 {
     GlSink sink(pixel_ratio);
+    drop_foreign_lists(scene, from, to);
     for (std::size_t i = from; i < to && i < scene.size(); ++i) {
         core::compile_element(sink, scene[i]);
-        element_lists_.push_back(scene[i].cache.list);
+        element_lists_[scene[i].cache.list] = &scene[i];
+    }
+}
+
+void Renderer::drop_foreign_lists(core::Scene& scene, std::size_t from, std::size_t to) const
+{
+    for (std::size_t i = from; i < to && i < scene.size(); ++i) {
+        unsigned& list = scene[i].cache.list;
+        if (list == 0)
+            continue;
+        const auto it = element_lists_.find(list);
+        if (it == element_lists_.end() || it->second != &scene[i])
+            list = 0;
     }
 }
 
@@ -79,13 +93,13 @@ void Renderer::delete_unheld_lists(GlSink& sink, const core::Scene& scene)
         for (unsigned list : f.list)
             if (list != 0)
                 held.insert(list);
-    for (unsigned list : element_lists_)
+    for (const auto& [list, element] : element_lists_)
         if (!held.count(list))
             sink.delete_list(list);
     element_lists_.clear();
     for (const auto& e : scene)
         if (e.cache.list != 0)
-            element_lists_.push_back(e.cache.list);
+            element_lists_[e.cache.list] = &e;
 }
 
 const core::RedrawPlan& Renderer::paint(core::Scene& scene, const core::FrameView& frame)

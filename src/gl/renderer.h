@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 namespace gl {
 
@@ -99,6 +98,9 @@ private:
     static void delete_forms(GlSink& sink, const Forms& f);
     // Deletes the element lists compiled before that no element of scene or lighter form holds now.
     void delete_unheld_lists(GlSink& sink, const core::Scene& scene);
+    // Forgets the list names elements hold that are not theirs here (deleted while their element
+    // was out of the scene, or copied with it): those elements are compiled afresh.
+    void drop_foreign_lists(core::Scene& scene, std::size_t from, std::size_t to) const;
     // Deletes the lists of the forms no moving frame drew for a while.
     void drop_unused_forms();
 
@@ -106,7 +108,8 @@ private:
     core::RedrawPlan last_frame_;
     core::MotionPlanner motion_;
     std::unordered_map<const core::TElement*, Forms> forms_;
-    std::vector<unsigned> element_lists_;  ///< every element list compiled here and not deleted yet
+    /// Every element list compiled here and not deleted yet, and the element it was compiled for.
+    std::unordered_map<unsigned, const core::TElement*> element_lists_;
     std::uint64_t moving_frames_ = 0;
     core::FrameView shown_view_;
     bool shown_ = false;

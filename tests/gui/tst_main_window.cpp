@@ -254,6 +254,16 @@ TEST_F(MainWindow, ListsOfElementsTakenOutAreDeletedAtTheNextCompilation)
              w.document->undo();
              w.document->redo();
          }},
+        // Its lists go while it is out of view; brought back, it is compiled afresh.
+        {"the scene set aside and brought back",
+         [](Tdemo_gl& w) {
+             core::Scene other;
+             core::create_list(other);
+             std::swap(w.elements, other);
+             w.build_scene();
+             std::swap(w.elements, other);
+             w.build_scene();
+         }},
         {"another scene shown",
          [](Tdemo_gl& w) {
              io::SceneDocument doc;
