@@ -36,7 +36,7 @@ extern char** environ;
 namespace {
 
 // The view of the main window at its first size, on a client area 376 pixels high.
-const core::Viewport kView{0, 30, 446, 315};
+const core::Viewport kView = support::kFirstView;
 const core::Viewport kFrameView{0, 0, 446, 315};
 
 core::FrameView window_frame(const core::Camera& cam)
@@ -97,7 +97,7 @@ struct Fixture {
         for (auto& e : scene) e.points.clear();
         if (flat) {
             gl::GlSink sink(pixel_ratio);
-            core::build_scene_flat(sink, scene);
+            support::build_scene_flat(sink, scene);
         } else {
             renderer.compile(scene, pixel_ratio);
         }
@@ -240,7 +240,7 @@ void BM_ClickStraightforward(benchmark::State& state)
         for (auto& e : f.scene) e.active = false;
         if (r.hit())
             f.scene[r.element].active = true;
-        core::build_scene_flat(sink, f.scene);
+        support::build_scene_flat(sink, f.scene);
     }
 }
 BENCHMARK(BM_ClickStraightforward)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -83,24 +83,11 @@ namespace {
 // Sphere around the points: centre of their box, radius to the farthest with a little to spare.
 void bound_points(TElement& e)
 {
-    e.cache.bound_radius = -1;
-    if (e.points.empty())
-        return;
-    TVec3d lo = e.points.front().pos, hi = lo;
-    for (const TSurfacePoint& p : e.points) {
-        lo = {std::min(lo.x, p.pos.x), std::min(lo.y, p.pos.y), std::min(lo.z, p.pos.z)};
-        hi = {std::max(hi.x, p.pos.x), std::max(hi.y, p.pos.y), std::max(hi.z, p.pos.z)};
-    }
-    e.cache.bound_centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
-    double r2 = 0;
-    bool finite = true;
-    for (const TSurfacePoint& p : e.points) {
-        const double dx = p.pos.x - e.cache.bound_centre.x, dy = p.pos.y - e.cache.bound_centre.y,
-                     dz = p.pos.z - e.cache.bound_centre.z;
-        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
-        finite = finite && std::isfinite(p.pos.x) && std::isfinite(p.pos.y) && std::isfinite(p.pos.z);
-    }
-    e.cache.bound_radius = finite ? std::sqrt(r2) * (1 + 1e-9) + 1e-9 : INFINITY;
+    const Sphere s = bounding_sphere([&e](const auto& f) {
+        for (const TSurfacePoint& p : e.points) f(p.pos);
+    });
+    e.cache.bound_centre = s.centre;
+    e.cache.bound_radius = s.radius;
 }
 
 }  // namespace
@@ -167,19 +154,14 @@ void draw_element(DrawSink& gl, TElement& e)
 
 ElementKey element_key(const TElement& e)
 {
-    return {e.p_start, e.p_end, e.r1, e.r2, e.kind, e.cap_base, e.cap_top};
+    return e;
 }
 
-namespace {
-
-// What list 1 sets before each element's geometry: the id the frame keeps for its pixels and its colour.
 void element_state(DrawSink& gl, std::size_t index, const TElement& e)
 {
     gl.element_id(frame_id(index));
     emit_colour(gl, draw_colour(e));
 }
-
-}  // namespace
 
 bool compile_element(DrawSink& gl, TElement& e)
 {
@@ -204,17 +186,6 @@ void build_scene(DrawSink& gl, Scene& scene)
     for (std::size_t i = 0; i < scene.size(); ++i) {
         element_state(gl, i, scene[i]);
         gl.call_list(scene[i].cache.list);
-    }
-    gl.end_list();
-}
-
-void build_scene_flat(DrawSink& gl, Scene& scene)
-{
-    gl.new_list(kSceneList);
-    draw_axes(gl, scene.bounds);
-    for (std::size_t i = 0; i < scene.size(); ++i) {
-        element_state(gl, i, scene[i]);
-        draw_element(gl, scene[i]);
     }
     gl.end_list();
 }

@@ -91,14 +91,12 @@ bool compile_element(DrawSink& gl, TElement& e);
 /// Compiles list 1 from the scene: the axes, then for each element its id (frame_id of its
 /// index), its colour (draw_colour) and a call of its own list. Elements whose compiled key is
 /// unchanged keep their list and surface points; the others are recompiled. The result draws
-/// exactly as build_scene_flat.
+/// exactly as the tests' build_scene_flat, the same picture with no element lists.
 void build_scene(DrawSink& gl, Scene& scene);
 
-/// The same picture compiled straight into list 1 with no per-element lists (all points refilled):
-/// each element's id and colour, then its geometry. The program does not call it: it stays beside
-/// build_scene, on the same emitters, as the reference the tests hold build_scene to and the
-/// benchmarks measure it against.
-void build_scene_flat(DrawSink& gl, Scene& scene);
+/// What list 1 sets before each element's geometry: the id the frame keeps for its pixels
+/// (frame_id of index) and its colour (draw_colour).
+void element_state(DrawSink& gl, std::size_t index, const TElement& e);
 
 /// Deletes the element lists the scene holds (before the context goes away).
 void release_lists(DrawSink& gl, Scene& scene);

@@ -6,21 +6,15 @@ namespace core {
 
 std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddRequest& add)
 {
-    auto e = std::make_unique<TElement>();
-    e->p_start = at.base;
     // Not at.base + h * at.normal: each component is h x normal + start in extended precision,
     // rounded to double once.
     const long double h = add.h;
-    e->p_end = {static_cast<double>(h * at.normal.x + at.base.x), static_cast<double>(h * at.normal.y + at.base.y),
-                static_cast<double>(h * at.normal.z + at.base.z)};
-    e->kind = add.kind;
-    e->r1 = add.r1;
-    e->r2 = add.r2;
-    e->cap_base = e->cap_top = true;
-    e->red = Real48::from(add.red * 0.01L);
-    e->green = Real48::from(add.green * 0.01L);
-    e->blue = Real48::from(add.blue * 0.01L);
-    return e;
+    const TVec3d end{static_cast<double>(h * at.normal.x + at.base.x), static_cast<double>(h * at.normal.y + at.base.y),
+                     static_cast<double>(h * at.normal.z + at.base.z)};
+    return std::make_unique<TElement>(ElementModel{{at.base, end, double(add.r1), double(add.r2), add.kind, true, true},
+                                                   Real48::from(add.red * 0.01L),
+                                                   Real48::from(add.green * 0.01L),
+                                                   Real48::from(add.blue * 0.01L)});
 }
 
 NoSurface lacks_surface(const TElement& e)
@@ -50,11 +44,11 @@ ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
                        const AddRequest* pending, const Sight& sight)
 {
     const PickResult r = find_point(scene, cam, vp, X, Y, sight);
-    for (auto& e : scene) e.active = false;
+    scene.select_only(-1);
     if (!r.hit())
         return {PickOutcome::Missed};
     if (!pending) {
-        scene[r.element].active = true;
+        scene.select_only(static_cast<std::int32_t>(r.element));
         return {PickOutcome::Selected};
     }
     // The new element copies the point before the next compilation releases it. One with no
@@ -72,38 +66,28 @@ ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
 
 int select_next(Scene& scene, int step)
 {
-    auto& els = scene.elements;
-    const int n = static_cast<int>(els.size());
+    const int n = static_cast<int>(scene.size());
     if (n == 0)
         return -1;
     // From the last selected, the one delete would take.
-    int from = -1;
-    for (int i = n - 1; i >= 0 && from < 0; --i)
-        if (els[i]->active)
-            from = i;
+    const int from = scene.selected();
     const int to = from < 0 ? (step > 0 ? 0 : n - 1) : ((from + (step > 0 ? 1 : -1)) % n + n) % n;
-    for (auto& e : els) e->active = false;
-    els[to]->active = true;
+    scene.select_only(to);
     return to;
 }
 
-bool delete_active(Scene& scene, DrawSink& gl)
+bool delete_active(Scene& scene)
 {
-    for (std::size_t i = scene.size(); i-- > 0;) {
-        if (scene[i].active) {
-            remove_element(scene, i, gl);
-            return true;
-        }
-    }
-    return false;
+    const std::int32_t selected = scene.selected();
+    if (selected < 0)
+        return false;
+    remove_element(scene, static_cast<std::size_t>(selected));
+    return true;
 }
 
-void remove_element(Scene& scene, std::size_t index, DrawSink& gl)
+void remove_element(Scene& scene, std::size_t index)
 {
-    const auto it = scene.elements.begin() + static_cast<std::ptrdiff_t>(index);
-    if ((*it)->cache.list != 0)
-        gl.delete_list((*it)->cache.list);
-    scene.elements.erase(it);
+    scene.elements.erase(scene.elements.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 }  // namespace core

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/camera.h"
-#include "core/draw_sink.h"
 #include "core/picking.h"
 #include "core/scene.h"
 #include "core/visibility.h"
@@ -15,7 +14,7 @@ namespace core {
 
 /// What the add dialog asks for when it is confirmed.
 struct AddRequest {
-    std::int32_t kind = kind_hemisphere;
+    ElementKind kind = kind_hemisphere;
     std::int32_t r1 = 0, r2 = 0, h = 0;
     std::int32_t red = 0, green = 0, blue = 0;  ///< slider positions, 0 to 100
     friend bool operator==(const AddRequest&, const AddRequest&) = default;
@@ -55,10 +54,11 @@ ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
 /// cleared. Returns the index selected, -1 for an empty scene.
 int select_next(Scene& scene, int step);
 
-/// Removes the last selected element and releases its compiled list; false when none is selected.
-bool delete_active(Scene& scene, DrawSink& gl);
+/// Removes the last selected element; false when none is selected. Its compiled list is left to
+/// whoever compiled it, who frees it at the next compilation.
+bool delete_active(Scene& scene);
 
-/// Removes the element at index and releases its compiled list.
-void remove_element(Scene& scene, std::size_t index, DrawSink& gl);
+/// Removes the element at index (its compiled list left as delete_active leaves it).
+void remove_element(Scene& scene, std::size_t index);
 
 }  // namespace core

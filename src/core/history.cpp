@@ -9,22 +9,7 @@ namespace core {
 
 namespace {
 
-// What a step keeps of an element: its model, none of what a compilation derived from it.
-TElement model_of(const TElement& e)
-{
-    TElement m;
-    m.p_start = e.p_start;
-    m.p_end = e.p_end;
-    m.r1 = e.r1;
-    m.r2 = e.r2;
-    m.kind = e.kind;
-    m.cap_base = e.cap_base;
-    m.cap_top = e.cap_top;
-    m.red = e.red, m.green = e.green, m.blue = e.blue;
-    return m;
-}
-
-void insert_at(Scene& scene, std::size_t index, const TElement& model)
+void insert_at(Scene& scene, std::size_t index, const ElementModel& model)
 {
     scene.elements.insert(scene.elements.begin() + static_cast<std::ptrdiff_t>(index),
                           std::make_unique<TElement>(model));
@@ -32,57 +17,42 @@ void insert_at(Scene& scene, std::size_t index, const TElement& model)
 
 }  // namespace
 
-std::int32_t selected_index(const Scene& scene)
-{
-    for (std::size_t i = scene.size(); i-- > 0;)
-        if (scene[i].active)
-            return static_cast<std::int32_t>(i);
-    return -1;
-}
-
-void select_only(Scene& scene, std::int32_t index)
-{
-    for (auto& e : scene) e.active = false;
-    if (index >= 0 && static_cast<std::size_t>(index) < scene.size())
-        scene[static_cast<std::size_t>(index)].active = true;
-}
-
 History::History(std::size_t limit) : limit_(limit < 1 ? 1 : limit) {}
 
 void History::attached(const Scene& scene, std::int32_t selected_before)
 {
     const std::size_t index = scene.size() - 1;
-    push({Edit::Kind::attach, index, model_of(scene[index]), selected_before, selected_index(scene)});
+    push({Edit::Kind::attach, index, scene[index].model(), selected_before, scene.selected()});
 }
 
-bool History::delete_active(Scene& scene, DrawSink& gl)
+bool History::delete_active(Scene& scene)
 {
-    const std::int32_t selected = selected_index(scene);
+    const std::int32_t selected = scene.selected();
     if (selected < 0)
         return false;
     const auto index = static_cast<std::size_t>(selected);
-    Edit edit{Edit::Kind::remove, index, model_of(scene[index]), selected, -1};
-    if (!core::delete_active(scene, gl))
+    Edit edit{Edit::Kind::remove, index, scene[index].model(), selected, -1};
+    if (!core::delete_active(scene))
         return false;
-    edit.selected_after = selected_index(scene);
+    edit.selected_after = scene.selected();
     push(std::move(edit));
     return true;
 }
 
-bool History::undo(Scene& scene, DrawSink& gl)
+bool History::undo(Scene& scene)
 {
     if (!can_undo())
         return false;
     const Edit& edit = steps_[--done_];
     if (edit.kind == Edit::Kind::attach)
-        remove_element(scene, edit.index, gl);
+        remove_element(scene, edit.index);
     else
         insert_at(scene, edit.index, edit.element);
-    select_only(scene, edit.selected_before);
+    scene.select_only(edit.selected_before);
     return true;
 }
 
-bool History::redo(Scene& scene, DrawSink& gl)
+bool History::redo(Scene& scene)
 {
     if (!can_redo())
         return false;
@@ -90,8 +60,8 @@ bool History::redo(Scene& scene, DrawSink& gl)
     if (edit.kind == Edit::Kind::attach)
         insert_at(scene, edit.index, edit.element);
     else
-        remove_element(scene, edit.index, gl);
-    select_only(scene, edit.selected_after);
+        remove_element(scene, edit.index);
+    scene.select_only(edit.selected_after);
     return true;
 }
 

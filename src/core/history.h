@@ -3,7 +3,6 @@
 // Standard C++ only.
 #pragma once
 
-#include "core/draw_sink.h"
 #include "core/scene.h"
 
 #include <cstddef>
@@ -16,16 +15,10 @@ namespace core {
 struct Edit {
     enum class Kind { attach, remove };
     Kind kind = Kind::attach;
-    std::size_t index = 0;  ///< the element's place in the list
-    TElement element;       ///< the element added or removed, without compiled state or selection
+    std::size_t index = 0;                                   ///< the element's place in the list
+    ElementModel element;                                    ///< the element added or removed
     std::int32_t selected_before = -1, selected_after = -1;  ///< the selected element's index, -1: none
 };
-
-/// Index of the element delete_active would remove (the last selected one), -1 when none is.
-std::int32_t selected_index(const Scene& scene);
-
-/// Selects the element at index alone; -1 clears the selection.
-void select_only(Scene& scene, std::int32_t index);
 
 /// The steps taken on one scene, oldest first, and where the saved scene lies among them.
 class History {
@@ -40,19 +33,19 @@ public:
     void attached(const Scene& scene, std::int32_t selected_before);
 
     /// Deletes the selected element as delete_active does and notes it; false when none is selected.
-    bool delete_active(Scene& scene, DrawSink& gl);
+    bool delete_active(Scene& scene);
 
     /// How many of the kept steps are made (the rest are undone).
     std::size_t position() const { return done_; }
     bool can_undo() const { return done_ > 0; }
     bool can_redo() const { return done_ < steps_.size(); }
 
-    /// Takes the last step back: the element list and the selection as they were before it. Lists
-    /// of elements taken out are released on gl. False when there is nothing to undo.
-    bool undo(Scene& scene, DrawSink& gl);
+    /// Takes the last step back: the element list and the selection as they were before it. False
+    /// when there is nothing to undo.
+    bool undo(Scene& scene);
 
     /// Makes the step undone last again, with the selection it left. False when there is none.
-    bool redo(Scene& scene, DrawSink& gl);
+    bool redo(Scene& scene);
 
     /// The scene as it is now is the one in its file (saved, or just opened).
     void mark_saved();

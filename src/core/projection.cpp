@@ -2,6 +2,7 @@
 
 #include "core/checked.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -103,6 +104,14 @@ WindowPos window_position(const Viewport& vp, Offset o)
 Offset mouse_offset(const Viewport& vp, std::int32_t X, std::int32_t Y)
 {
     return {checked::sub(X, vp.vp_w / 2), checked::add(checked::add(checked::neg(Y), vp.vp_y), vp.vp_h / 2)};
+}
+
+Viewport device_viewport(const Viewport& vp, double pixel_ratio)
+{
+    auto device = [pixel_ratio](std::int32_t v) {
+        return static_cast<std::int32_t>(std::lround(std::clamp(v * pixel_ratio, -1e9, 1e9)));
+    };
+    return {device(vp.vp_x), device(vp.vp_y), device(vp.vp_w), device(vp.vp_h)};
 }
 
 }  // namespace core

@@ -5,11 +5,14 @@
 #include "core/camera.h"
 #include "core/scene.h"
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace core {
 
-/// The focal factor that turns view coordinates over depth into pixels per unit of view height.
+/// The focal factor that turns view coordinates over depth into pixels per unit of view height:
+/// the design's constant, kept although it is not Projection::focal() / 2, for the pick and readouts it gives.
 constexpr long double kFocal = 1.85682L;
 
 /// The perspective a resize sets: 30 degrees of view, near plane 1, far plane 10 |shift_z| at that moment.
@@ -17,8 +20,15 @@ constexpr long double kFocal = 1.85682L;
 struct Projection {
     bool valid = false;  ///< an empty view has none
     double fovy = 30, aspect = 1, z_near = 1, z_far = 10;
+    /// The tangent of half the vertical view angle.
+    double tan_half() const { return std::tan(fovy * (std::numbers::pi / 360)); }
+    /// 1 / tan_half(): a view height over depth in half-heights of the view.
+    double focal() const { return 1 / tan_half(); }
     friend bool operator==(const Projection&, const Projection&) = default;
 };
+
+/// The viewport in device pixels: the logical one scaled by the device pixel ratio, rounded.
+Viewport device_viewport(const Viewport& vp, double pixel_ratio);
 
 /// The projection a resize computes for this viewport and distance; invalid for an empty view.
 Projection make_projection(const Viewport& vp, float shift_z);

@@ -80,7 +80,7 @@ Box footprint(const TElement& e, const ViewMatrix& view, const FrameView& s)
     // The largest and the smallest of a / depth over the sphere, for a coordinate a within it.
     auto most = [&](double a) { return a >= 0 ? a / near : a / far; };
     auto least = [&](double a) { return a >= 0 ? a / far : a / near; };
-    const double focal = 1 / std::tan(s.proj.fovy * std::numbers::pi / 360);
+    const double focal = s.proj.focal();
     const double left = s.vp.vp_x * s.pixel_ratio, bottom = s.vp.vp_y * s.pixel_ratio;
     const double half_w = s.vp.vp_w * s.pixel_ratio / 2, half_h = s.vp.vp_h * s.pixel_ratio / 2;
     const Box b{left + half_w * (1 + least(v.x - r) * focal / s.proj.aspect) - kMargin,

@@ -11,7 +11,22 @@ Colour selection_colour()
 
 Colour draw_colour(const TElement& e)
 {
-    return e.active ? selection_colour() : Colour{e.red, e.green, e.blue};
+    return e.active ? selection_colour() : e.colour();
+}
+
+std::int32_t Scene::selected() const
+{
+    for (std::size_t i = size(); i-- > 0;)
+        if ((*this)[i].active)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+void Scene::select_only(std::int32_t index)
+{
+    for (auto& e : *this) e.active = false;
+    if (index >= 0 && static_cast<std::size_t>(index) < size())
+        (*this)[static_cast<std::size_t>(index)].active = true;
 }
 
 Bounds measure_bounds(const Scene& scene)
@@ -38,7 +53,7 @@ Bounds measure_bounds(const Scene& scene)
 float create_list(Scene& scene)
 {
     struct Row {
-        std::int32_t kind;
+        ElementKind kind;
         TVec3d start, end;
         double r1, r2;
         long double red, green, blue;
@@ -58,19 +73,11 @@ float create_list(Scene& scene)
         {kind_cone, {0, -20, 65}, {0, -23, 65}, 6, 6, 0.4L, 0.2L, 0.1L},
         {kind_hemisphere, {0, 0, 75}, {0, 0, 82}, 15, 0, 0.4L, 0.2L, 0.4L},
     };
-    for (const Row& row : rows) {
-        auto e = std::make_unique<TElement>();
-        e->kind = row.kind;
-        e->p_start = row.start;
-        e->p_end = row.end;
-        e->r1 = row.r1;
-        e->r2 = row.r2;
-        e->cap_base = e->cap_top = true;
-        e->red = Real48::from(row.red);
-        e->green = Real48::from(row.green);
-        e->blue = Real48::from(row.blue);
-        scene.add(std::move(e));
-    }
+    for (const Row& row : rows)
+        scene.add(std::make_unique<TElement>(ElementModel{{row.start, row.end, row.r1, row.r2, row.kind, true, true},
+                                                          Real48::from(row.red),
+                                                          Real48::from(row.green),
+                                                          Real48::from(row.blue)}));
 
     return centre_scene(scene);
 }
@@ -107,6 +114,7 @@ float start_distance(const Bounds& b)
 {
     const long double hy = half_extent(b.max_y, b.min_y);
     const long double hz = half_extent(b.max_z, b.min_z);
+    // The design's factor, to its last digit: the start distance, and the first picture, depend on it.
     const long double k = 7.42728L;
     return static_cast<float>(-k * (hz >= hy ? hz : hy));
 }

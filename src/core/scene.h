@@ -35,11 +35,22 @@ struct Colour {
 /// What the compiled form of an element depends on, its geometry; a change of any of it needs a
 /// recompilation. The colour is set outside the element's own list.
 struct ElementKey {
-    TVec3d p_start, p_end;
-    double r1 = 0, r2 = 0;
-    std::int32_t kind = 0;
-    bool cap_base = false, cap_top = false;
+    TVec3d p_start;
+    TVec3d p_end;
+    double r1 = 0;  ///< radius at p_start (cone), radius (hemisphere)
+    double r2 = 0;  ///< radius at p_end (cone)
+    ElementKind kind{};
+    bool cap_base = false;
+    bool cap_top = false;
     friend bool operator==(const ElementKey&, const ElementKey&) = default;
+};
+
+/// What the user made of an element and a scene file holds: its geometry and its colour, nothing
+/// derived. A new element field is added here alone.
+struct ElementModel : ElementKey {
+    Real48 red, green, blue;
+    Colour colour() const { return {red, green, blue}; }
+    friend bool operator==(const ElementModel&, const ElementModel&) = default;
 };
 
 /// What the program keeps of an element between uses, derived from its fields and rebuilt when
@@ -61,17 +72,15 @@ struct ElementCache {
     mutable std::shared_ptr<const ElementMesh> mesh;
 };
 
-/// One scene element: a truncated cone, a hemisphere or a segment from p_start towards p_end.
-struct TElement {
-    TVec3d p_start;
-    TVec3d p_end;
-    double r1 = 0;  ///< radius at p_start (cone), radius (hemisphere)
-    double r2 = 0;  ///< radius at p_end (cone)
-    std::int32_t kind = 0;
-    bool cap_base = false;
-    bool cap_top = false;
-    bool active = false;  ///< selected: drawn in the selection colour, removed by delete
-    Real48 red, green, blue;
+/// One scene element: a truncated cone, a hemisphere or a segment from p_start towards p_end; its
+/// model, the selection and what compilations derived from the model.
+struct TElement : ElementModel {
+    TElement() = default;
+    explicit TElement(const ElementModel& model) : ElementModel(model) {}
+    /// The model alone, without selection or anything derived.
+    const ElementModel& model() const { return *this; }
+
+    bool active = false;                ///< selected: drawn in the selection colour, removed by delete
     std::vector<TSurfacePoint> points;  ///< recorded by the last compilation, in recording order
     ElementCache cache;                 ///< what compilations and picks keep between uses
 };
@@ -130,6 +139,11 @@ struct Scene {
     iterator end() { return iterator(elements.end()); }
     const_iterator begin() const { return const_iterator(elements.begin()); }
     const_iterator end() const { return const_iterator(elements.end()); }
+
+    /// Index of the last selected element (the one delete takes), -1 when none is.
+    std::int32_t selected() const;
+    /// Selects the element at index alone; -1, or any index outside the list, clears the selection.
+    void select_only(std::int32_t index);
 };
 
 /// Selection colour: (0.8, 0, 0).

@@ -47,21 +47,11 @@ void gather_runs(ElementMesh& mesh)
 {
     for (std::uint32_t first = 0; first < mesh.quads.size(); first += kRunLength) {
         const std::uint32_t count = std::min<std::uint32_t>(kRunLength, mesh.quads.size() - first);
-        TVec3d lo = widen(mesh.quads[first].v[0]), hi = lo;
-        for (std::uint32_t q = first; q < first + count; ++q) {
-            for (const TVec3f& v : mesh.quads[q].v) {
-                lo = {std::min<double>(lo.x, v.x), std::min<double>(lo.y, v.y), std::min<double>(lo.z, v.z)};
-                hi = {std::max<double>(hi.x, v.x), std::max<double>(hi.y, v.y), std::max<double>(hi.z, v.z)};
-            }
-        }
-        const TVec3d centre = (lo + hi) / 2;
-        double r2 = 0;
-        for (std::uint32_t q = first; q < first + count; ++q)
-            for (const TVec3f& v : mesh.quads[q].v) {
-                const TVec3d d = widen(v) - centre;
-                r2 = std::max(r2, dot(d, d));
-            }
-        mesh.runs.push_back({centre, std::sqrt(r2) * (1 + 1e-9) + 1e-9, first, count});
+        const Sphere s = bounding_sphere([&](const auto& f) {
+            for (std::uint32_t q = first; q < first + count; ++q)
+                for (const TVec3f& v : mesh.quads[q].v) f(widen(v));
+        });
+        mesh.runs.push_back({s.centre, s.radius, first, count});
     }
 }
 
@@ -136,7 +126,7 @@ const ElementMesh& element_mesh(const TElement& e)
 Sight::Sight(const Scene& scene, const FrameView& frame)
     : scene_(&scene), frame_(frame), view_(frame.cam), eye_(view_.eye())
 {
-    tan_half_ = std::tan(frame.proj.fovy * (std::numbers::pi / 360));
+    tan_half_ = frame.proj.tan_half();
     bounds_.resize(scene.size());
     for (std::size_t i = 0; i < scene.size(); ++i) {
         Bound& b = bounds_[i];

@@ -19,14 +19,6 @@
 
 namespace gl {
 
-core::Viewport device_viewport(const core::Viewport& vp, double pixel_ratio)
-{
-    auto device = [pixel_ratio](std::int32_t v) {
-        return static_cast<std::int32_t>(std::lround(std::clamp(v * pixel_ratio, -1e9, 1e9)));
-    };
-    return {device(vp.vp_x), device(vp.vp_y), device(vp.vp_w), device(vp.vp_h)};
-}
-
 void init_lighting()
 {
     glEnable(GL_DEPTH_TEST);
@@ -75,7 +67,7 @@ bool set_view(const core::FrameView& frame)
 {
     const core::Projection& proj = frame.proj;
     const core::Camera& cam = frame.cam;
-    const core::Viewport device = device_viewport(frame.vp, frame.pixel_ratio);
+    const core::Viewport device = core::device_viewport(frame.vp, frame.pixel_ratio);
     if (device.empty() || !proj.valid)
         return false;
 
@@ -115,7 +107,7 @@ bool begin_frame(const core::FrameView& frame, bool keep_ids)
         return false;
     // Nothing outside the viewport: a software rasteriser may leave fragments of huge triangles
     // beyond it, which a partial frame, clipped to the view, would not paint again.
-    const core::Viewport device = device_viewport(frame.vp, frame.pixel_ratio);
+    const core::Viewport device = core::device_viewport(frame.vp, frame.pixel_ratio);
     glEnable(GL_SCISSOR_TEST);
     glScissor(device.vp_x, device.vp_y, device.vp_w, device.vp_h);
 

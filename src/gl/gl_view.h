@@ -16,9 +16,6 @@ void init_lighting();
 /// Reserves display list 1 so that element lists are never given its name.
 void reserve_scene_list();
 
-/// The viewport in device pixels: the logical one scaled by the device pixel ratio, rounded.
-core::Viewport device_viewport(const core::Viewport& vp, double pixel_ratio);
-
 /// One frame drawn afresh: viewport and projection from the last resize, clear, camera transform,
 /// list 1. The frame's viewport is in logical pixels; its pixel ratio scales it and the line width
 /// to the device's pixels. An empty view is only cleared. With keep_ids the stencil buffer is left holding, for every

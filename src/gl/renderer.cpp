@@ -22,13 +22,11 @@ bool only_camera_moved(const core::FrameView& before, const core::FrameView& now
 
 }  // namespace
 
-void Renderer::delete_forms(GlSink& sink, Forms& f)
+void Renderer::delete_forms(GlSink& sink, const Forms& f)
 {
-    for (unsigned& list : f.list) {
+    for (unsigned list : f.list)
         if (list != 0)
             sink.delete_list(list);
-        list = 0;
-    }
 }
 
 void Renderer::initialize(core::Scene& scene, double pixel_ratio)
@@ -42,22 +40,66 @@ void Renderer::initialize(core::Scene& scene, double pixel_ratio)
 void Renderer::compile(core::Scene& scene, double pixel_ratio)
 {
     GlSink sink(pixel_ratio);
+    drop_foreign_lists(scene, 0, scene.size());
     core::build_scene(sink, scene);
     compiled_ratio_ = pixel_ratio;
 
     // The lighter forms are kept only while their element is in the scene with the same geometry.
-    if (forms_.empty())
-        return;
-    std::unordered_set<const core::TElement*> present;
-    for (const auto& e : scene) present.insert(&e);
-    for (auto it = forms_.begin(); it != forms_.end();) {
-        if (present.count(it->first) && core::element_key(*it->first) == it->second.key) {
-            ++it;
-            continue;
-        }
-        delete_forms(sink, it->second);
-        it = forms_.erase(it);
+    if (!forms_.empty()) {
+        std::unordered_set<const core::TElement*> present;
+        for (const auto& e : scene) present.insert(&e);
+        std::erase_if(forms_, [&](const auto& entry) {
+            if (present.count(entry.first) && core::element_key(*entry.first) == entry.second.key)
+                return false;
+            delete_forms(sink, entry.second);
+            return true;
+        });
     }
+    delete_unheld_lists(sink, scene);
+}
+
+void Renderer::compile_elements(core::Scene& scene, std::size_t from, std::size_t to, double pixel_ratio)
+{
+    GlSink sink(pixel_ratio);
+    drop_foreign_lists(scene, from, to);
+    for (std::size_t i = from; i < to && i < scene.size(); ++i) {
+        core::compile_element(sink, scene[i]);
+        element_lists_[scene[i].cache.list] = &scene[i];
+    }
+}
+
+void Renderer::drop_foreign_lists(core::Scene& scene, std::size_t from, std::size_t to) const
+{
+    for (std::size_t i = from; i < to && i < scene.size(); ++i) {
+        unsigned& list = scene[i].cache.list;
+        if (list == 0)
+            continue;
+        const auto it = element_lists_.find(list);
+        if (it == element_lists_.end() || it->second != &scene[i])
+            list = 0;
+    }
+}
+
+void Renderer::delete_unheld_lists(GlSink& sink, const core::Scene& scene)
+{
+    // A list deleted outside (release_lists) may have been handed out again since, to an element
+    // or a lighter form: only names no one holds now are deleted.
+    std::unordered_set<unsigned> held;
+    held.reserve(scene.size());
+    for (const auto& e : scene)
+        if (e.cache.list != 0)
+            held.insert(e.cache.list);
+    for (const auto& [element, f] : forms_)
+        for (unsigned list : f.list)
+            if (list != 0)
+                held.insert(list);
+    for (const auto& [list, element] : element_lists_)
+        if (!held.count(list))
+            sink.delete_list(list);
+    element_lists_.clear();
+    for (const auto& e : scene)
+        if (e.cache.list != 0)
+            element_lists_[e.cache.list] = &e;
 }
 
 const core::RedrawPlan& Renderer::paint(core::Scene& scene, const core::FrameView& frame)
@@ -156,7 +198,7 @@ unsigned Renderer::form_list(const core::TElement& e, core::Detail d, double& co
     GlSink sink(compiled_ratio_);
     if (!(f.key == key)) {
         delete_forms(sink, f);
-        f.key = key;
+        f = {key};
     }
     f.used = moving_frames_;
     unsigned& list = f.list[form_index(d)];
@@ -178,14 +220,12 @@ unsigned Renderer::form_list(const core::TElement& e, core::Detail d, double& co
 void Renderer::drop_unused_forms()
 {
     GlSink sink(compiled_ratio_);
-    for (auto it = forms_.begin(); it != forms_.end();) {
-        if (it->second.used + kKeepFrames >= moving_frames_) {
-            ++it;
-            continue;
-        }
-        delete_forms(sink, it->second);
-        it = forms_.erase(it);
-    }
+    std::erase_if(forms_, [&](const auto& entry) {
+        if (entry.second.used + kKeepFrames >= moving_frames_)
+            return false;
+        delete_forms(sink, entry.second);
+        return true;
+    });
 }
 
 std::size_t Renderer::light_lists() const
@@ -205,8 +245,9 @@ void Renderer::release(core::Scene& scene)
 {
     GlSink sink(compiled_ratio_);
     core::release_lists(sink, scene);
-    for (auto& [element, f] : forms_) delete_forms(sink, f);
+    for (const auto& [element, f] : forms_) delete_forms(sink, f);
     forms_.clear();
+    delete_unheld_lists(sink, scene);
     sink.delete_list(core::kSceneList);
     forget();
 }

@@ -17,16 +17,23 @@ class GlSink;
 
 /// Owns what one context holds for a scene: display list 1 and the element lists, the lighter
 /// forms drawn while the view moves and their planner, the pixel ratio list 1 was compiled for,
-/// and the redraw planner that knows what the framebuffer keeps.
+/// and the redraw planner that knows what the framebuffer keeps. An element taken out of the
+/// scene leaves its list here, to be deleted at the next compilation: editing needs no context.
 class Renderer {
 public:
     /// In a new context: fixed lighting and material, list 1 reserved, the scene compiled for
     /// pixel_ratio. The next frame is drawn afresh.
     void initialize(core::Scene& scene, double pixel_ratio);
 
-    /// Compiles list 1, and the element lists whose geometry changed, for pixel_ratio; drops the
-    /// lighter forms of elements that are gone or changed.
+    /// Compiles list 1, and the element lists whose geometry changed, for pixel_ratio; deletes the
+    /// element lists no element of the scene holds any more and drops the lighter forms of
+    /// elements that are gone or changed.
     void compile(core::Scene& scene, double pixel_ratio);
+
+    /// Compiles the own lists of elements [from, to) of a scene not shown yet (one being opened),
+    /// a piece at a time; their lists are deleted at the next compilation unless that scene is
+    /// the one compiled.
+    void compile_elements(core::Scene& scene, std::size_t from, std::size_t to, double pixel_ratio);
 
     /// Draws one frame of the scene in this view into the bound framebuffer: list 1 compiled again
     /// first when the view's pixel ratio is not the one it was compiled for. When only the camera
@@ -88,7 +95,12 @@ private:
     // The list of e's form d, compiled on first need while this frame's compilations stay within
     // their budget (compiled counts their vertices); 0 when it is not there.
     unsigned form_list(const core::TElement& e, core::Detail d, double& compiled);
-    static void delete_forms(GlSink& sink, Forms& f);
+    static void delete_forms(GlSink& sink, const Forms& f);
+    // Deletes the element lists compiled before that no element of scene or lighter form holds now.
+    void delete_unheld_lists(GlSink& sink, const core::Scene& scene);
+    // Forgets the list names elements hold that are not theirs here (deleted while their element
+    // was out of the scene, or copied with it): those elements are compiled afresh.
+    void drop_foreign_lists(core::Scene& scene, std::size_t from, std::size_t to) const;
     // Deletes the lists of the forms no moving frame drew for a while.
     void drop_unused_forms();
 
@@ -96,6 +108,8 @@ private:
     core::RedrawPlan last_frame_;
     core::MotionPlanner motion_;
     std::unordered_map<const core::TElement*, Forms> forms_;
+    /// Every element list compiled here and not deleted yet, and the element it was compiled for.
+    std::unordered_map<unsigned, const core::TElement*> element_lists_;
     std::uint64_t moving_frames_ = 0;
     core::FrameView shown_view_;
     bool shown_ = false;

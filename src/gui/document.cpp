@@ -1,7 +1,7 @@
 #include "gui/document.h"
 
-#include "core/compile.h"
-#include "gl/gl_sink.h"
+#include "core/commands.h"
+#include "gui/command_actions.h"
 #include "gui/main_gl.h"
 #include "gui/platform/panel.h"
 #include "io/safe_write.h"
@@ -25,19 +25,8 @@ namespace {
 const QString kProgram = QStringLiteral("Демонстрация");
 const QString kFilter = QStringLiteral("Сцены (*.demogl.json);;Файлы JSON (*.json);;Все файлы (*)");
 
-// Each command on the platform's keys for it. Without a desktop's theme the toolkit names no key
-// for "save as" and only Ctrl+Shift+Z for redo; the desktops here use Ctrl+Shift+S and Ctrl+Y too.
-struct CommandSpec {
-    const char* text;
-    QKeySequence::StandardKey key;
-    QKeyCombination also = QKeyCombination();
-};
-
-const CommandSpec kCommands[] = {
-    {"Новая сцена", QKeySequence::New}, {"Открыть…", QKeySequence::Open},
-    {"Сохранить", QKeySequence::Save},  {"Сохранить как…", QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
-    {"Отменить", QKeySequence::Undo},   {"Повторить", QKeySequence::Redo, Qt::CTRL | Qt::Key_Y},
-};
+// The rows of the document's commands, in the order of Document::Command.
+constexpr const char* kCommandIds[] = {"new_scene", "open", "save", "save_as", "undo", "redo"};
 
 // The local file a drop brings, or empty.
 QString dropped_file(const QMimeData* mime)
@@ -54,18 +43,7 @@ QString dropped_file(const QMimeData* mime)
 
 Document::Document(Tdemo_gl& window) : QObject(&window), window_(window)
 {
-    for (int i = 0; i < 6; ++i) {
-        const CommandSpec& c = kCommands[i];
-        auto* a = new QAction(QString::fromUtf8(c.text), window.DC);
-        a->setObjectName(QStringLiteral("command_%1").arg(i));
-        QList<QKeySequence> keys = QKeySequence::keyBindings(c.key);
-        if (c.also != QKeyCombination() && !keys.contains(QKeySequence(c.also)))
-            keys << QKeySequence(c.also);
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        window.DC->addAction(a);
-        actions_[i] = a;
-    }
+    for (int i = 0; i < 6; ++i) actions_[i] = add_command(window.DC, core::command(kCommandIds[i]));
     connect(action(Command::new_scene), &QAction::triggered, this, &Document::new_scene);
     connect(action(Command::open), &QAction::triggered, this, &Document::open);
     connect(action(Command::save), &QAction::triggered, this, &Document::save);
@@ -173,22 +151,19 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
 {
     // In pieces, the context made current for each and let go between them, so that the
     // progress dialog can paint (and the view repaint the scene still shown) in between.
-    auto& elements = doc.scene.elements;
-    const int total = static_cast<int>(elements.size());
+    const int total = static_cast<int>(doc.scene.size());
     QProgressDialog progress(QStringLiteral("Открывается сцена…"), QStringLiteral("Отмена"), 0, total, &window_);
     progress.setObjectName(QStringLiteral("open_progress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
+    // About 12 to 20 ms of list compilation (0.5 to 0.8 ms an element): the dialog keeps its pace.
     constexpr int kPiece = 25;
     for (int done = 0; done < total; done += kPiece) {
-        window_.DC->with_context([&](gl::GlSink& sink) {
-            for (int i = done; i < std::min(total, done + kPiece); ++i) core::compile_element(sink, *elements[i]);
-        });
+        // A cancelled scene's lists are deleted by the view's next compilation.
+        window_.DC->compile_elements(doc.scene, std::size_t(done), std::size_t(std::min(total, done + kPiece)));
         progress.setValue(std::min(total, done + kPiece));
-        if (progress.wasCanceled()) {
-            window_.DC->with_context([&](gl::GlSink& sink) { core::release_lists(sink, doc.scene); });
+        if (progress.wasCanceled())
             return false;
-        }
     }
     return true;
 }
@@ -240,11 +215,9 @@ void Document::redo()
     take_step(&core::History::redo);
 }
 
-void Document::take_step(bool (core::History::*step)(core::Scene&, core::DrawSink&))
+void Document::take_step(bool (core::History::*step)(core::Scene&))
 {
-    bool taken = false;
-    window_.DC->with_context([&](gl::GlSink& sink) { taken = (history_.*step)(window_.elements, sink); });
-    if (!taken)
+    if (!(history_.*step)(window_.elements))
         return;
     window_.build_scene();
     window_.request_repaint();
@@ -259,8 +232,7 @@ void Document::attached(std::int32_t selected_before)
 
 bool Document::delete_selected()
 {
-    bool deleted = false;
-    window_.DC->with_context([&](gl::GlSink& sink) { deleted = history_.delete_active(window_.elements, sink); });
+    const bool deleted = history_.delete_active(window_.elements);
     if (deleted)
         update_state();
     return deleted;

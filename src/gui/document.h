@@ -69,7 +69,7 @@ protected:
 
 private:
     /// Undo or redo on the window's scene, then recompiled and repainted.
-    void take_step(bool (core::History::*step)(core::Scene&, core::DrawSink&));
+    void take_step(bool (core::History::*step)(core::Scene&));
     /// Reads path and shows it; false (and a message box) when it is refused or the user cancels.
     bool load(const QString& path);
     /// Compiles a scene about to be shown, with progress when it takes long; false when cancelled.

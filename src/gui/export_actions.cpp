@@ -3,6 +3,7 @@
 // the future, which the export sees between elements, in the writing too, and stops leaving no file.
 #include "gui/export_actions.h"
 
+#include "gui/command_actions.h"
 #include "gui/view_surface.h"
 
 #include <QAction>
@@ -26,14 +27,6 @@
 #include <memory>
 
 namespace {
-
-QAction* add_action(ViewSurface* surface, const QString& text, const QKeySequence& keys)
-{
-    auto* action = new QAction(text, surface);
-    action->setShortcut(keys);
-    surface->addAction(action);
-    return action;
-}
 
 // The filters of the export dialog, in the order of io::ExportFormat, and their extensions.
 const QStringList& export_filters()
@@ -71,11 +64,9 @@ core::Scene geometry_of(const core::Scene& scene)
 ExportActions::ExportActions(ViewSurface* surface, const core::Scene& scene)
     : QObject(surface), surface_(surface), scene_(scene), folder_(QDir::homePath())
 {
-    export_scene_ = add_action(surface, QStringLiteral("Экспорт…"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    save_picture_ =
-        add_action(surface, QStringLiteral("Сохранить изображение…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    copy_picture_ =
-        add_action(surface, QStringLiteral("Копировать изображение"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    export_scene_ = add_command(surface, core::command("export_scene"));
+    save_picture_ = add_command(surface, core::command("save_picture"));
+    copy_picture_ = add_command(surface, core::command("copy_picture"));
     connect(export_scene_, &QAction::triggered, this, &ExportActions::ask_and_export);
     connect(save_picture_, &QAction::triggered, this, &ExportActions::ask_and_save_picture);
     connect(copy_picture_, &QAction::triggered, this, &ExportActions::copy_and_report);

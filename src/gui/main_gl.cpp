@@ -1,10 +1,12 @@
 #include "gui/main_gl.h"
 
+#include "core/commands.h"
 #include "core/compile.h"
 #include "core/history.h"
 #include "core/projection.h"
 #include "core/readouts.h"
 #include "gl/gl_sink.h"
+#include "gui/command_actions.h"
 #include "gui/document.h"
 #include "gui/export_actions.h"
 #include "gui/key_bindings.h"
@@ -42,32 +44,20 @@ struct StepButton {
     const char* name;
     Glyph glyph;
     int left;
-    std::int32_t mode;
-    const char* command;  // what a screen reader calls it
-    const char* tip;      // what the tooltip adds: the step in words and the key
+    core::MoveMode mode;  // its command's row gives its name and its tooltip
 };
 
 const StepButton kStepButtons[] = {
-    {&Tdemo_gl::sb_left, "sb_left", Glyph::ArrowLeft, 6, core::mode_left, "Сдвиг влево",
-     "Сдвинуть вид влево на «Шаг». Клавиша: стрелка влево"},
-    {&Tdemo_gl::sb_right, "sb_right", Glyph::ArrowRight, 38, core::mode_right, "Сдвиг вправо",
-     "Сдвинуть вид вправо на «Шаг». Клавиша: стрелка вправо"},
-    {&Tdemo_gl::sb_up, "sb_up", Glyph::ArrowUp, 70, core::mode_up, "Сдвиг вверх",
-     "Сдвинуть вид вверх на «Шаг». Клавиша: стрелка вверх"},
-    {&Tdemo_gl::sb_down, "sb_down", Glyph::ArrowDown, 102, core::mode_down, "Сдвиг вниз",
-     "Сдвинуть вид вниз на «Шаг». Клавиша: стрелка вниз"},
-    {&Tdemo_gl::sb_to, "sb_to", Glyph::ZoomIn, 134, core::mode_to, "Приблизить",
-     "Приблизить вид на «Шаг». Клавиша: Delete"},
-    {&Tdemo_gl::sb_from, "sb_from", Glyph::ZoomOut, 166, core::mode_from, "Отдалить",
-     "Отдалить вид на «Шаг». Клавиша: Insert"},
-    {&Tdemo_gl::sb_arxp, "sb_arxp", Glyph::HandDown, 238, core::mode_arxp, "Поворот вокруг оси X в плюс",
-     "Повернуть вокруг оси X в плюс на «Угол», до целого градуса. Клавиша: Home"},
-    {&Tdemo_gl::sb_arxm, "sb_arxm", Glyph::HandUp, 270, core::mode_arxm, "Поворот вокруг оси X в минус",
-     "Повернуть вокруг оси X в минус на «Угол». Клавиша: Page Up"},
-    {&Tdemo_gl::sb_aryp, "sb_aryp", Glyph::HandLeft, 302, core::mode_aryp, "Поворот вокруг оси Y в плюс",
-     "Повернуть вокруг вертикальной оси в плюс на «Угол». Клавиша: End"},
-    {&Tdemo_gl::sb_arym, "sb_arym", Glyph::HandRight, 334, core::mode_arym, "Поворот вокруг оси Y в минус",
-     "Повернуть вокруг вертикальной оси в минус на «Угол». Клавиша: Page Down"},
+    {&Tdemo_gl::sb_left, "sb_left", Glyph::ArrowLeft, 6, core::mode_left},
+    {&Tdemo_gl::sb_right, "sb_right", Glyph::ArrowRight, 38, core::mode_right},
+    {&Tdemo_gl::sb_up, "sb_up", Glyph::ArrowUp, 70, core::mode_up},
+    {&Tdemo_gl::sb_down, "sb_down", Glyph::ArrowDown, 102, core::mode_down},
+    {&Tdemo_gl::sb_to, "sb_to", Glyph::ZoomIn, 134, core::mode_to},
+    {&Tdemo_gl::sb_from, "sb_from", Glyph::ZoomOut, 166, core::mode_from},
+    {&Tdemo_gl::sb_arxp, "sb_arxp", Glyph::HandDown, 238, core::mode_arxp},
+    {&Tdemo_gl::sb_arxm, "sb_arxm", Glyph::HandUp, 270, core::mode_arxm},
+    {&Tdemo_gl::sb_aryp, "sb_aryp", Glyph::HandLeft, 302, core::mode_aryp},
+    {&Tdemo_gl::sb_arym, "sb_arym", Glyph::HandRight, 334, core::mode_arym},
 };
 
 // The readout labels of the right panel; each shows its own name until first written.
@@ -166,6 +156,7 @@ void Tdemo_gl::build_layout()
     platform::set_accessible_role(this, QAccessible::Window);
     setFont(platform::form_font());
     resize(577, 376);
+    // Where the design places the window; the window manager may place it elsewhere.
     move(159, 168);
 
     DC = new ViewSurface(this, elements, [this] { return core::FrameView{vp, projection, camera}; });
@@ -194,10 +185,7 @@ void Tdemo_gl::build_layout()
     exports = new ExportActions(DC, elements);
     connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
     // For the keyboard: [ and ] select an element, the view's menu deletes it (Delete zooms).
-    auto* remove = new QAction(QStringLiteral("Удалить выбранный элемент"), DC);
-    remove->setObjectName(QStringLiteral("delete_selected"));
-    connect(remove, &QAction::triggered, this, &Tdemo_gl::sb_delClick);
-    DC->addAction(remove);
+    connect(add_command(DC, core::command("delete_selected")), &QAction::triggered, this, &Tdemo_gl::sb_delClick);
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -235,13 +223,16 @@ void Tdemo_gl::build_layout()
     for (const StepButton& b : kStepButtons) {
         auto* button = named(new platform::SpeedButton(Panel_rotate, b.glyph), b.name, {b.left, 2, 25, 25});
         this->*b.field = button;
-        button->setAccessibleName(QString::fromUtf8(b.command));
-        button->setToolTip(QString::fromUtf8(b.tip) + QStringLiteral(" (удерживайте, чтобы повторять)"));
+        const core::Command& command = core::step_command(b.mode);
+        button->setAccessibleName(QString::fromUtf8(command.text));
+        button->setToolTip(QString::fromStdString(core::step_tip(command)) +
+                           QStringLiteral(" (удерживайте, чтобы повторять)"));
         const std::int32_t mode = b.mode;
         connect(button, &platform::SpeedButton::mouse_down, this, [this, mode] { step_button_down(mode); });
         connect(button, &platform::SpeedButton::mouse_up, this, [this] { step_button_up(); });
     }
     sb_del = named(new platform::SpeedButton(Panel_rotate, Glyph::Remove), "sb_del", {390, 4, 25, 25});
+    // The hint as the design spells it, misspelling and all; the tooltip below is spelt right.
     sb_del->set_hint(QStringLiteral("Удалить текущий елемент"));
     sb_del->setAccessibleName(QStringLiteral("Удалить выбранный элемент"));
     sb_del->setToolTip(QStringLiteral("Удалить выбранный (красный) элемент"));
@@ -351,7 +342,7 @@ void Tdemo_gl::reset_readouts()
 
 void Tdemo_gl::show_scene(io::SceneDocument&& doc, bool from_file)
 {
-    DC->with_context([this](gl::GlSink& sink) { core::release_lists(sink, elements); });
+    // The lists of the scene shown before are deleted by the compilation below.
     elements = std::move(doc.scene);
     camera = doc.camera;
     perspective_z = doc.perspective_z;
@@ -530,7 +521,7 @@ void Tdemo_gl::set_active(int X, int Y)
 {
     const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
     const core::Sight sight(elements, frame_view());
-    const std::int32_t selected_before = core::selected_index(elements);
+    const std::int32_t selected_before = elements.selected();
     const core::ClickResult click =
         core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;

@@ -1,21 +1,12 @@
 #include "gui/view_surface.h"
 
 #include "gl/gl_sink.h"
+#include "gui/platform/mouse_buttons.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
-
-namespace {
-
-// The buttons the window's mouse handlers answer to; others (back, forward, ...) do nothing.
-bool handled_button(Qt::MouseButton b)
-{
-    return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
-}
-
-}  // namespace
 
 ViewSurface::ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view)
     : QOpenGLWidget(parent), scene_(scene), view_(std::move(view))
@@ -107,6 +98,15 @@ void ViewSurface::build_scene()
     doneCurrent();
 }
 
+void ViewSurface::compile_elements(core::Scene& scene, std::size_t from, std::size_t to)
+{
+    if (!RC_)
+        return;
+    makeCurrent();
+    renderer_.compile_elements(scene, from, to, devicePixelRatioF());
+    doneCurrent();
+}
+
 void ViewSurface::release()
 {
     if (!RC_)
@@ -130,7 +130,7 @@ void ViewSurface::with_context(const std::function<void(gl::GlSink&)>& work)
 
 void ViewSurface::mousePressEvent(QMouseEvent* e)
 {
-    if (!handled_button(e->button()))
+    if (!platform::answered_button(e->button()))
         return;
     const QPoint p = e->position().toPoint();
     emit mouse_down(e->button(), e->buttons(), p.x(), p.y());
@@ -144,7 +144,7 @@ void ViewSurface::mouseMoveEvent(QMouseEvent* e)
 
 void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (!handled_button(e->button()))
+    if (!platform::answered_button(e->button()))
         return;
     const QPoint p = e->position().toPoint();
     emit mouse_up(e->button(), p.x(), p.y());

@@ -116,17 +116,12 @@ std::string write_scene(const core::Scene& scene, const core::Camera& cam, float
     }
 
     out += "},\n  \"selected\": ";
-    std::int64_t selected = -1;
-    for (std::size_t i = scene.size(); i-- > 0;)
-        if (scene[i].active) {
-            selected = static_cast<std::int64_t>(i);
-            break;
-        }
+    const std::int32_t selected = scene.selected();
     out += selected < 0 ? "null" : std::to_string(selected);
 
     out += ",\n  \"elements\": [";
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        const core::TElement& e = scene[i];
+        const core::ElementModel& e = scene[i];
         out += i ? ",\n    {\"kind\": \"" : "\n    {\"kind\": \"";
         out += kind_name(e.kind);
         out += "\", \"start\": ";
@@ -677,8 +672,7 @@ bool Reader::end_root()
     if (selected_ >= static_cast<std::int64_t>(scene.size()))
         return fail_here("выбран элемент " + std::to_string(selected_) + ", а в файле элементов " +
                          std::to_string(scene.size()));
-    if (selected_ >= 0)
-        scene[static_cast<std::size_t>(selected_)].active = true;
+    scene.select_only(static_cast<std::int32_t>(selected_));
     // Without bounds the file opens as the program starts: bounds from the elements, which are
     // then centred, and the distance from the bounds.
     const float distance = seen_ & (1u << r_bounds) ? core::start_distance(scene.bounds) : core::centre_scene(scene);

@@ -1,5 +1,8 @@
 #include "startup/command_line.h"
 
+#include "core/commands.h"
+
+#include <string>
 #include <string_view>
 
 namespace startup {
@@ -32,26 +35,14 @@ constexpr const char* kUsage = "Демонстрация " DEMO_VERSION R"( — 
   и другие: -qwindowtitle, -qwindowicon, -platformtheme, -stylesheet, -reverse
 
 Клавиши:
-  ← → ↑ ↓                 сдвиг вида
-  Delete / Insert         приблизить / отдалить
-  Home / Page Up          поворот вокруг оси X
-  End / Page Down         поворот вокруг вертикальной оси
-  [ / ]                   выбрать предыдущий / следующий элемент по порядку списка
-                          (затем его удаляет кнопка «Удалить выбранный элемент»)
-  Escape                  отменить добавление, ждущее щелчка
-Левая кнопка мыши выбирает элемент, перетаскивание правой или средней поворачивает
+)";
+
+// Between the keys and the commands of the view's menu.
+constexpr const char* kUsageMouse =
+    R"(Левая кнопка мыши выбирает элемент, перетаскивание правой или средней поворачивает
 вид, колесо мыши приближает и отдаляет.
 
 Команды (и в контекстном меню вида: клавиша Menu, Shift+F10 или щелчок правой кнопкой):
-  Ctrl+N                  новая сцена
-  Ctrl+O                  открыть…
-  Ctrl+S                  сохранить
-  Ctrl+Shift+S            сохранить как…
-  Ctrl+Z                  отменить
-  Ctrl+Shift+Z, Ctrl+Y    повторить
-  Ctrl+E                  экспорт… (.glb, .stl, .obj, .ply, .3mf)
-  Ctrl+Shift+P            сохранить изображение…
-  Ctrl+Shift+C            копировать изображение
 )";
 
 // Options the toolkit takes out of argv itself (QGuiApplication, QApplication, the X11 plugin).
@@ -76,7 +67,8 @@ constexpr ToolkitOption kToolkitOptions[] = {
 
 const char* usage_text()
 {
-    return kUsage;
+    static const std::string text = kUsage + core::commands_help(false) + kUsageMouse + core::commands_help(true);
+    return text.c_str();
 }
 
 // The first of --help, --version or a wrong argument decides; toolkit options are only checked

@@ -1,5 +1,6 @@
 #include "core/camera.h"
 #include "core/drag.h"
+#include "scene_builder.h"
 #include "values.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ Camera at(float ax, float ay = 0)
 }
 
 // The default layout: 446 x 315 pixels above a 30-pixel bottom panel.
-const Viewport kView{0, 30, 446, 315};
+const Viewport kView = support::kFirstView;
 
 }  // namespace
 
@@ -28,7 +29,7 @@ TEST(Viewport, SitsBetweenThePanels)
 {
     // Status panel top 375 and height 30, rotate panel height 60, button panel at column 446.
     const Viewport vp = compute_viewport(375, 30, 60, 446);
-    EXPECT_EQ(vp, (Viewport{0, 30, 446, 315}));
+    EXPECT_EQ(vp, support::kFirstView);
     EXPECT_FALSE(vp.empty());
     EXPECT_TRUE(compute_viewport(30, 30, 60, 446).empty());
 }

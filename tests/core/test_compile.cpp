@@ -116,11 +116,11 @@ TEST_F(DefaultSceneCompiled, AfterDeletingEverythingOnlyTheAxesRemainInPlace)
     build_scene(gl, scene);
     while (!scene.elements.empty()) {
         scene.elements.back()->active = true;
-        ASSERT_TRUE(delete_active(scene, gl));
+        ASSERT_TRUE(delete_active(scene));
     }
     build_scene(gl, scene);
     EXPECT_EQ(gl.flatten(kSceneList), default_axes());
-    build_scene_flat(gl, scene);
+    support::build_scene_flat(gl, scene);
     EXPECT_EQ(gl.lists.at(kSceneList), default_axes());
 }
 
@@ -133,7 +133,7 @@ TEST_F(DefaultSceneCompiled, CachedAndFlatCompilationDrawTheSame)
     for (const auto& e : scene) points.push_back(e.points);
 
     rec::RecordingSink flat_gl;
-    build_scene_flat(flat_gl, scene);
+    support::build_scene_flat(flat_gl, scene);
     EXPECT_TRUE(flat_gl.generated.empty());
     ASSERT_EQ(flat_gl.lists.size(), 1u);
     EXPECT_EQ(cached.size(), flat_gl.lists.at(kSceneList).size());
@@ -162,8 +162,8 @@ TEST_F(DefaultSceneCompiled, CompilingTwiceGivesTheSameListAndPointsNotTwice)
     ASSERT_EQ(scene[3].points.size(), points.size());
     EXPECT_EQ(scene[3].points.back().pos, points.back().pos);
 
-    build_scene_flat(gl, scene);
-    build_scene_flat(gl, scene);
+    support::build_scene_flat(gl, scene);
+    support::build_scene_flat(gl, scene);
     EXPECT_EQ(scene[3].points.size(), 938u);
 }
 
@@ -181,7 +181,7 @@ TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
     EXPECT_EQ(rec::count(gl.lists.at(kSceneList), Op::Colour), 6u + 13);
     {
         rec::RecordingSink flat_gl;
-        build_scene_flat(flat_gl, scene);
+        support::build_scene_flat(flat_gl, scene);
         EXPECT_TRUE(gl.flatten(kSceneList) == flat_gl.lists.at(kSceneList))
             << "the recoloured scene draws as its flat form";
     }
@@ -199,15 +199,15 @@ TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
     EXPECT_EQ(scene.elements.back()->points.size(), 938u);
 
     const unsigned doomed = scene[2].cache.list;
-    ASSERT_TRUE(delete_active(scene, gl));
+    ASSERT_TRUE(delete_active(scene));
     build_scene(gl, scene);
     EXPECT_EQ(gl.element_compilations(), 15);
-    EXPECT_EQ(gl.deleted, std::vector<unsigned>{doomed});
+    EXPECT_TRUE(gl.deleted.empty()) << "the list of the element taken out is left to its owner: " << doomed;
     EXPECT_EQ(rec::count(gl.lists.at(kSceneList), Op::CallList), 13u);
 
     rec::RecordingSink flat_gl;
     const rec::Stream cached = gl.flatten(kSceneList);
-    build_scene_flat(flat_gl, scene);
+    support::build_scene_flat(flat_gl, scene);
     EXPECT_TRUE(cached == flat_gl.lists.at(kSceneList));
 }
 
@@ -249,7 +249,7 @@ TEST(DrawElement, SelectedElementsAreDrawnInTheSelectionColour)
         scene.add(element(kind_hemisphere, {0, 0, 0}, {0, 0, -5}, 2, 0, own)).active = active;
         scene.add(element(kind_segment, {0, 0, 0}, {1, 0, 0}, 0, 0, own)).active = active;
         rec::RecordingSink gl;
-        build_scene_flat(gl, scene);
+        support::build_scene_flat(gl, scene);
         const rec::Stream colours = rec::only(gl.lists.at(kSceneList), Op::Colour);
         ASSERT_EQ(colours.size(), 6u + 3);
         const rec::Call expected = active ? rec::colour(0.8f, 0, 0) : rec::colour(0.2f, 0.1f, 0.4f);
@@ -284,7 +284,7 @@ TEST(DrawElement, SegmentIsALineAlongItsAxisInTheColourSetBeforeItWithoutPoints)
 TEST(DrawElement, UnknownKindDrawsNothingAndEmptiesItsPoints)
 {
     rec::RecordingSink gl;
-    auto e = element(7, {0, 0, 0}, {0, 0, 5}, 2, 2);
+    auto e = element(static_cast<ElementKind>(7), {0, 0, 0}, {0, 0, 5}, 2, 2);
     e->points.resize(3);
     draw_element(gl, *e);
     EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u);
@@ -315,7 +315,7 @@ TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
         SCOPED_TRACE(flat ? "flat" : "cached");
         Scene scene = make_scene();
         rec::RecordingSink gl;
-        flat ? build_scene_flat(gl, scene) : build_scene(gl, scene);
+        flat ? support::build_scene_flat(gl, scene) : build_scene(gl, scene);
         EXPECT_FALSE(gl.recording()) << "list 1 is closed";
         // The recorder itself fails the test on a non-finite argument or an open bracket.
         const rec::Stream list1 = gl.flatten(kSceneList);

@@ -38,7 +38,7 @@ rec::Stream drawn(Scene& scene, rec::RecordingSink& sink)
 void attach_random(Scene& scene, History& history, std::mt19937& rng)
 {
     support::NullSink sink;
-    const std::int32_t before = selected_index(scene);
+    const std::int32_t before = scene.selected();
     for (;;) {
         const TElement& host = scene[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
         if (host.points.empty())
@@ -47,7 +47,7 @@ void attach_random(Scene& scene, History& history, std::mt19937& rng)
         auto e = make_attached(at, support::random_request(rng));
         if (lacks_surface(*e) != NoSurface::none)
             continue;
-        select_only(scene, -1);  // the click clears the selection before it attaches
+        scene.select_only(-1);  // the click clears the selection before it attaches
         draw_element(sink, scene.add(std::move(e)));
         history.attached(scene, before);
         return;
@@ -68,21 +68,21 @@ TEST_F(HistoryOnGrownScene, UndoOfADeletePutsTheElementBackInItsPlaceSelectedAnd
 {
     for (const std::int32_t at : {0, 17, 39}) {
         SCOPED_TRACE(at);
-        select_only(scene, at);
+        scene.select_only(at);
         const auto before = models(scene);
         const rec::Stream frame_before = drawn(scene, sink);
 
-        ASSERT_TRUE(history.delete_active(scene, sink));
+        ASSERT_TRUE(history.delete_active(scene));
         const auto after = models(scene);
         EXPECT_EQ(after.size(), before.size() - 1);
 
-        ASSERT_TRUE(history.undo(scene, sink));
+        ASSERT_TRUE(history.undo(scene));
         EXPECT_TRUE(models(scene) == before);
         EXPECT_TRUE(drawn(scene, sink) == frame_before);
 
-        ASSERT_TRUE(history.redo(scene, sink));
+        ASSERT_TRUE(history.redo(scene));
         EXPECT_TRUE(models(scene) == after);
-        ASSERT_TRUE(history.undo(scene, sink));
+        ASSERT_TRUE(history.undo(scene));
         EXPECT_TRUE(models(scene) == before);
     }
 }
@@ -90,15 +90,15 @@ TEST_F(HistoryOnGrownScene, UndoOfADeletePutsTheElementBackInItsPlaceSelectedAnd
 TEST_F(HistoryOnGrownScene, UndoOfAnAttachTakesItAwayAndGivesBackTheSelectionBeforeTheClick)
 {
     std::mt19937 rng(3);
-    select_only(scene, 5);
+    scene.select_only(5);
     const auto before = models(scene);
     attach_random(scene, history, rng);
     const auto after = models(scene);
 
-    ASSERT_TRUE(history.undo(scene, sink));
+    ASSERT_TRUE(history.undo(scene));
     EXPECT_TRUE(models(scene) == before);
     EXPECT_FALSE(history.can_undo());
-    ASSERT_TRUE(history.redo(scene, sink));
+    ASSERT_TRUE(history.redo(scene));
     EXPECT_TRUE(models(scene) == after);
     EXPECT_FALSE(history.can_redo());
 }
@@ -110,42 +110,45 @@ TEST_F(HistoryOnGrownScene, UndoTakesBackAnyRunOfStepsExactlyAndRedoMakesThemAga
     std::vector<std::vector<Model>> before, after;
     for (int step = 0; step < 60; ++step) {
         if (rng() % 3 == 0) {
-            select_only(scene, std::uniform_int_distribution<std::int32_t>(
-                                   0, static_cast<std::int32_t>(scene.size()) - 1)(rng));
+            scene.select_only(
+                std::uniform_int_distribution<std::int32_t>(0, static_cast<std::int32_t>(scene.size()) - 1)(rng));
             before.push_back(models(scene));
-            ASSERT_TRUE(history.delete_active(scene, sink));
+            ASSERT_TRUE(history.delete_active(scene));
         } else {
             before.push_back(models(scene));
             attach_random(scene, history, rng);
         }
         after.push_back(models(scene));
     }
-    select_only(scene, 3);
+    scene.select_only(3);
     for (std::size_t i = before.size(); i-- > 0;) {
-        ASSERT_TRUE(history.undo(scene, sink));
+        ASSERT_TRUE(history.undo(scene));
         ASSERT_TRUE(models(scene) == before[i]) << "after undoing step " << i;
     }
-    EXPECT_FALSE(history.undo(scene, sink));
+    EXPECT_FALSE(history.undo(scene));
     for (std::size_t i = 0; i < after.size(); ++i) {
-        ASSERT_TRUE(history.redo(scene, sink));
+        ASSERT_TRUE(history.redo(scene));
         ASSERT_TRUE(models(scene) == after[i]) << "after redoing step " << i;
     }
-    EXPECT_FALSE(history.redo(scene, sink));
+    EXPECT_FALSE(history.redo(scene));
 }
 
-TEST_F(HistoryOnGrownScene, ElementsTakenOutReleaseTheirLists)
+TEST_F(HistoryOnGrownScene, AnElementPutBackIsCompiledAfreshAndStepsDeleteNoList)
 {
     build_scene(sink, scene);
-    select_only(scene, 8);
-    const unsigned list = scene[8].cache.list;
-    ASSERT_NE(list, 0u);
-    ASSERT_TRUE(history.delete_active(scene, sink));
-    EXPECT_EQ(sink.deleted, std::vector<unsigned>{list});
-    ASSERT_TRUE(history.undo(scene, sink));
-    build_scene(sink, scene);  // the element put back is compiled afresh
-    const unsigned again = scene[8].cache.list;
-    ASSERT_TRUE(history.redo(scene, sink));
-    EXPECT_EQ(sink.deleted, (std::vector<unsigned>{list, again}));
+    scene.select_only(8);
+    const ElementModel model = scene[8].model();
+    ASSERT_NE(scene[8].cache.list, 0u);
+    ASSERT_TRUE(history.delete_active(scene));
+    ASSERT_TRUE(history.undo(scene));
+    EXPECT_EQ(scene[8].model(), model);
+    EXPECT_EQ(scene[8].cache.list, 0u) << "put back as its model, nothing compiled";
+    EXPECT_TRUE(scene[8].points.empty());
+    build_scene(sink, scene);
+    EXPECT_NE(scene[8].cache.list, 0u);
+    EXPECT_FALSE(scene[8].points.empty());
+    ASSERT_TRUE(history.redo(scene));
+    EXPECT_TRUE(sink.deleted.empty()) << "the renderer frees the lists of elements taken out";
 }
 
 TEST(History, ModifiedFollowsTheSavedStepThroughUndoAndRedo)
@@ -159,26 +162,26 @@ TEST(History, ModifiedFollowsTheSavedStepThroughUndoAndRedo)
 
     attach_random(scene, history, rng);
     EXPECT_TRUE(history.modified());
-    history.undo(scene, sink);
+    history.undo(scene);
     EXPECT_FALSE(history.modified()) << "back at the scene as it started";
 
     attach_random(scene, history, rng);
     attach_random(scene, history, rng);
     history.mark_saved();
     EXPECT_FALSE(history.modified());
-    history.undo(scene, sink);
+    history.undo(scene);
     EXPECT_TRUE(history.modified());
-    history.undo(scene, sink);
+    history.undo(scene);
     EXPECT_TRUE(history.modified());
-    history.redo(scene, sink);
-    history.redo(scene, sink);
+    history.redo(scene);
+    history.redo(scene);
     EXPECT_FALSE(history.modified()) << "redone to the saved scene";
 
     // A new step after an undo replaces the saved scene's step: nothing leads back to it.
-    history.undo(scene, sink);
+    history.undo(scene);
     attach_random(scene, history, rng);
     EXPECT_TRUE(history.modified());
-    history.undo(scene, sink);
+    history.undo(scene);
     EXPECT_TRUE(history.modified());
     EXPECT_FALSE(history.take_saved_dropped()) << "the user chose to leave it, no limit dropped it";
 
@@ -219,7 +222,7 @@ TEST(History, ALimitThatDropsTheWayBackToTheSavedSceneSaysSoOnceAndTheSceneStays
             history.mark_saved();
         EXPECT_EQ(dropped_notes, c.notes);
         bool met_saved = !history.modified();
-        while (history.undo(scene, sink)) met_saved |= !history.modified();
+        while (history.undo(scene)) met_saved |= !history.modified();
         EXPECT_EQ(met_saved, c.reachable);
         EXPECT_EQ(history.modified(), c.saved_after != 1) << "at the oldest step kept";
     }

@@ -78,7 +78,7 @@ TEST(Motion, ScenesAFullFrameDrawsQuicklyMoveExactly)
         compile(scene);
         MotionPlanner planner;
         for (int cam_no = 0; cam_no < 5; ++cam_no) {
-            const FrameView frame = frame_for(support::random_camera(rng, distance), {0, 30, 446, 315});
+            const FrameView frame = frame_for(support::random_camera(rng, distance), support::kFirstView);
             const MotionPlan& plan = planner.plan(scene, frame);
             EXPECT_FALSE(plan.lighter) << n << " elements, camera " << cam_no;
             EXPECT_TRUE(plan.detail.empty());
@@ -89,7 +89,7 @@ TEST(Motion, ScenesAFullFrameDrawsQuicklyMoveExactly)
     Scene scene;
     const float distance = support::grown_scene(scene, 1000, 3);
     compile(scene);
-    const MotionPlan plan = plan_motion(scene, frame_for(Camera{20, 30, 0, 0, distance}, {0, 30, 446, 315}));
+    const MotionPlan plan = plan_motion(scene, frame_for(Camera{20, 30, 0, 0, distance}, support::kFirstView));
     EXPECT_TRUE(plan.lighter);
     ASSERT_EQ(plan.detail.size(), scene.size());
     EXPECT_GT(plan.hidden + plan.light, 0u);

@@ -16,7 +16,7 @@ using namespace core;
 
 TEST(PickEquivalence, ChoosesWhatThePlainSearchChoosesOnRandomScenesAndCameras)
 {
-    const Viewport views[] = {{0, 30, 446, 315}, {0, 30, 900, 600}, {0, 30, 120, 40}};
+    const Viewport views[] = {support::kFirstView, {0, 30, 900, 600}, {0, 30, 120, 40}};
     std::mt19937 rng(20261215);
     int clicks = 0, hits = 0;
     const int rounds = support::rounds(25);

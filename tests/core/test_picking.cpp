@@ -14,8 +14,8 @@ using namespace core;
 
 namespace {
 
-const Viewport kView{0, 30, 446, 315};  // view centre at column 223, row 187
-const Camera kCam{0, 0, 0, 0, -100};    // no turn: view = scene - (0, 0, 100)
+const Viewport kView = support::kFirstView;  // view centre at column 223, row 187
+const Camera kCam{0, 0, 0, 0, -100};         // no turn: view = scene - (0, 0, 100)
 const std::int32_t kCentreX = 223, kCentreY = 187;
 
 // A scene point that the camera shows at pixel offset (sx, sy) from the centre, at view depth z.
@@ -307,7 +307,7 @@ TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
     EXPECT_NEAR(added.p_start.z, 5 * std::cos(std::acos(-1.0) / 18), 1e-5) << "on the flat facet inside the surface";
 }
 
-TEST(Deleting, RemovesTheLastSelectedElementAndItsList)
+TEST(Deleting, RemovesTheLastSelectedElementAndLeavesItsListToItsOwner)
 {
     Scene scene;
     for (double x : {0.0, 10.0, 20.0, 30.0}) scene.add(support::element(kind_cone, {x, 0, 0}, {x, 0, 5}, 1, 1));
@@ -319,16 +319,16 @@ TEST(Deleting, RemovesTheLastSelectedElementAndItsList)
     const unsigned second_list = scene[1].cache.list;
     scene[1].active = true;
 
-    ASSERT_TRUE(delete_active(scene, gl));
+    ASSERT_TRUE(delete_active(scene));
     ASSERT_EQ(scene.size(), 3u);
     EXPECT_EQ(&scene[0], first);
     EXPECT_EQ(&scene[1], third);
     EXPECT_EQ(&scene[2], fourth);
-    EXPECT_EQ(gl.deleted, std::vector<unsigned>{second_list});
+    EXPECT_TRUE(gl.deleted.empty()) << "deleting needs no context: the renderer frees list " << second_list;
 
     scene[0].active = true;
     scene[2].active = true;
-    ASSERT_TRUE(delete_active(scene, gl));
+    ASSERT_TRUE(delete_active(scene));
     ASSERT_EQ(scene.size(), 2u);
     EXPECT_EQ(&scene[1], third) << "the last selected one goes";
 }
@@ -368,11 +368,11 @@ TEST(Deleting, WithNothingSelectedDoesNothing)
     scene.add(support::element(kind_cone, {0, 0, 0}, {0, 0, 5}, 1, 1));
     rec::RecordingSink gl;
     build_scene(gl, scene);
-    EXPECT_FALSE(delete_active(scene, gl));
+    EXPECT_FALSE(delete_active(scene));
     EXPECT_EQ(scene.size(), 1u);
     EXPECT_TRUE(gl.deleted.empty());
     Scene empty;
-    EXPECT_FALSE(delete_active(empty, gl));
+    EXPECT_FALSE(delete_active(empty));
 }
 
 TEST(Picking, SegmentsCanBeNeitherSelectedNorAttachedTo)

@@ -166,3 +166,20 @@ TEST(DistanceReadout, RoundsHalvesToEven)
     EXPECT_EQ(distance_readout(2.5f), 2);
     EXPECT_EQ(distance_readout(-350), -350);
 }
+
+TEST(DeviceViewport, ScalesEachEdgeByThePixelRatioAndRounds)
+{
+    EXPECT_EQ(device_viewport({0, 30, 446, 315}, 1), (Viewport{0, 30, 446, 315}));
+    EXPECT_EQ(device_viewport({0, 30, 446, 315}, 2), (Viewport{0, 60, 892, 630}));
+    EXPECT_EQ(device_viewport({0, 30, 446, 315}, 1.5), (Viewport{0, 45, 669, 473})) << "472.5 rounds away from 0";
+    EXPECT_EQ(device_viewport({0, 0, 2000000000, 1}, 2).vp_w, 1000000000) << "held within the int range";
+}
+
+TEST(ProjectionFocal, IsOneOverTheTangentOfHalfTheViewAngle)
+{
+    Projection p;
+    p.fovy = 90;
+    EXPECT_NEAR(p.tan_half(), 1, 1e-15);
+    p.fovy = 30;
+    EXPECT_DOUBLE_EQ(p.focal(), 1 / std::tan(std::numbers::pi / 12));
+}

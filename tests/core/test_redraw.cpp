@@ -24,7 +24,7 @@ struct DrawnOnce {
         camera.shift_z = create_list(scene);
         scene[4].active = true;
         build_scene(gl, scene);
-        setting.vp = {0, 30, 446, 315};
+        setting.vp = support::kFirstView;
         setting.proj = make_projection(setting.vp, camera.shift_z);
         setting.cam = camera;
         setting.surface_w = 577;
@@ -122,7 +122,7 @@ TEST(Redraw, OnlyRecolouredElementsArePaintedAgainAndAnythingElseDrawsAfresh)
          {}},
         {"the selection is deleted",
          [](DrawnOnce& t) {
-             ASSERT_TRUE(delete_active(t.scene, t.gl));
+             ASSERT_TRUE(delete_active(t.scene));
              build_scene(t.gl, t.scene);
          },
          true,
@@ -231,7 +231,7 @@ TEST(RedrawIds, WhereIdsRepeatElementsOfAChangedIdJoinWhereTheyMayMeetAPaintedOn
         support::NullSink gl;
         build_scene(gl, scene);
         FrameView setting;
-        setting.vp = {0, 30, 446, 315};
+        setting.vp = support::kFirstView;
         setting.cam = {0, 0, 0, 0, -500};
         setting.proj = make_projection(setting.vp, setting.cam.shift_z);
         RedrawPlanner planner;

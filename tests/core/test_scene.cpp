@@ -120,3 +120,41 @@ TEST(DrawColour, SelectedElementsUseTheSelectionColour)
     EXPECT_EQ(draw_colour(e), (Colour{Real48::from(0.8L), Real48{}, Real48{}}));
     EXPECT_EQ(selection_colour().red.bytes(), (std::array<std::uint8_t, 6>{0x80, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}));
 }
+
+TEST(SceneSelection, SelectedIsTheLastSelectedAndSelectOnlyLeavesOneOrNone)
+{
+    Scene scene;
+    for (int i = 0; i < 4; ++i) scene.add(element({0, 0, double(i)}, {0, 0, double(i + 1)}));
+    EXPECT_EQ(scene.selected(), -1);
+    scene[1].active = scene[2].active = true;
+    EXPECT_EQ(scene.selected(), 2) << "delete takes the last selected";
+    struct Case {
+        const char* name;
+        std::int32_t index, expected;
+    };
+    for (const Case& c : {Case{"first", 0, 0}, Case{"last", 3, 3}, Case{"none", -1, -1}, Case{"past the end", 4, -1}}) {
+        SCOPED_TRACE(c.name);
+        scene[1].active = scene[2].active = true;
+        scene.select_only(c.index);
+        int count = 0;
+        for (const TElement& e : scene) count += e.active;
+        EXPECT_EQ(count, c.expected < 0 ? 0 : 1);
+        EXPECT_EQ(scene.selected(), c.expected);
+    }
+}
+
+TEST(ElementModel, TheElementsModelLeavesSelectionPointsAndCachesOut)
+{
+    auto e = element({1, 2, 3}, {4, 5, 6}, 2);
+    e->red = Real48::from(0.3L);
+    const ElementModel before = e->model();
+    e->active = true;
+    e->points.resize(3);
+    e->cache.bound_radius = 5;
+    EXPECT_EQ(e->model(), before) << "what a compilation or a click sets is no part of the model";
+    EXPECT_EQ(TElement(before).model(), before);
+    e->green = Real48::from(0.5L);
+    EXPECT_NE(e->model(), before) << "the colour is";
+    e->green = before.green, e->cap_top = !e->cap_top;
+    EXPECT_NE(e->model(), before) << "the caps are";
+}

@@ -20,7 +20,7 @@ using support::element;
 
 namespace {
 
-const Viewport kView{0, 30, 446, 315};  // the window's first view, on a surface 376 high
+const Viewport kView = support::kFirstView;  // the window's first view, on a surface 376 high
 
 FrameView frame_for(const Camera& cam, const Viewport& vp = kView)
 {
@@ -223,7 +223,7 @@ TEST(Visibility, NearPlaneClipsWhatLiesBeforeIt)
 
 TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhere)
 {
-    const Viewport views[] = {{0, 30, 446, 315}, {0, 30, 900, 600}, {0, 30, 120, 40}};
+    const Viewport views[] = {support::kFirstView, {0, 30, 900, 600}, {0, 30, 120, 40}};
     std::mt19937 rng(7715);
     int kept = 0, mended = 0;
     const int rounds = support::rounds(12);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Compiling costs far more than reading: small scenes only, which is what short inputs give.
     if (read.document->scene.size() <= 64) {
         support::NullSink sink;
-        core::build_scene_flat(sink, read.document->scene);
+        support::build_scene_flat(sink, read.document->scene);
     }
     return 0;
 }

@@ -33,7 +33,7 @@ void write_grown(const QString& path, std::size_t n, std::uint32_t seed)
     d.camera = support::random_camera(rng, distance);
     d.camera.shift_z = distance * 1.2f;  // the whole scene in sight, for picks that find something
     d.perspective_z = distance;
-    core::select_only(d.scene, static_cast<std::int32_t>(rng() % n));
+    d.scene.select_only(static_cast<std::int32_t>(rng() % n));
     std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << io::write_scene(d);
 }
 

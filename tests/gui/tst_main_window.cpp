@@ -1,11 +1,15 @@
 // The main window as the user meets it: its layout and start-up state, the view that follows the
 // window's size, the picture it draws, repaints on demand, and closing.
 #include "gui_fixture.h"
+#include "scene_builder.h"
 
+#include "core/scene.h"
+#include "gui/document.h"
 #include "gui/platform/bit_button.h"
 #include "gui/platform/panel.h"
 #include "gui/platform/speed_button.h"
 #include "gui/platform/spin_edit.h"
+#include "io/scene_file.h"
 
 #include <GL/gl.h>
 #include <QAbstractButton>
@@ -114,10 +118,10 @@ TEST_F(MainWindow, ViewFillsWhatThePanelsLeaveFree)
         core::Viewport expected;
     };
     const Case cases[] = {
-        {"designed size", {577, 376}, {0, 30, 446, 315}},
+        {"designed size", {577, 376}, support::kFirstView},
         {"100 pixels taller", {577, 476}, {0, 30, 446, 415}},
         {"100 pixels wider", {677, 376}, {0, 30, 546, 315}},
-        {"back to the designed size", {577, 376}, {0, 30, 446, 315}},
+        {"back to the designed size", {577, 376}, support::kFirstView},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +150,7 @@ TEST_F(MainWindow, SurvivesBeingMadeTinyAndShowsTheSceneWhenGrownBack)
         with_context(w(), [](gl::GlSink&) { EXPECT_EQ(gl::pending_error(), 0u); });
     }
 
-    EXPECT_EQ(w().vp, (core::Viewport{0, 30, 446, 315}));
+    EXPECT_EQ(w().vp, support::kFirstView);
     const QImage img = grab();
     EXPECT_GT(count_pixels(img, view_rect(w()), [](QRgb c) { return !is_black(c); }), 5000);
 }
@@ -232,6 +236,59 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
         w().DC->makeCurrent();
         ASSERT_EQ(QOpenGLContext::currentContext(), context);
         for (GLuint list : lists) EXPECT_FALSE(glIsList(list)) << "list " << list;
+        w().DC->doneCurrent();
+    }
+}
+
+TEST_F(MainWindow, ListsOfElementsTakenOutAreDeletedAtTheNextCompilation)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Tdemo_gl&)> change;
+    };
+    const Case cases[] = {
+        {"an element deleted", [](Tdemo_gl& w) { w.elements.select_only(4), w.sb_delClick(); }},
+        {"the delete undone and made again",
+         [](Tdemo_gl& w) {
+             w.elements.select_only(2), w.sb_delClick();
+             w.document->undo();
+             w.document->redo();
+         }},
+        // Its lists go while it is out of view; brought back, it is compiled afresh.
+        {"the scene set aside and brought back",
+         [](Tdemo_gl& w) {
+             core::Scene other;
+             core::create_list(other);
+             std::swap(w.elements, other);
+             w.build_scene();
+             std::swap(w.elements, other);
+             w.build_scene();
+         }},
+        {"another scene shown",
+         [](Tdemo_gl& w) {
+             io::SceneDocument doc;
+             doc.camera.shift_z = doc.perspective_z = core::create_list(doc.scene);
+             w.show_scene(std::move(doc), false);
+         }},
+    };
+    auto lists_of = [](const core::Scene& scene) {
+        std::vector<GLuint> lists;
+        for (const core::TElement& e : scene) lists.push_back(e.cache.list);
+        return lists;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<GLuint> before = lists_of(w().elements);
+        c.change(w());
+        ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+        const std::vector<GLuint> now = lists_of(w().elements);
+        w().DC->makeCurrent();
+        for (GLuint list : before) {
+            if (std::find(now.begin(), now.end(), list) == now.end()) {
+                EXPECT_FALSE(glIsList(list)) << "list " << list << " of an element taken out";
+            }
+        }
+        for (GLuint list : now) EXPECT_TRUE(glIsList(list)) << "list " << list;
         w().DC->doneCurrent();
     }
 }

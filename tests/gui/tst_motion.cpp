@@ -308,7 +308,7 @@ TEST_F(Motion, LighterFormsLeaveOutOnlyTheFacesAClosedSolidHides)
     // have the outline of the full ones: looking into an open end must show the inside, and no
     // face towards the eye may go.
     struct Shape {
-        std::int32_t kind;
+        core::ElementKind kind;
         double r1, r2;
         bool base, top;
     };

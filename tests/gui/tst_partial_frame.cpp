@@ -162,7 +162,7 @@ TEST_F(PartialFrame, CapsSharingAPlaneAndOneElementSelectedAndClearedTwice)
         core::Scene scene;
         const float distance = core::create_list(scene);
         support::NullSink null;
-        core::build_scene_flat(null, scene);
+        support::build_scene_flat(null, scene);
         const std::size_t hosts = scene.size();
         std::mt19937 rng(77);
         std::vector<core::AddRequest> adds;

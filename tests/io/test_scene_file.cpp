@@ -61,7 +61,7 @@ io::SceneDocument grown_document(std::size_t n, std::uint32_t seed)
     d.camera = support::random_camera(rng, distance);
     d.perspective_z = distance;
     if (rng() % 2)
-        select_only(d.scene, static_cast<std::int32_t>(rng() % n));
+        d.scene.select_only(static_cast<std::int32_t>(rng() % n));
     return d;
 }
 

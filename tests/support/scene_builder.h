@@ -14,6 +14,9 @@
 
 namespace support {
 
+/// The view the main window opens with: the surface's 446 x 315 between the panels, 30 up from its bottom.
+inline constexpr core::Viewport kFirstView{0, 30, 446, 315};
+
 /// Accepts the draw stream and drops it; hands out list names from 2 upwards.
 class NullSink final : public core::DrawSink {
 public:
@@ -40,21 +43,27 @@ private:
     unsigned next_ = 2;
 };
 
+/// The picture build_scene compiles, straight into list 1 with no element lists (all points
+/// refilled): the reference the tests hold build_scene to and the benchmarks measure it against.
+inline void build_scene_flat(core::DrawSink& gl, core::Scene& scene)
+{
+    gl.new_list(core::kSceneList);
+    core::draw_axes(gl, scene.bounds);
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        core::element_state(gl, i, scene[i]);
+        core::draw_element(gl, scene[i]);
+    }
+    gl.end_list();
+}
+
 /// A solid with both caps, not selected, in a dark violet unless told otherwise.
-inline std::unique_ptr<core::TElement> element(std::int32_t kind, core::TVec3d start, core::TVec3d end, double r1,
+inline std::unique_ptr<core::TElement> element(core::ElementKind kind, core::TVec3d start, core::TVec3d end, double r1,
                                                double r2,
                                                core::Colour c = {core::Real48::from(0.2L), core::Real48::from(0.1L),
                                                                  core::Real48::from(0.4L)})
 {
-    auto e = std::make_unique<core::TElement>();
-    e->kind = kind;
-    e->p_start = start;
-    e->p_end = end;
-    e->r1 = r1;
-    e->r2 = r2;
-    e->cap_base = e->cap_top = true;
-    e->red = c.red, e->green = c.green, e->blue = c.blue;
-    return e;
+    return std::make_unique<core::TElement>(
+        core::ElementModel{{start, end, r1, r2, kind, true, true}, c.red, c.green, c.blue});
 }
 
 /// A random element request: a cone or a hemisphere of modest size in a random colour.
@@ -76,7 +85,7 @@ inline float grown_scene(core::Scene& scene, std::size_t n, std::uint32_t seed)
 {
     NullSink sink;
     const float shift_z = core::create_list(scene);
-    core::build_scene_flat(sink, scene);
+    build_scene_flat(sink, scene);
     std::mt19937 rng(seed);
     while (scene.size() < n) {
         const core::TElement& host = scene[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];

@@ -1,5 +1,7 @@
 #include "gui/platform/speed_button.h"
 
+#include "gui/platform/mouse_buttons.h"
+
 #include <qdrawutil.h>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,9 +67,8 @@ void SpeedButton::paintEvent(QPaintEvent*)
 void SpeedButton::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    // Left, right and middle press it; back, forward and the rest do nothing.
     const Qt::MouseButton button = event->button();
-    if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton)
+    if (!answered_button(button))
         return;
     held_ |= button;
     setDown(true);

@@ -2,6 +2,7 @@
 #include "checks.h"
 
 #include "recorder.h"
+#include "scene_builder.h"
 
 #include "core/checked.h"
 #include "core/compile.h"
@@ -125,7 +126,7 @@ void scene_compiles_into_the_points_it_holds(Driver& u)
     {
         rec::RecordingSink sink([&u](const std::string& p) { u.problem("compiling the scene: " + p); },
                                 rec::RecordingSink::Keep::Nothing);
-        core::build_scene_flat(sink, copy);
+        support::build_scene_flat(sink, copy);
     }
     for (std::size_t i = 0; i < copy.size(); ++i) {
         const auto& fresh = copy[i].points;
