@@ -214,7 +214,12 @@ bool Document::save_as()
 bool Document::save_to(const QString& path)
 {
     const std::string text = io::write_scene(window_.elements, window_.camera, window_.perspective_z);
-    const io::WriteResult written = io::write_file_safely(path, QByteArrayView(text.data(), qsizetype(text.size())));
+    // A file this program would refuse is never written: the one on disk stays as it was.
+    const io::ReadResult check = io::read_scene(text);
+    const io::WriteResult written =
+        check.document ? io::write_file_safely(path, QByteArrayView(text.data(), qsizetype(text.size())))
+                       : io::WriteResult{false, QStringLiteral("сцену нельзя было бы открыть снова (%1)")
+                                                    .arg(QString::fromStdString(check.error.reason))};
     if (!written) {
         QMessageBox box(
             QMessageBox::Warning, kProgram,

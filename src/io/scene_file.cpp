@@ -22,6 +22,7 @@
 #include <limits>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace io {
 
@@ -308,6 +309,7 @@ private:
     bool vec_value(Json got);
     bool end_element();
     bool end_root();
+    bool placed_within_limits();
 
     // Every event moves the place a fault is reported at.
     const char* event_start();
@@ -341,6 +343,7 @@ private:
 
     SceneDocument doc_;
     std::unique_ptr<core::TElement> element_;
+    std::vector<const char*> element_starts_;  // where each element's object opens, for the messages
     std::array<float, 6> camera_{};
     std::int64_t selected_ = -1;
 
@@ -436,6 +439,7 @@ bool Reader::value(Json got)
             if (doc_.scene.size() >= kMaxElements)
                 return fail_here(kTooManyElements);
             element_at_ = event_start();
+            element_starts_.push_back(element_at_);
             element_ = std::make_unique<core::TElement>();
             element_->cap_base = element_->cap_top = true;
             ctx_ = Ctx::element;
@@ -681,12 +685,40 @@ bool Reader::end_root()
         scene[static_cast<std::size_t>(selected_)].active = true;
     // Without bounds the file opens as the program starts: bounds from the elements, which are
     // then centred, and the distance from the bounds.
-    const float distance = seen_ & (1u << r_bounds) ? core::start_distance(scene.bounds) : core::centre_scene(scene);
+    const bool centred = !(seen_ & (1u << r_bounds));
+    const float distance = centred ? core::centre_scene(scene) : core::start_distance(scene.bounds);
+    if (centred && !placed_within_limits())
+        return false;
     if (!(seen_ & (1u << r_camera))) {
         doc_.camera = core::Camera{};
         doc_.camera.shift_z = doc_.perspective_z = distance;
     }
     ctx_ = Ctx::after;
+    return true;
+}
+
+bool Reader::placed_within_limits()
+{
+    // Centring moves every point by half the extents: what the save writes must still be readable.
+    for (std::size_t i = 0; i < doc_.scene.size(); ++i) {
+        const core::TElement& e = doc_.scene[i];
+        auto refuse = [&](std::string field, std::string reason) {
+            field_ = std::move(field);
+            fail("без поля «bounds» сцена сдвигается к середине, и " + reason, element_starts_[i]);
+            error_.element = static_cast<std::int64_t>(i);
+            return false;
+        };
+        for (const auto* name : {"start", "end"}) {
+            const core::TVec3d& p = name[0] == 's' ? e.p_start : e.p_end;
+            const double v[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k)
+                if (!(std::fabs(v[k]) <= kMaxLength))
+                    return refuse(std::string(name) + "[" + std::to_string(k) + "]",
+                                  "число становится " + number_text(v[k]) + ": по модулю больше 1e15");
+        }
+        if (core::lacks_surface(e) == core::NoSurface::zero_height)
+            return refuse("end", "его начало совпадает с концом: высота слишком мала рядом с координатами");
+    }
     return true;
 }
 

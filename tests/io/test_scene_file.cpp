@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 
 #include <unistd.h>
@@ -207,6 +208,14 @@ TEST(SceneFile, EveryFaultyTextIsRefusedWholeWithWhereAndWhy)
         {"absurd coordinate", scene_text(cone_with("start", "[0, 1e300, 0]")),
          "Не удалось открыть «сцена.json»: элемент 1, поле «start[1]», строка 5, столбец 35: число 1e+300 вне "
          "допустимого диапазона: по модулю не больше 1e15."},
+        {"centred past the limit",
+         scene_text(cone_with("end", "[-1e15, 0, 10]") + ",\n" + cone_with("start", "[1e15, 0, 0]")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «end[0]», строка 5, столбец 5: без поля «bounds» сцена "
+         "сдвигается к середине, и число становится -2e+15: по модулю больше 1e15."},
+        {"centred to no height",
+         scene_text(cone_with("end", "[0, 0, 1e-300]") + ",\n" + cone_with("end", "[0, 0, 1e15]")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «end», строка 5, столбец 5: без поля «bounds» сцена "
+         "сдвигается к середине, и его начало совпадает с концом: высота слишком мала рядом с координатами."},
         {"colour above 1", scene_text(cone_with("colour", "[0, 1.5, 0]")),
          "Не удалось открыть «сцена.json»: элемент 1, поле «colour[1]», строка 5, столбец 93: составляющая цвета 1.5 "
          "вне диапазона от 0 до 1."},
@@ -320,4 +329,77 @@ TEST(SceneFile, EverySavedFileMatchesTheSchema)
     const int status = std::system(command.c_str());
     fs::remove_all(dir);
     EXPECT_EQ(status, 0) << command;
+}
+
+namespace {
+
+// Files at the limits: numbers from the edges of each field, with and without bounds and camera.
+std::vector<std::string> edge_texts(std::size_t count, std::uint32_t seed)
+{
+    const char* lengths[] = {
+        "0", "-0.0", "1e15", "-1e15", "999999999999999.9", "5e-324",          "1e-300", "-1e-300", "7.5e14", "-7.5e14",
+        "1", "0.1",  "1e14", "3",     "1000000000000000",  "-999999999999999"};
+    const char* colours[] = {"0", "1", "0.0", "1.0", "5e-324", "0.9999999999999999", "0.5"};
+    const char* floats[] = {"0", "-0.0", "3.4028235e38", "-3.4028235e38", "1e-45", "1e-50", "359.99997", "-1e3"};
+    std::mt19937 rng(seed);
+    auto pick = [&rng](const auto& table) { return std::string(table[rng() % std::size(table)]); };
+    auto vec = [&](const auto& table) { return "[" + pick(table) + ", " + pick(table) + ", " + pick(table) + "]"; };
+    std::vector<std::string> out;
+    for (std::size_t n = 0; n < count; ++n) {
+        std::string extra;
+        if (rng() % 2) {
+            extra += "\n  \"camera\": {";
+            const char* keys[] = {"angle_x", "angle_y", "shift_x", "shift_y", "shift_z", "perspective_z"};
+            for (const char* key : keys)
+                extra += std::string(key == keys[0] ? "\"" : ", \"") + key + "\": " + pick(floats);
+            extra += "},";
+        }
+        if (rng() % 2)
+            extra +=
+                "\n  \"bounds\": {\"min_x\": -1e15, \"max_x\": 1e15, \"min_y\": 0, \"max_y\": 0, \"min_z\": "
+                "-0.0, \"max_z\": 5e-324},";
+        const std::size_t elements = rng() % 4;
+        if (elements && rng() % 2)
+            extra += "\n  \"selected\": " + std::to_string(rng() % elements) + ",";
+        std::string list;
+        for (std::size_t i = 0; i < elements; ++i) {
+            const bool cone = rng() % 2;
+            list += std::string(i ? ",\n" : "") + "    {\"kind\": \"" + (cone ? "cone" : "hemisphere") +
+                    "\", \"start\": " + vec(lengths) + ", \"end\": " + vec(lengths) + ", \"r1\": " + pick(lengths) +
+                    (cone ? ", \"r2\": " + pick(lengths) : "") + ", \"cap_base\": " + (rng() % 2 ? "true" : "false") +
+                    ", \"colour\": " + vec(colours) + "}";
+        }
+        out.push_back(scene_text(list, extra));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SceneFile, WhatTheProgramSavesItOpensAsTheSameScene)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& entry : fs::directory_iterator(kSource / "tests/fuzz/corpus")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        texts.emplace_back(entry.path().filename().string(),
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    std::size_t i = 0;
+    for (std::string& text : edge_texts(4000, 26)) texts.emplace_back("edge " + std::to_string(i++), std::move(text));
+    std::size_t accepted = 0;
+    for (const auto& [name, text] : texts) {
+        const io::ReadResult first = io::read_scene(text);
+        if (!first.document) {
+            // A refusal says where: a placement past the limits names its element and field.
+            EXPECT_FALSE(first.error.reason.empty()) << name;
+            continue;
+        }
+        ++accepted;
+        const std::string saved = io::write_scene(*first.document);
+        const io::ReadResult again = io::read_scene(saved);
+        ASSERT_TRUE(again.document) << name << ": " << again.error.message(name) << "\n" << text;
+        EXPECT_EQ(contents(*again.document), contents(*first.document)) << name;
+    }
+    std::cout << "[ round trip ] " << texts.size() << " files, " << accepted << " accepted and read back\n";
+    EXPECT_GT(accepted, texts.size() / 4);
 }
