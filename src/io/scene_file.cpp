@@ -15,14 +15,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace io {
 
@@ -222,9 +228,28 @@ const std::string kTooManyElements =
     "в файле больше " + grouped(kMaxElements) + " элементов, больше, чем программа открывает";
 const std::string kSizeLimit = "программа открывает файлы не больше " + grouped(kMaxFileBytes >> 20) + " МиБ";
 
-std::string in_quotes(std::string_view s)
+// A piece of the file's text for a message: at most max_chars characters, an ellipsis where it
+// was cut, control characters (NUL among them) written as \uXXXX so that nothing cuts the message.
+std::string in_quotes(std::string_view s, std::size_t max_chars = 40)
 {
-    return "«" + std::string(s) + "»";
+    std::string out = "«";
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const bool starts_char = (c & 0xC0) != 0x80;
+        if (starts_char && chars++ == max_chars) {
+            out += "…";
+            break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "»";
 }
 
 // The containers of the format, one context each.
@@ -398,7 +423,7 @@ bool Reader::key(std::string& k)
         ++root_keys_;
     }
     const std::string prefix = ctx_ == Ctx::camera ? "camera." : ctx_ == Ctx::bounds ? "bounds." : "";
-    set_field(prefix + k);
+    set_field(prefix + k.substr(0, 256));  // a field name is quoted short; its copy need not be long
     if (found == fields.names + fields.count)
         return fail_here("неизвестное поле " + in_quotes(k));
     key_ = static_cast<std::size_t>(found - fields.names);
@@ -773,13 +798,50 @@ ReadResult Reader::finish(bool parsed)
 
 }  // namespace
 
+namespace {
+
+// What a text that is not UTF-8 JSON at all is, told by its first bytes (a byte-order mark, or the
+// zero bytes ASCII characters take in UTF-16 and UTF-32); empty when it is none of them.
+std::string not_utf8_json(std::string_view text)
+{
+    auto starts = [&text](std::string_view head) { return text.substr(0, head.size()) == head; };
+    using namespace std::string_view_literals;
+    const char* encoding = starts("\0\0\xFE\xFF"sv)   ? "UTF-32 (BE) с меткой порядка байтов"
+                           : starts("\xFF\xFE\0\0"sv) ? "UTF-32 (LE) с меткой порядка байтов"
+                           : starts("\xFE\xFF"sv)     ? "UTF-16 (BE) с меткой порядка байтов"
+                           : starts("\xFF\xFE"sv)     ? "UTF-16 (LE) с меткой порядка байтов"
+                                                      : nullptr;
+    if (!encoding && text.size() >= 4) {
+        const bool z0 = text[0] == 0, z1 = text[1] == 0, z2 = text[2] == 0, z3 = text[3] == 0;
+        encoding = z0 && z1 && z2 && !z3   ? "UTF-32 (BE)"
+                   : !z0 && z1 && z2 && z3 ? "UTF-32 (LE)"
+                   : z0 && !z1             ? "UTF-16 (BE)"
+                   : !z0 && z1             ? "UTF-16 (LE)"
+                                           : nullptr;
+    }
+    if (encoding)
+        return std::string("файл в кодировке ") + encoding + ", а программа читает только UTF-8";
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (starts(bom) && text.substr(bom.size(), bom.size()) == bom)
+        return "файл начинается с повторённой метки порядка байтов UTF-8 (BOM)";
+    const std::string_view body = starts(bom) ? text.substr(bom.size()) : text;
+    if (!text.empty() && body.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return "пустой файл: в нём одни пробелы и переводы строк";
+    return {};
+}
+
+}  // namespace
+
 ReadResult read_scene(std::string_view text)
 {
+    ReadResult r;
     if (text.size() > kMaxFileBytes) {
-        ReadResult r;
         r.error.reason = "файл слишком велик: " + kSizeLimit;
         return r;
     }
+    r.error.reason = not_utf8_json(text);
+    if (!r.error.reason.empty())
+        return r;
     const char* cursor = text.data();
     Reader reader(text, &cursor);
     const bool parsed = nlohmann::json::sax_parse(CountingIterator(text.data(), &cursor),
@@ -787,43 +849,97 @@ ReadResult read_scene(std::string_view text)
     return reader.finish(parsed);
 }
 
+namespace {
+
+// Why a name that is no regular file is not read; empty for a regular file.
+const char* not_a_file(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "это папка, а не файл";
+    if (S_ISFIFO(mode))
+        return "это именованный канал, а не файл";
+    if (S_ISSOCK(mode))
+        return "это сокет, а не файл";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "это устройство, а не файл";
+    if (!S_ISREG(mode))
+        return "это не обычный файл";
+    return nullptr;
+}
+
+// The user's words for a failed open or stat.
+std::string open_failure(int error)
+{
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return "файла нет";
+        case ELOOP: return "символические ссылки на пути к файлу замыкаются в круг";
+        case EACCES:
+        case EPERM: return "нет прав на чтение файла";
+        case ENAMETOOLONG: return "имя файла слишком длинное";
+        case ENXIO: return "это сокет или устройство без драйвера, а не файл";
+        default: return std::string("файл не открывается: ") + std::strerror(error);
+    }
+}
+
+// Closes the descriptor on every way out.
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+}  // namespace
+
 ReadResult read_scene_file(const std::filesystem::path& path)
 {
     ReadResult r;
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        r.error.reason = "файла нет";
+    // Only a regular file is read: the type is looked at before the open, and again on what was
+    // opened, without blocking, since a FIFO's open or read would wait for a writer forever.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        r.error.reason = open_failure(errno);
         return r;
     }
-    if (std::filesystem::is_directory(status)) {
-        r.error.reason = "это папка, а не файл";
+    if (const char* why = not_a_file(st.st_mode)) {
+        r.error.reason = why;
         return r;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxFileBytes) {
+    const FdCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        r.error.reason = open_failure(errno);
+        return r;
+    }
+    if (const char* why = not_a_file(st.st_mode)) {
+        r.error.reason = why;
+        return r;
+    }
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size > kMaxFileBytes) {
         r.error.reason = "файл занимает " + grouped(size) + " байт, а " + kSizeLimit;
         return r;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        r.error.reason = "файл не читается: нет прав или он недоступен";
-        return r;
+    // Up to one byte past the limit: a file that grew since it was measured is held to it all the same.
+    std::string text(std::min<std::uintmax_t>(size, kMaxFileBytes) + 1, '\0');
+    std::size_t had = 0;
+    while (had < text.size()) {
+        const ssize_t got = ::read(file.fd, text.data() + had, text.size() - had);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            r.error.reason = "файл не читается: ошибка чтения";
+            return r;
+        }
+        if (got == 0)
+            break;
+        had += static_cast<std::size_t>(got);
+        if (had == text.size() && text.size() <= kMaxFileBytes)
+            text.resize(std::min<std::size_t>(text.size() * 2, kMaxFileBytes + 1));
     }
-    // In pieces up to one byte past the limit: a file that grew since it was measured, or one
-    // whose size the system does not know, is held to the limit all the same.
-    std::string text;
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    while (in && text.size() <= kMaxFileBytes) {
-        const std::size_t had = text.size();
-        text.resize(had + std::min<std::size_t>(kPiece, kMaxFileBytes + 1 - had));
-        in.read(text.data() + had, static_cast<std::streamsize>(text.size() - had));
-        text.resize(had + static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        r.error.reason = "файл не читается: ошибка чтения";
-        return r;
-    }
+    text.resize(had);
     return read_scene(text);
 }
 
@@ -837,7 +953,7 @@ std::string ReadError::message(std::string_view file_name) const
         add("поле " + in_quotes(field));
     if (line > 0)
         add("строка " + std::to_string(line) + ", столбец " + std::to_string(column));
-    std::string m = "Не удалось открыть " + in_quotes(file_name) + ": ";
+    std::string m = "Не удалось открыть " + in_quotes(file_name, 255) + ": ";
     if (!where.empty())
         m += where + ": ";
     m += reason;

@@ -8,12 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace core;
@@ -402,4 +408,144 @@ TEST(SceneFile, WhatTheProgramSavesItOpensAsTheSameScene)
     }
     std::cout << "[ round trip ] " << texts.size() << " files, " << accepted << " accepted and read back\n";
     EXPECT_GT(accepted, texts.size() / 4);
+}
+
+namespace {
+
+// A fresh folder for one test, removed after it.
+struct TempFolder {
+    fs::path path = fs::temp_directory_path() / ("demo-gl-read-" + std::to_string(::getpid()));
+    TempFolder()
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+// Reads path, or fails the test instead of hanging when the read blocks.
+io::ReadResult read_without_hanging(const fs::path& path)
+{
+    auto reading = std::async(std::launch::async, [path] { return io::read_scene_file(path); });
+    if (reading.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the read blocked";
+        // A writer lets a read blocked on a FIFO end.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return reading.get();
+}
+
+}  // namespace
+
+TEST(SceneFile, OnlyRegularFilesAreReadAndEveryOtherNameIsRefusedAtOnce)
+{
+    TempFolder dir;
+    const fs::path fifo = dir.path / "канал.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const fs::path socket_path = dir.path / "сокет.json";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    fs::create_symlink("петля-2.json", dir.path / "петля-1.json");
+    fs::create_symlink("петля-1.json", dir.path / "петля-2.json");
+    fs::create_directories(dir.path / "папка.json");
+    struct Case {
+        const char* name;
+        fs::path path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, "это именованный канал, а не файл"},
+        {"a socket", socket_path, "это сокет, а не файл"},
+        {"a device", "/dev/zero", "это устройство, а не файл"},
+        {"a folder", dir.path / "папка.json", "это папка, а не файл"},
+        {"a symlink loop", dir.path / "петля-1.json", "символические ссылки на пути к файлу замыкаются в круг"},
+        {"a missing file", dir.path / "нет.json", "файла нет"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const io::ReadResult read = read_without_hanging(c.path);
+        EXPECT_FALSE(read.document);
+        EXPECT_EQ(read.error.reason, c.reason);
+    }
+    ::close(sock);
+}
+
+TEST(SceneFile, TextsInOtherEncodingsOrOfBlanksAreNamedAsSuch)
+{
+    using namespace std::string_literals;
+    const std::string scene = scene_text(kCone);
+    auto widen = [&scene](int width, bool big_endian) {
+        std::string out;
+        for (char c : scene) {
+            std::string unit(static_cast<std::size_t>(width), '\0');
+            unit[big_endian ? unit.size() - 1 : 0] = c;
+            out += unit;
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE with a BOM", "\xFF\xFE"s + widen(2, false),
+         "файл в кодировке UTF-16 (LE) с меткой порядка байтов, а программа читает только UTF-8"},
+        {"UTF-16 BE with a BOM", "\xFE\xFF"s + widen(2, true),
+         "файл в кодировке UTF-16 (BE) с меткой порядка байтов, а программа читает только UTF-8"},
+        {"UTF-16 LE", widen(2, false), "файл в кодировке UTF-16 (LE), а программа читает только UTF-8"},
+        {"UTF-32 LE with a BOM", "\xFF\xFE\0\0"s + widen(4, false),
+         "файл в кодировке UTF-32 (LE) с меткой порядка байтов, а программа читает только UTF-8"},
+        {"UTF-32 BE", widen(4, true), "файл в кодировке UTF-32 (BE), а программа читает только UTF-8"},
+        {"a doubled UTF-8 BOM", "\xEF\xBB\xBF\xEF\xBB\xBF" + scene,
+         "файл начинается с повторённой метки порядка байтов UTF-8 (BOM)"},
+        {"blanks", " \n\t\r\n   ", "пустой файл: в нём одни пробелы и переводы строк"},
+        {"a BOM and blanks", "\xEF\xBB\xBF  \n", "пустой файл: в нём одни пробелы и переводы строк"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const io::ReadResult read = io::read_scene(c.text);
+        EXPECT_FALSE(read.document);
+        EXPECT_EQ(read.error.reason, c.reason);
+    }
+    // One UTF-8 BOM is what some editors write: the scene opens.
+    EXPECT_TRUE(io::read_scene("\xEF\xBB\xBF" + scene).document);
+}
+
+TEST(SceneFile, AMessageQuotesAShortPieceOfTheTextAndNothingCutsIt)
+{
+    TempFolder dir;
+    const std::string huge(io::kMaxFileBytes - 200, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a 64 MiB kind", scene_text(cone_with("kind", "\"" + huge + "\"")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «kind», строка 5, столбец 14: неизвестный вид элемента "
+         "«xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…»: ожидается «cone» или «hemisphere»."},
+        {"a 1 MiB unknown key", scene_text(cone_with("r1", "5, \"" + huge.substr(0, 1 << 20) + "\": 1")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…», строка 5, "
+         "столбец 70: неизвестное поле «xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…»."},
+        {"a NUL in a key", scene_text(cone_with("r1", "5, \"a\\u0000b\": 1")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «a\\u0000b», строка 5, столбец 70: неизвестное поле "
+         "«a\\u0000b»."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Through a file, as a user opens it; a big one is made here, never kept.
+        const fs::path file = dir.path / "сцена.json";
+        std::ofstream(file, std::ios::binary) << c.text;
+        const io::ReadResult read = io::read_scene_file(file);
+        EXPECT_FALSE(read.document);
+        const std::string message = read.error.message("сцена.json");
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(message.find('\0'), std::string::npos);
+    }
 }
