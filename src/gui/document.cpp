@@ -152,6 +152,7 @@ void Document::open_at_start(const QString& path)
 
 bool Document::load(const QString& path)
 {
+    const io::FileStamp stamp = io::stamp_of(path);
     io::ReadResult read = io::read_scene_file(QFile::encodeName(path).toStdString());
     if (!read.document) {
         const std::string message = read.error.message(QFileInfo(path).fileName().toStdString());
@@ -164,6 +165,7 @@ bool Document::load(const QString& path)
         return false;
     window_.show_scene(std::move(*read.document), true);
     path_ = QFileInfo(path).absoluteFilePath();
+    stamp_ = stamp;
     history_.reset();
     update_state();
     return true;
@@ -195,7 +197,28 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
 
 bool Document::save()
 {
-    return path_.isEmpty() ? save_as() : save_to(path_);
+    if (path_.isEmpty())
+        return save_as();
+    return may_overwrite_file() && save_to(path_);
+}
+
+bool Document::may_overwrite_file()
+{
+    const io::FileStamp now = io::stamp_of(path_);
+    if (!now.exists() || now == stamp_)
+        return true;
+    QMessageBox box(QMessageBox::Warning, kProgram, QStringLiteral("Файл изменён другой программой"),
+                    QMessageBox::NoButton, &window_);
+    box.setObjectName(QStringLiteral("changed_on_disk"));
+    box.setInformativeText(
+        QStringLiteral("«%1» изменён на диске после того, как сцена была открыта или сохранена. Перезаписать его?")
+            .arg(file_name()));
+    QPushButton* overwrite = box.addButton(QStringLiteral("Перезаписать"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
 }
 
 bool Document::save_as()
@@ -230,6 +253,7 @@ bool Document::save_to(const QString& path)
         return false;
     }
     path_ = QFileInfo(path).absoluteFilePath();
+    stamp_ = io::stamp_of(path_);
     history_.mark_saved();
     update_state();
     return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/history.h"
+#include "io/safe_write.h"
 
 #include <QObject>
 #include <QString>
@@ -77,9 +78,13 @@ private:
     /// After any change: title, modified mark, which commands apply, a note when undo lost the saved scene.
     void update_state();
     QString file_name() const;
+    /// Whether the save may go over the scene's file: it is as this window last read or wrote it,
+    /// or the user chose to overwrite another program's change.
+    bool may_overwrite_file();
 
     Tdemo_gl& window_;
     core::History history_;
     QString path_;
+    io::FileStamp stamp_;  // the scene's file as this window last read or wrote it
     QAction* actions_[6] = {};
 };

@@ -385,4 +385,13 @@ WriteResult write_file_safely(const QString& path, QByteArrayView bytes)
     return {true, {}};
 }
 
+FileStamp stamp_of(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    return {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim)};
+}
+
 }  // namespace io

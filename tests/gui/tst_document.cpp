@@ -304,6 +304,42 @@ TEST_F(DocumentTest, AFailedSaveSaysWhyAndKeepsTheSceneModified)
     EXPECT_TRUE(w().isWindowModified());
 }
 
+TEST_F(DocumentTest, ASaveOverAFileAnotherProgramChangedAsksFirst)
+{
+    const QString path = file("общая.demogl.json");
+    choose_file(path);
+    ASSERT_TRUE(doc().save_as());
+    click_element(4);
+    QTest::mouseClick(w().sb_del, Qt::LeftButton);
+    for (const char* answer : {"Отмена", "Перезаписать"}) {
+        SCOPED_TRACE(answer);
+        const QByteArray theirs = QByteArray("written by another program: ") + answer;
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write(theirs);
+        other.close();
+        QString asked;
+        answer_box(QString::fromUtf8(answer), &asked);
+        const bool saved = doc().save();
+        EXPECT_EQ(asked, QStringLiteral("Файл изменён другой программой"));
+        const bool overwrite = std::string_view(answer) == "Перезаписать";
+        EXPECT_EQ(saved, overwrite);
+        EXPECT_EQ(file_bytes(path) == theirs, !overwrite);
+        EXPECT_EQ(doc().modified(), !overwrite);
+    }
+    // The file as this window wrote it: the next save asks nothing.
+    bool asked = false;
+    QTimer::singleShot(200, [&asked] {
+        if (auto* m = QApplication::activeModalWidget()) {
+            asked = true;
+            m->close();
+        }
+    });
+    EXPECT_TRUE(doc().save());
+    QTest::qWait(300);
+    EXPECT_FALSE(asked);
+}
+
 TEST_F(DocumentTest, AFileGivenAtStartOpensOrLeavesTheDefaultSceneWithAMessage)
 {
     const QString good = file("good.demogl.json"), bad = file("bad.demogl.json");
