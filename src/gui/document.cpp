@@ -4,6 +4,7 @@
 #include "gl/gl_sink.h"
 #include "gui/main_gl.h"
 #include "gui/platform/panel.h"
+#include "io/memory_room.h"
 #include "io/safe_write.h"
 #include "io/scene_file.h"
 
@@ -19,6 +20,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
+
+#include <new>
 
 namespace {
 
@@ -154,21 +157,35 @@ bool Document::load(const QString& path)
 {
     const io::FileStamp stamp = io::stamp_of(path);
     io::ReadResult read = io::read_scene_file(QFile::encodeName(path).toStdString());
-    if (!read.document) {
-        const std::string message = read.error.message(QFileInfo(path).fileName().toStdString());
-        QMessageBox box(QMessageBox::Warning, kProgram, QString::fromStdString(message), QMessageBox::Ok, &window_);
-        box.setObjectName(QStringLiteral("open_failed"));
-        box.exec();
-        return false;
+    if (!read.document)
+        return refuse_open(QString::fromStdString(read.error.message(QFileInfo(path).fileName().toStdString())));
+    const std::string no_room = io::scene_does_not_fit(read.document->scene.size(), io::memory_room());
+    if (!no_room.empty())
+        return refuse_open(QStringLiteral("Не удалось открыть «%1»: %2.")
+                               .arg(QFileInfo(path).fileName(), QString::fromStdString(no_room)));
+    try {
+        if (!compile_with_progress(*read.document))
+            return false;
+    } catch (const std::bad_alloc&) {
+        // Whatever was compiled goes; the scene on the screen was never touched.
+        window_.DC->with_context([&](gl::GlSink& sink) { core::release_lists(sink, read.document->scene); });
+        return refuse_open(QStringLiteral("Не удалось открыть «%1»: не хватило памяти; сцена осталась прежней.")
+                               .arg(QFileInfo(path).fileName()));
     }
-    if (!compile_with_progress(*read.document))
-        return false;
     window_.show_scene(std::move(*read.document), true);
     path_ = QFileInfo(path).absoluteFilePath();
     stamp_ = stamp;
     history_.reset();
     update_state();
     return true;
+}
+
+bool Document::refuse_open(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, kProgram, message, QMessageBox::Ok, &window_);
+    box.setObjectName(QStringLiteral("open_failed"));
+    box.exec();
+    return false;
 }
 
 bool Document::compile_with_progress(io::SceneDocument& doc)

@@ -73,6 +73,8 @@ private:
     void take_step(bool (core::History::*step)(core::Scene&, core::DrawSink&));
     /// Reads path and shows it; false (and a message box) when it is refused or the user cancels.
     bool load(const QString& path);
+    /// Says why an open was refused; always false.
+    bool refuse_open(const QString& message);
     /// Compiles a scene about to be shown, with progress when it takes long; false when cancelled.
     bool compile_with_progress(io::SceneDocument& doc);
     /// After any change: title, modified mark, which commands apply, a note when undo lost the saved scene.

@@ -211,19 +211,6 @@ std::string number_text(double v)
     return {buf, r.ptr};
 }
 
-// A count as the messages write it, thousands apart: "20 000".
-std::string grouped(std::uintmax_t n)
-{
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ' ';
-        out += digits[i];
-    }
-    return out;
-}
-
 const std::string kTooManyElements =
     "в файле больше " + grouped(kMaxElements) + " элементов, больше, чем программа открывает";
 const std::string kSizeLimit = "программа открывает файлы не больше " + grouped(kMaxFileBytes >> 20) + " МиБ";
@@ -941,6 +928,18 @@ ReadResult read_scene_file(const std::filesystem::path& path)
     }
     text.resize(had);
     return read_scene(text);
+}
+
+std::string grouped(std::uintmax_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ' ';
+        out += digits[i];
+    }
+    return out;
 }
 
 std::string ReadError::message(std::string_view file_name) const

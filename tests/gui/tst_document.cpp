@@ -18,7 +18,10 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <iostream>
 #include <random>
+
+#include <sys/resource.h>
 
 using namespace gui_test;
 
@@ -338,6 +341,36 @@ TEST_F(DocumentTest, ASaveOverAFileAnotherProgramChangedAsksFirst)
     EXPECT_TRUE(doc().save());
     QTest::qWait(300);
     EXPECT_FALSE(asked);
+}
+
+TEST_F(DocumentTest, AScenePastTheMemoryLeftIsRefusedBeforeTheWorkWithWhatItNeeds)
+{
+#ifdef DEMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+    // Under a 4 GB address-space limit, as `ulimit -v 4194304` gives (the soft limit only, put back after).
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    rlimit four_gb = before;
+    four_gb.rlim_cur = rlim_t{4} << 30;
+    if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur < four_gb.rlim_cur)
+        GTEST_SKIP() << "already under a lower limit";
+    const QString big = file("большая.demogl.json");
+    write_grown(big, io::kMaxElements, 9);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &four_gb), 0);
+    QString said;
+    answer_box(QStringLiteral("OK"), &said);
+    const bool opened = doc().open_file(big);
+    ::setrlimit(RLIMIT_AS, &before);
+    EXPECT_FALSE(opened);
+    std::cout << "[ memory ] " << said.toStdString() << "\n";
+    EXPECT_TRUE(
+        said.startsWith(QStringLiteral("Не удалось открыть «большая.demogl.json»: сцене из 20 000 элементов "
+                                       "нужно около 3,2 ГБ памяти, а доступно ")))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("(ограничение адресного пространства процесса, ulimit -v).")))
+        << said.toStdString();
+    EXPECT_EQ(w().elements.size(), 13u) << "the scene as it was";
 }
 
 TEST_F(DocumentTest, AFileGivenAtStartOpensOrLeavesTheDefaultSceneWithAMessage)
