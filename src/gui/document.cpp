@@ -196,6 +196,7 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
     const int total = static_cast<int>(elements.size());
     QProgressDialog progress(QStringLiteral("Открывается сцена…"), QStringLiteral("Отмена"), 0, total, &window_);
     progress.setObjectName(QStringLiteral("open_progress"));
+    progress.setWindowTitle(kProgram);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     constexpr int kPiece = 25;

@@ -85,17 +85,22 @@ CommandLine read_command_line(int argc, char** argv)
         // The file and the scene are taken as they are, whatever they look like; an option after
         // them is a mistake, not a scene file.
         cl.action = CommandLine::Action::Error;
+        // "--" before the scene lets its name start with a dash, as everywhere else.
+        const bool dashes = argc > 3 && std::string_view(argv[3]) == "--";
+        const int scene = dashes ? 4 : 3;
         if (argc < 3)
             cl.error = "после «--export» нужно имя файла (см. demo_gl --help)";
-        else if (argc > 3 && std::string_view(argv[3]).starts_with('-'))
+        else if (dashes && argc <= scene)
+            cl.error = "после «--» нужно имя файла сцены (см. demo_gl --help)";
+        else if (!dashes && argc > 3 && std::string_view(argv[3]).starts_with('-'))
             cl.error = "параметр «" + std::string(argv[3]) + "» не сочетается с --export (см. demo_gl --help)";
-        else if (argc > 4)
-            cl.error =
-                "лишний аргумент «" + std::string(argv[4]) + "»: --export берёт файл и сцену (см. demo_gl --help)";
+        else if (argc > scene + 1)
+            cl.error = "лишний аргумент «" + std::string(argv[scene + 1]) +
+                       "»: --export берёт файл и сцену (см. demo_gl --help)";
         else {
             cl.action = CommandLine::Action::Export;
             cl.export_to = argv[2];
-            cl.export_scene = argc > 3 ? argv[3] : "";
+            cl.export_scene = argc > scene ? argv[scene] : "";
         }
         return cl;
     }

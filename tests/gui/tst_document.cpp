@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -371,6 +372,20 @@ TEST_F(DocumentTest, AScenePastTheMemoryLeftIsRefusedBeforeTheWorkWithWhatItNeed
     EXPECT_TRUE(said.endsWith(QStringLiteral("(ограничение адресного пространства процесса, ulimit -v).")))
         << said.toStdString();
     EXPECT_EQ(w().elements.size(), 13u) << "the scene as it was";
+}
+
+TEST_F(DocumentTest, ALongOpenShowsTheProgramsNameAndItsCancelKeepsTheScene)
+{
+    const QString big = file("долгая.demogl.json");
+    write_grown(big, 3000, 11);
+    QString title;
+    on_next_modal<QProgressDialog>([&title](QProgressDialog& p) {
+        title = p.windowTitle();
+        p.findChild<QPushButton*>()->click();
+    });
+    EXPECT_FALSE(doc().open_file(big));
+    EXPECT_EQ(title, QStringLiteral("Демонстрация"));
+    EXPECT_EQ(w().elements.size(), 13u);
 }
 
 TEST_F(DocumentTest, AFileGivenAtStartOpensOrLeavesTheDefaultSceneWithAMessage)
