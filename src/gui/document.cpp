@@ -290,7 +290,12 @@ void Document::redo()
 void Document::take_step(bool (core::History::*step)(core::Scene&, core::DrawSink&))
 {
     bool taken = false;
-    window_.DC->with_context([&](gl::GlSink& sink) { taken = (history_.*step)(window_.elements, sink); });
+    try {
+        window_.DC->with_context([&](gl::GlSink& sink) { taken = (history_.*step)(window_.elements, sink); });
+    } catch (const std::bad_alloc&) {
+        window_.Panel_status->show_message(QStringLiteral("Не хватило памяти: шаг не отменён и не повторён"));
+        return;
+    }
     if (!taken)
         return;
     window_.build_scene();
