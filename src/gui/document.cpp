@@ -23,6 +23,8 @@
 
 #include <new>
 
+#include <malloc.h>
+
 namespace {
 
 const QString kProgram = QStringLiteral("Демонстрация");
@@ -164,8 +166,12 @@ bool Document::load(const QString& path)
         return refuse_open(QStringLiteral("Не удалось открыть «%1»: %2.")
                                .arg(QFileInfo(path).fileName(), QString::fromStdString(no_room)));
     try {
-        if (!compile_with_progress(*read.document))
+        if (!compile_with_progress(*read.document)) {
+            // The start-up's trim threshold keeps freed heap; a cancelled scene's goes back now.
+            read.document.reset();
+            ::malloc_trim(0);
             return false;
+        }
     } catch (const std::bad_alloc&) {
         // Whatever was compiled goes; the scene on the screen was never touched.
         window_.DC->with_context([&](gl::GlSink& sink) { core::release_lists(sink, read.document->scene); });
