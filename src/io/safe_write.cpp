@@ -46,7 +46,7 @@ QString write_failure(int error)
         case EROFS: return QStringLiteral("диск доступен только для чтения");
         case ENAMETOOLONG: return QStringLiteral("имя файла длиннее, чем допускает файловая система");
         case ELOOP: return QStringLiteral("символические ссылки на пути к файлу замыкаются в круг");
-        default: return QStringLiteral("запись не удалась: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+        default: return QStringLiteral("запись не удалась (ошибка %1)").arg(error);
     }
 }
 

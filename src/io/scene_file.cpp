@@ -19,7 +19,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <system_error>
@@ -865,7 +864,7 @@ std::string open_failure(int error)
         case EPERM: return "нет прав на чтение файла";
         case ENAMETOOLONG: return "имя файла слишком длинное";
         case ENXIO: return "это сокет или устройство без драйвера, а не файл";
-        default: return std::string("файл не открывается: ") + std::strerror(error);
+        default: return "файл не открывается (ошибка " + std::to_string(error) + ")";
     }
 }
 
