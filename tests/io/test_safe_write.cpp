@@ -344,3 +344,29 @@ TEST_F(SafeWrite, AReadOnlyFileSystemSaysSo)
     EXPECT_EQ(read_all(mount_point / "сцена.json"), "old");
     ::umount2(mount_point.c_str(), MNT_DETACH);
 }
+
+TEST_F(SafeWrite, NamesThatCannotBeWrittenSayWhyAtOnce)
+{
+    fs::create_symlink("петля-2.json", dir / "петля-1.json");
+    fs::create_symlink("петля-1.json", dir / "петля-2.json");
+    ASSERT_EQ(::mkfifo((dir / "канал.json").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        fs::path path;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a symlink loop", dir / "петля-1.json", "символические ссылки на пути к файлу замыкаются в круг"},
+        {"a FIFO", dir / "канал.json", "это не обычный файл"},
+        {"a name of 256 bytes", dir / (std::string(251, 'l') + ".json"),
+         "имя файла длиннее, чем допускает файловая система"},
+    };
+    const std::set<std::string> before = names_in(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = probe(c.path, 100, false);
+        EXPECT_EQ(out.status, 1);
+        EXPECT_EQ(out.said, c.said);
+    }
+    EXPECT_EQ(names_in(dir), before);
+}
