@@ -392,10 +392,11 @@ TEST(SceneFile, WhatTheProgramSavesItOpensAsTheSameScene)
     }
     std::size_t i = 0;
     for (std::string& text : edge_texts(4000, 26)) texts.emplace_back("edge " + std::to_string(i++), std::move(text));
-    std::size_t accepted = 0;
+    std::size_t accepted = 0, centred_out = 0;
     for (const auto& [name, text] : texts) {
         const io::ReadResult first = io::read_scene(text);
         if (!first.document) {
+            centred_out += first.error.reason.starts_with("без поля «bounds»");
             // A refusal says where: a placement past the limits names its element and field.
             EXPECT_FALSE(first.error.reason.empty()) << name;
             continue;
@@ -406,7 +407,8 @@ TEST(SceneFile, WhatTheProgramSavesItOpensAsTheSameScene)
         ASSERT_TRUE(again.document) << name << ": " << again.error.message(name) << "\n" << text;
         EXPECT_EQ(contents(*again.document), contents(*first.document)) << name;
     }
-    std::cout << "[ round trip ] " << texts.size() << " files, " << accepted << " accepted and read back\n";
+    std::cout << "[ round trip ] " << texts.size() << " files, " << accepted << " accepted and read back, "
+              << centred_out << " refused because centring would leave the limits\n";
     EXPECT_GT(accepted, texts.size() / 4);
 }
 
