@@ -78,6 +78,26 @@ void BM_JsonParse(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.text.size()));
 }
 
+// A file at the size limit whose element kind is one string of almost 64 MiB: how long its refusal
+// takes, and how long the message is.
+void BM_RefuseHugeField(benchmark::State& state)
+{
+    const std::string head = R"({"format": "demo-gl-scene", "version": 1, "elements": [{"kind": ")";
+    const std::string tail = R"("}]})";
+    std::string text = head + std::string(io::kMaxFileBytes - head.size() - tail.size(), 'x') + tail;
+    std::size_t message_bytes = 0;
+    for (auto _ : state) {
+        const io::ReadResult r = io::read_scene(text);
+        if (r.document) {
+            state.SkipWithError("the text was accepted");
+            break;
+        }
+        message_bytes = r.error.message("scene.json").size();
+    }
+    state.counters["message_bytes"] = static_cast<double>(message_bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // Wall time from starting the program with a saved scene to the first frame of that scene (it
 // quits right after drawing it), and the most memory it held on the way.
 void BM_OpenToFirstFrame(benchmark::State& state)
@@ -112,6 +132,7 @@ BENCHMARK(BM_SaveScene)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDump)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenScene)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefuseHugeField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenToFirstFrame)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

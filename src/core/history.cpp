@@ -43,11 +43,13 @@ bool History::undo(Scene& scene)
 {
     if (!can_undo())
         return false;
-    const Edit& edit = steps_[--done_];
+    // The step counts as undone only once the scene took it: an allocation that fails leaves both as they were.
+    const Edit& edit = steps_[done_ - 1];
     if (edit.kind == Edit::Kind::attach)
         remove_element(scene, edit.index);
     else
         insert_at(scene, edit.index, edit.element);
+    --done_;
     scene.select_only(edit.selected_before);
     return true;
 }
@@ -56,11 +58,12 @@ bool History::redo(Scene& scene)
 {
     if (!can_redo())
         return false;
-    const Edit& edit = steps_[done_++];
+    const Edit& edit = steps_[done_];
     if (edit.kind == Edit::Kind::attach)
         insert_at(scene, edit.index, edit.element);
     else
         remove_element(scene, edit.index);
+    ++done_;
     scene.select_only(edit.selected_after);
     return true;
 }

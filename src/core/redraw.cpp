@@ -16,6 +16,9 @@
 // the clip won by an element of the same id that is not painted lies outside the bounds of every
 // painted element, so nothing painted reaches it. The bounds hold a sphere around all the element
 // draws (surface_bound) with room for rounding; where that is unknown, the element may be anywhere.
+// The bounds are projected with the camera's turns in double; the driver turns by the angle in
+// single precision, whose rounding in radians grows with the angle (4 radians at 2^31 degrees),
+// so beyond a few turns the two part ways and the frame is drawn afresh.
 #include "core/redraw.h"
 
 #include "core/compile.h"
@@ -51,6 +54,10 @@ Box join(const Box& a, const Box& b)
 
 // Room in pixels for the rounding of the viewport and of the raster.
 constexpr double kMargin = 2;
+
+// The largest turn, in degrees, at which the driver's rotation stays within the bounds' room
+// (single-precision radians off by at most 2e-6 there).
+constexpr double kTrustedAngle = 1440;
 
 Box view_box(const FrameView& s)
 {
@@ -98,7 +105,8 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameView& frame) const
 {
     RedrawPlan full;
     if (!held_ || !ids_kept_ || frame.vp.empty() || !frame.proj.valid || !(frame == frame_) ||
-        !(scene.bounds == bounds_) || scene.size() != elements_.size())
+        !(scene.bounds == bounds_) || scene.size() != elements_.size() ||
+        !(std::fabs(frame.cam.angle_x) <= kTrustedAngle && std::fabs(frame.cam.angle_y) <= kTrustedAngle))
         return full;
 
     const std::size_t n = scene.size();

@@ -4,6 +4,7 @@
 #include "gui/command_actions.h"
 #include "gui/main_gl.h"
 #include "gui/platform/panel.h"
+#include "io/memory_room.h"
 #include "io/safe_write.h"
 #include "io/scene_file.h"
 
@@ -19,6 +20,10 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
+
+#include <new>
+
+#include <malloc.h>
 
 namespace {
 
@@ -130,21 +135,41 @@ void Document::open_at_start(const QString& path)
 
 bool Document::load(const QString& path)
 {
+    const io::FileStamp stamp = io::stamp_of(path);
     io::ReadResult read = io::read_scene_file(QFile::encodeName(path).toStdString());
-    if (!read.document) {
-        const std::string message = read.error.message(QFileInfo(path).fileName().toStdString());
-        QMessageBox box(QMessageBox::Warning, kProgram, QString::fromStdString(message), QMessageBox::Ok, &window_);
-        box.setObjectName(QStringLiteral("open_failed"));
-        box.exec();
-        return false;
+    if (!read.document)
+        return refuse_open(QString::fromStdString(read.error.message(QFileInfo(path).fileName().toStdString())));
+    const std::string no_room = io::scene_does_not_fit(read.document->scene.size(), io::memory_room());
+    if (!no_room.empty())
+        return refuse_open(QStringLiteral("Не удалось открыть «%1»: %2.")
+                               .arg(QFileInfo(path).fileName(), QString::fromStdString(no_room)));
+    try {
+        if (!compile_with_progress(*read.document)) {
+            // The start-up's trim threshold keeps freed heap; a cancelled scene's goes back now.
+            read.document.reset();
+            ::malloc_trim(0);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        // Whatever was compiled goes with the view's next compilation; the scene on the screen was never touched.
+        read.document.reset();
+        return refuse_open(QStringLiteral("Не удалось открыть «%1»: не хватило памяти; сцена осталась прежней.")
+                               .arg(QFileInfo(path).fileName()));
     }
-    if (!compile_with_progress(*read.document))
-        return false;
     window_.show_scene(std::move(*read.document), true);
     path_ = QFileInfo(path).absoluteFilePath();
+    stamp_ = stamp;
     history_.reset();
     update_state();
     return true;
+}
+
+bool Document::refuse_open(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, kProgram, message, QMessageBox::Ok, &window_);
+    box.setObjectName(QStringLiteral("open_failed"));
+    box.exec();
+    return false;
 }
 
 bool Document::compile_with_progress(io::SceneDocument& doc)
@@ -154,6 +179,7 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
     const int total = static_cast<int>(doc.scene.size());
     QProgressDialog progress(QStringLiteral("Открывается сцена…"), QStringLiteral("Отмена"), 0, total, &window_);
     progress.setObjectName(QStringLiteral("open_progress"));
+    progress.setWindowTitle(kProgram);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     // About 12 to 20 ms of list compilation (0.5 to 0.8 ms an element): the dialog keeps its pace.
@@ -170,7 +196,28 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
 
 bool Document::save()
 {
-    return path_.isEmpty() ? save_as() : save_to(path_);
+    if (path_.isEmpty())
+        return save_as();
+    return may_overwrite_file() && save_to(path_);
+}
+
+bool Document::may_overwrite_file()
+{
+    const io::FileStamp now = io::stamp_of(path_);
+    if (!now.exists() || now == stamp_)
+        return true;
+    QMessageBox box(QMessageBox::Warning, kProgram, QStringLiteral("Файл изменён другой программой"),
+                    QMessageBox::NoButton, &window_);
+    box.setObjectName(QStringLiteral("changed_on_disk"));
+    box.setInformativeText(
+        QStringLiteral("«%1» изменён на диске после того, как сцена была открыта или сохранена. Перезаписать его?")
+            .arg(file_name()));
+    QPushButton* overwrite = box.addButton(QStringLiteral("Перезаписать"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
 }
 
 bool Document::save_as()
@@ -189,7 +236,12 @@ bool Document::save_as()
 bool Document::save_to(const QString& path)
 {
     const std::string text = io::write_scene(window_.elements, window_.camera, window_.perspective_z);
-    const io::WriteResult written = io::write_file_safely(path, QByteArrayView(text.data(), qsizetype(text.size())));
+    // A file this program would refuse is never written: the one on disk stays as it was.
+    const io::ReadResult check = io::read_scene(text);
+    const io::WriteResult written =
+        check.document ? io::write_file_safely(path, QByteArrayView(text.data(), qsizetype(text.size())))
+                       : io::WriteResult{false, QStringLiteral("сцену нельзя было бы открыть снова (%1)")
+                                                    .arg(QString::fromStdString(check.error.reason))};
     if (!written) {
         QMessageBox box(
             QMessageBox::Warning, kProgram,
@@ -200,6 +252,7 @@ bool Document::save_to(const QString& path)
         return false;
     }
     path_ = QFileInfo(path).absoluteFilePath();
+    stamp_ = io::stamp_of(path_);
     history_.mark_saved();
     update_state();
     return true;
@@ -217,7 +270,14 @@ void Document::redo()
 
 void Document::take_step(bool (core::History::*step)(core::Scene&))
 {
-    if (!(history_.*step)(window_.elements))
+    bool taken = false;
+    try {
+        taken = (history_.*step)(window_.elements);
+    } catch (const std::bad_alloc&) {
+        window_.Panel_status->show_message(QStringLiteral("Не хватило памяти: шаг не отменён и не повторён"));
+        return;
+    }
+    if (!taken)
         return;
     window_.build_scene();
     window_.request_repaint();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/history.h"
+#include "io/safe_write.h"
 
 #include <QObject>
 #include <QString>
@@ -72,14 +73,20 @@ private:
     void take_step(bool (core::History::*step)(core::Scene&));
     /// Reads path and shows it; false (and a message box) when it is refused or the user cancels.
     bool load(const QString& path);
+    /// Says why an open was refused; always false.
+    bool refuse_open(const QString& message);
     /// Compiles a scene about to be shown, with progress when it takes long; false when cancelled.
     bool compile_with_progress(io::SceneDocument& doc);
     /// After any change: title, modified mark, which commands apply, a note when undo lost the saved scene.
     void update_state();
     QString file_name() const;
+    /// Whether the save may go over the scene's file: it is as this window last read or wrote it,
+    /// or the user chose to overwrite another program's change.
+    bool may_overwrite_file();
 
     Tdemo_gl& window_;
     core::History history_;
     QString path_;
+    io::FileStamp stamp_;  // the scene's file as this window last read or wrote it
     QAction* actions_[6] = {};
 };

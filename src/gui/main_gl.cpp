@@ -562,8 +562,11 @@ void Tdemo_gl::sb_delClick()
 
 void Tdemo_gl::sb_addClick()
 {
-    if (add_dialog_ && add_dialog_->exec() == platform::modal_ok)
+    if (add_dialog_ && add_dialog_->exec() == platform::modal_ok) {
         add_pending = true;
+        // A message from before (a cancel's, delivered while the dialog ran) gives way to the prompt.
+        Panel_status->show_message({});
+    }
     show_add_state();
 }
 

@@ -15,13 +15,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <system_error>
 #include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace io {
 
@@ -199,26 +205,32 @@ std::string number_text(double v)
     return {buf, r.ptr};
 }
 
-// A count as the messages write it, thousands apart: "20 000".
-std::string grouped(std::uintmax_t n)
-{
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ' ';
-        out += digits[i];
-    }
-    return out;
-}
-
 const std::string kTooManyElements =
     "в файле больше " + grouped(kMaxElements) + " элементов, больше, чем программа открывает";
 const std::string kSizeLimit = "программа открывает файлы не больше " + grouped(kMaxFileBytes >> 20) + " МиБ";
 
-std::string in_quotes(std::string_view s)
+// A piece of the file's text for a message: at most max_chars characters, an ellipsis where it
+// was cut, control characters (NUL among them) written as \uXXXX so that nothing cuts the message.
+std::string in_quotes(std::string_view s, std::size_t max_chars = 40)
 {
-    return "«" + std::string(s) + "»";
+    std::string out = "«";
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const bool starts_char = (c & 0xC0) != 0x80;
+        if (starts_char && chars++ == max_chars) {
+            out += "…";
+            break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "»";
 }
 
 // The containers of the format, one context each.
@@ -303,6 +315,7 @@ private:
     bool vec_value(Json got);
     bool end_element();
     bool end_root();
+    bool placed_within_limits();
 
     // Every event moves the place a fault is reported at.
     const char* event_start();
@@ -336,6 +349,7 @@ private:
 
     SceneDocument doc_;
     std::unique_ptr<core::TElement> element_;
+    std::vector<const char*> element_starts_;  // where each element's object opens, for the messages
     std::array<float, 6> camera_{};
     std::int64_t selected_ = -1;
 
@@ -390,7 +404,7 @@ bool Reader::key(std::string& k)
         ++root_keys_;
     }
     const std::string prefix = ctx_ == Ctx::camera ? "camera." : ctx_ == Ctx::bounds ? "bounds." : "";
-    set_field(prefix + k);
+    set_field(prefix + k.substr(0, 256));  // a field name is quoted short; its copy need not be long
     if (found == fields.names + fields.count)
         return fail_here("неизвестное поле " + in_quotes(k));
     key_ = static_cast<std::size_t>(found - fields.names);
@@ -431,6 +445,7 @@ bool Reader::value(Json got)
             if (doc_.scene.size() >= kMaxElements)
                 return fail_here(kTooManyElements);
             element_at_ = event_start();
+            element_starts_.push_back(element_at_);
             element_ = std::make_unique<core::TElement>();
             element_->cap_base = element_->cap_top = true;
             ctx_ = Ctx::element;
@@ -675,12 +690,40 @@ bool Reader::end_root()
     scene.select_only(static_cast<std::int32_t>(selected_));
     // Without bounds the file opens as the program starts: bounds from the elements, which are
     // then centred, and the distance from the bounds.
-    const float distance = seen_ & (1u << r_bounds) ? core::start_distance(scene.bounds) : core::centre_scene(scene);
+    const bool centred = !(seen_ & (1u << r_bounds));
+    const float distance = centred ? core::centre_scene(scene) : core::start_distance(scene.bounds);
+    if (centred && !placed_within_limits())
+        return false;
     if (!(seen_ & (1u << r_camera))) {
         doc_.camera = core::Camera{};
         doc_.camera.shift_z = doc_.perspective_z = distance;
     }
     ctx_ = Ctx::after;
+    return true;
+}
+
+bool Reader::placed_within_limits()
+{
+    // Centring moves every point by half the extents: what the save writes must still be readable.
+    for (std::size_t i = 0; i < doc_.scene.size(); ++i) {
+        const core::TElement& e = doc_.scene[i];
+        auto refuse = [&](std::string field, std::string reason) {
+            field_ = std::move(field);
+            fail("без поля «bounds» сцена сдвигается к середине, и " + reason, element_starts_[i]);
+            error_.element = static_cast<std::int64_t>(i);
+            return false;
+        };
+        for (const auto* name : {"start", "end"}) {
+            const core::TVec3d& p = name[0] == 's' ? e.p_start : e.p_end;
+            const double v[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k)
+                if (!(std::fabs(v[k]) <= kMaxLength))
+                    return refuse(std::string(name) + "[" + std::to_string(k) + "]",
+                                  "число становится " + number_text(v[k]) + ": по модулю больше 1e15");
+        }
+        if (core::lacks_surface(e) == core::NoSurface::zero_height)
+            return refuse("end", "его начало совпадает с концом: высота слишком мала рядом с координатами");
+    }
     return true;
 }
 
@@ -735,13 +778,50 @@ ReadResult Reader::finish(bool parsed)
 
 }  // namespace
 
+namespace {
+
+// What a text that is not UTF-8 JSON at all is, told by its first bytes (a byte-order mark, or the
+// zero bytes ASCII characters take in UTF-16 and UTF-32); empty when it is none of them.
+std::string not_utf8_json(std::string_view text)
+{
+    auto starts = [&text](std::string_view head) { return text.substr(0, head.size()) == head; };
+    using namespace std::string_view_literals;
+    const char* encoding = starts("\0\0\xFE\xFF"sv)   ? "UTF-32 (BE) с меткой порядка байтов"
+                           : starts("\xFF\xFE\0\0"sv) ? "UTF-32 (LE) с меткой порядка байтов"
+                           : starts("\xFE\xFF"sv)     ? "UTF-16 (BE) с меткой порядка байтов"
+                           : starts("\xFF\xFE"sv)     ? "UTF-16 (LE) с меткой порядка байтов"
+                                                      : nullptr;
+    if (!encoding && text.size() >= 4) {
+        const bool z0 = text[0] == 0, z1 = text[1] == 0, z2 = text[2] == 0, z3 = text[3] == 0;
+        encoding = z0 && z1 && z2 && !z3   ? "UTF-32 (BE)"
+                   : !z0 && z1 && z2 && z3 ? "UTF-32 (LE)"
+                   : z0 && !z1             ? "UTF-16 (BE)"
+                   : !z0 && z1             ? "UTF-16 (LE)"
+                                           : nullptr;
+    }
+    if (encoding)
+        return std::string("файл в кодировке ") + encoding + ", а программа читает только UTF-8";
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (starts(bom) && text.substr(bom.size(), bom.size()) == bom)
+        return "файл начинается с повторённой метки порядка байтов UTF-8 (BOM)";
+    const std::string_view body = starts(bom) ? text.substr(bom.size()) : text;
+    if (!text.empty() && body.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return "пустой файл: в нём одни пробелы и переводы строк";
+    return {};
+}
+
+}  // namespace
+
 ReadResult read_scene(std::string_view text)
 {
+    ReadResult r;
     if (text.size() > kMaxFileBytes) {
-        ReadResult r;
         r.error.reason = "файл слишком велик: " + kSizeLimit;
         return r;
     }
+    r.error.reason = not_utf8_json(text);
+    if (!r.error.reason.empty())
+        return r;
     const char* cursor = text.data();
     Reader reader(text, &cursor);
     const bool parsed = nlohmann::json::sax_parse(CountingIterator(text.data(), &cursor),
@@ -749,44 +829,110 @@ ReadResult read_scene(std::string_view text)
     return reader.finish(parsed);
 }
 
+namespace {
+
+// Why a name that is no regular file is not read; empty for a regular file.
+const char* not_a_file(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "это папка, а не файл";
+    if (S_ISFIFO(mode))
+        return "это именованный канал, а не файл";
+    if (S_ISSOCK(mode))
+        return "это сокет, а не файл";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "это устройство, а не файл";
+    if (!S_ISREG(mode))
+        return "это не обычный файл";
+    return nullptr;
+}
+
+// The user's words for a failed open or stat.
+std::string open_failure(int error)
+{
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return "файла нет";
+        case ELOOP: return "символические ссылки на пути к файлу замыкаются в круг";
+        case EACCES:
+        case EPERM: return "нет прав на чтение файла";
+        case ENAMETOOLONG: return "имя файла слишком длинное";
+        case ENXIO: return "это сокет или устройство без драйвера, а не файл";
+        default: return "файл не открывается (ошибка " + std::to_string(error) + ")";
+    }
+}
+
+// Closes the descriptor on every way out.
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+}  // namespace
+
 ReadResult read_scene_file(const std::filesystem::path& path)
 {
     ReadResult r;
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        r.error.reason = "файла нет";
+    // Only a regular file is read: the type is looked at before the open, and again on what was
+    // opened, without blocking, since a FIFO's open or read would wait for a writer forever.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        r.error.reason = open_failure(errno);
         return r;
     }
-    if (std::filesystem::is_directory(status)) {
-        r.error.reason = "это папка, а не файл";
+    if (const char* why = not_a_file(st.st_mode)) {
+        r.error.reason = why;
         return r;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxFileBytes) {
+    const FdCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        r.error.reason = open_failure(errno);
+        return r;
+    }
+    if (const char* why = not_a_file(st.st_mode)) {
+        r.error.reason = why;
+        return r;
+    }
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size > kMaxFileBytes) {
         r.error.reason = "файл занимает " + grouped(size) + " байт, а " + kSizeLimit;
         return r;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        r.error.reason = "файл не читается: нет прав или он недоступен";
-        return r;
+    // Up to one byte past the limit: a file that grew since it was measured is held to it all the same.
+    std::string text(std::min<std::uintmax_t>(size, kMaxFileBytes) + 1, '\0');
+    std::size_t had = 0;
+    while (had < text.size()) {
+        const ssize_t got = ::read(file.fd, text.data() + had, text.size() - had);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            r.error.reason = "файл не читается: ошибка чтения";
+            return r;
+        }
+        if (got == 0)
+            break;
+        had += static_cast<std::size_t>(got);
+        if (had == text.size() && text.size() <= kMaxFileBytes)
+            text.resize(std::min<std::size_t>(text.size() * 2, kMaxFileBytes + 1));
     }
-    // In pieces up to one byte past the limit: a file that grew since it was measured, or one
-    // whose size the system does not know, is held to the limit all the same.
-    std::string text;
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    while (in && text.size() <= kMaxFileBytes) {
-        const std::size_t had = text.size();
-        text.resize(had + std::min<std::size_t>(kPiece, kMaxFileBytes + 1 - had));
-        in.read(text.data() + had, static_cast<std::streamsize>(text.size() - had));
-        text.resize(had + static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        r.error.reason = "файл не читается: ошибка чтения";
-        return r;
-    }
+    text.resize(had);
     return read_scene(text);
+}
+
+std::string grouped(std::uintmax_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ' ';
+        out += digits[i];
+    }
+    return out;
 }
 
 std::string ReadError::message(std::string_view file_name) const
@@ -799,7 +945,7 @@ std::string ReadError::message(std::string_view file_name) const
         add("поле " + in_quotes(field));
     if (line > 0)
         add("строка " + std::to_string(line) + ", столбец " + std::to_string(column));
-    std::string m = "Не удалось открыть " + in_quotes(file_name) + ": ";
+    std::string m = "Не удалось открыть " + in_quotes(file_name, 255) + ": ";
     if (!where.empty())
         m += where + ": ";
     m += reason;

@@ -63,7 +63,11 @@ struct ReadResult {
 /// Reads a document from text. A text that is refused in any part gives no document at all.
 ReadResult read_scene(std::string_view text);
 
-/// Reads the file at path; its size is checked before anything is read.
+/// A count as the messages write it, thousands apart: "20 000".
+std::string grouped(std::uintmax_t n);
+
+/// Reads the file at path: only a regular file, opened without blocking; its size is checked
+/// before anything is read.
 ReadResult read_scene_file(const std::filesystem::path& path);
 
 }  // namespace io

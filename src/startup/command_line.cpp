@@ -85,10 +85,13 @@ CommandLine read_command_line(int argc, char** argv)
             return cl;
         }
         cl.export_to = argv[2];
-        bool scene_given = false;
+        // "--" before the scene lets its name start with a dash, as everywhere else.
+        bool scene_given = false, options_end = false;
         for (int i = 3; i < argc; ++i) {
             const std::string_view arg = argv[i];
-            if (arg == "--unit") {
+            if (!options_end && arg == "--") {
+                options_end = true;
+            } else if (!options_end && arg == "--unit") {
                 if (i + 1 >= argc) {
                     cl.error = "после «--unit» нужна единица: mm, cm или m (см. demo_gl --help)";
                     return cl;
@@ -98,7 +101,7 @@ CommandLine read_command_line(int argc, char** argv)
                     cl.error = "единица «" + cl.export_unit + "» не из mm, cm, m (см. demo_gl --help)";
                     return cl;
                 }
-            } else if (arg.starts_with('-')) {
+            } else if (!options_end && arg.starts_with('-')) {
                 cl.error = "параметр «" + std::string(arg) + "» не сочетается с --export (см. demo_gl --help)";
                 return cl;
             } else if (scene_given) {
@@ -109,6 +112,10 @@ CommandLine read_command_line(int argc, char** argv)
                 cl.export_scene = arg;
                 scene_given = true;
             }
+        }
+        if (options_end && !scene_given) {
+            cl.error = "после «--» нужно имя файла сцены (см. demo_gl --help)";
+            return cl;
         }
         cl.action = CommandLine::Action::Export;
         return cl;

@@ -106,6 +106,22 @@ TEST(Redraw, OnlyRecolouredElementsArePaintedAgainAndAnythingElseDrawsAfresh)
          },
          false,
          {4, 9}},
+        {"the selection moves four turns round",
+         [](DrawnOnce& t) {
+             t.setting.cam.angle_x = t.setting.cam.angle_y = -1440;
+             t.planner.drawn(t.scene, t.setting, true);
+             t.select(9);
+         },
+         false,
+         {4, 9}},
+        {"the selection moves at a turn the driver rounds away (2^31 degrees)",
+         [](DrawnOnce& t) {
+             t.setting.cam.angle_y = -2147483008.0f;
+             t.planner.drawn(t.scene, t.setting, true);
+             t.select(9);
+         },
+         true,
+         {}},
         {"the view is resized", [](DrawnOnce& t) { t.setting.vp.vp_w -= 1; }, true, {}},
         {"the projection changes", [](DrawnOnce& t) { t.setting.proj.z_far *= 2; }, true, {}},
         {"another pixel ratio", [](DrawnOnce& t) { t.setting.pixel_ratio = 2; }, true, {}},

@@ -99,6 +99,10 @@ prepare_old
 check "no extension"                  1 line:.ply    --export old
 prepare_old
 check "scene file missing"            1 line:nosuch.json --export old.obj nosuch.json
+cp "$(dirname "$0")/../fuzz/corpus/valid-default-elements-only.json" "$out/-x.json"
+check "a scene named with a dash, after --" 0 file:-x.json,a.glb --export a.glb -- -x.json
+mkfifo "$out/fifo.json"
+check "a FIFO as the scene"           1 line:канал   --export a.glb fifo.json
 prepare_old
 check "folder missing"                1 line:нет     --export нет/old.obj
 prepare_old

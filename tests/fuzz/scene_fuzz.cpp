@@ -1,6 +1,6 @@
 // Fuzz target for the scene file reader. Any text is read without a crash, hang or sanitizer
-// report; a text that is accepted saves to a text that reads back and saves to the same bytes,
-// and its scene compiles with every number finite.
+// report, and a refusal's message stays short; a text that is accepted saves to a text that reads
+// back as the same scene (it saves to the same bytes), and its scene compiles with every number finite.
 #include "core/compile.h"
 #include "io/scene_file.h"
 #include "scene_builder.h"
@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     io::ReadResult read = io::read_scene(text);
     if (!read.document) {
-        if (read.error.reason.empty())
-            std::abort();  // a refusal always says why
+        const std::string message = read.error.message("f.json");
+        // A refusal always says why, in a message that quotes the text short and whole.
+        if (read.error.reason.empty() || message.size() > 1024 || message.find('\0') != std::string::npos)
+            std::abort();
         return 0;
     }
     const std::string saved = io::write_scene(*read.document);

@@ -14,11 +14,15 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <iostream>
 #include <random>
+
+#include <sys/resource.h>
 
 using namespace gui_test;
 
@@ -98,6 +102,22 @@ protected:
         ADD_FAILURE() << "no element shows a point";
     }
     void command(Document::Command c) { doc().action(c)->trigger(); }
+
+    /// Whether act put a question up; a question runs its loop inside act, where it is closed.
+    bool asks(const std::function<void()>& act)
+    {
+        bool asked = false;
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&asked] {
+            if (auto* m = QApplication::activeModalWidget()) {
+                asked = true;
+                m->close();
+            }
+        });
+        guard.start(20);
+        act();
+        return asked;
+    }
     /// The still frame on the screen: a view that moved shows a lighter frame first.
     QImage frame()
     {
@@ -214,17 +234,7 @@ TEST_F(DocumentTest, AnUnchangedSceneGoesWithoutAQuestionWhateverTheCameraDid)
     QTest::mouseClick(w().sb_left, Qt::LeftButton);
     click_element(2);  // a selection and a camera move are no changes to the scene
     EXPECT_FALSE(doc().modified());
-    // A question would run its loop inside close(): the guard answers it there.
-    bool asked = false;
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&asked] {
-        if (auto* m = QApplication::activeModalWidget()) {
-            asked = true;
-            m->close();
-        }
-    });
-    guard.start(20);
-    w().close();
+    const bool asked = asks([this] { w().close(); });
     EXPECT_FALSE(asked);
     EXPECT_FALSE(w().isVisible());
 }
@@ -264,6 +274,79 @@ TEST_F(DocumentTest, AFailedSaveSaysWhyAndKeepsTheSceneModified)
     EXPECT_EQ(said, QStringLiteral("Не удалось сохранить «сцена.demogl.json»: это имя папки, а не файла."));
     EXPECT_TRUE(doc().modified());
     EXPECT_TRUE(w().isWindowModified());
+}
+
+TEST_F(DocumentTest, ASaveOverAFileAnotherProgramChangedAsksFirst)
+{
+    const QString path = file("общая.demogl.json");
+    choose_next_file(path);
+    ASSERT_TRUE(doc().save_as());
+    click_element(4);
+    QTest::mouseClick(w().sb_del, Qt::LeftButton);
+    for (const char* answer : {"Отмена", "Перезаписать"}) {
+        SCOPED_TRACE(answer);
+        const QByteArray theirs = QByteArray("written by another program: ") + answer;
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write(theirs);
+        other.close();
+        QString asked;
+        answer_box(QString::fromUtf8(answer), &asked);
+        const bool saved = doc().save();
+        EXPECT_EQ(asked, QStringLiteral("Файл изменён другой программой"));
+        const bool overwrite = std::string_view(answer) == "Перезаписать";
+        EXPECT_EQ(saved, overwrite);
+        EXPECT_EQ(file_bytes(path) == theirs, !overwrite);
+        EXPECT_EQ(doc().modified(), !overwrite);
+    }
+    // The file as this window wrote it: the next save asks nothing.
+    bool saved = false;
+    EXPECT_FALSE(asks([&] { saved = doc().save(); }));
+    EXPECT_TRUE(saved);
+}
+
+TEST_F(DocumentTest, AScenePastTheMemoryLeftIsRefusedBeforeTheWorkWithWhatItNeeds)
+{
+#ifdef DEMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+    // Under a 4 GB address-space limit, as `ulimit -v 4194304` gives (the soft limit only, put back after).
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    rlimit four_gb = before;
+    four_gb.rlim_cur = rlim_t{4} << 30;
+    if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur < four_gb.rlim_cur)
+        GTEST_SKIP() << "already under a lower limit";
+    const QString big = file("большая.demogl.json");
+    write_grown(big, io::kMaxElements, 9);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &four_gb), 0);
+    QString said;
+    answer_box(QStringLiteral("OK"), &said);
+    const bool opened = doc().open_file(big);
+    ::setrlimit(RLIMIT_AS, &before);
+    EXPECT_FALSE(opened);
+    std::cout << "[ memory ] " << said.toStdString() << "\n";
+    EXPECT_TRUE(
+        said.startsWith(QStringLiteral("Не удалось открыть «большая.demogl.json»: сцене из 20 000 элементов "
+                                       "нужно около 3,2 ГБ памяти, а доступно ")))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("(ограничение адресного пространства процесса, ulimit -v).")))
+        << said.toStdString();
+    EXPECT_EQ(w().elements.size(), 13u) << "the scene as it was";
+}
+
+TEST_F(DocumentTest, ALongOpenShowsTheProgramsNameAndItsCancelKeepsTheScene)
+{
+    const QString big = file("долгая.demogl.json");
+    write_grown(big, 3000, 11);
+    QString title;
+    when_modal<QProgressDialog>([&title](QProgressDialog& p) {
+        title = p.windowTitle();
+        p.findChild<QPushButton*>()->click();
+    });
+    EXPECT_FALSE(doc().open_file(big));
+    EXPECT_EQ(title, QStringLiteral("Демонстрация"));
+    EXPECT_EQ(w().elements.size(), 13u);
 }
 
 TEST_F(DocumentTest, AFileGivenAtStartOpensOrLeavesTheDefaultSceneWithAMessage)

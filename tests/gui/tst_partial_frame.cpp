@@ -272,3 +272,27 @@ TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowThe
     EXPECT_TRUE(last_frame(w()).full) << "a delete is drawn afresh";
     click_and_compare(front_pixel(w(), 3), "a click after the delete's frame");
 }
+
+TEST_F(PartialFrame, ClicksAtHugeTurnAnglesShowWhatAFullFrameShows)
+{
+    // End with 2147483647 in "Угол", after the timer's ticks: the angles a user reaches by typing.
+    core::Scene scene;
+    const float distance = core::create_list(scene);
+    show(std::move(scene));
+    const float huge[] = {-2147483648.0f, 2147483648.0f, -2147483008.0f, 1e9f, 123456792.0f};
+    for (float angle_y : huge)
+        for (float angle_x : {35.0f, 2147483648.0f}) {
+            SCOPED_TRACE(testing::Message() << "angles " << angle_x << ", " << angle_y);
+            core::Camera cam;
+            cam.shift_z = distance;
+            cam.angle_x = angle_x;
+            cam.angle_y = angle_y;
+            look(cam);
+            // Partial or full, the frame is the picture a full frame shows.
+            for (std::size_t index : {std::size_t{0}, std::size_t{6}, std::size_t{12}})
+                if (const auto p = pixel_of(index)) {
+                    click(*p);
+                    expect_exact("element " + std::to_string(index));
+                }
+        }
+}

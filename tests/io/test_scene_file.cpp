@@ -8,11 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iostream>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace core;
@@ -207,6 +214,14 @@ TEST(SceneFile, EveryFaultyTextIsRefusedWholeWithWhereAndWhy)
         {"absurd coordinate", scene_text(cone_with("start", "[0, 1e300, 0]")),
          "Не удалось открыть «сцена.json»: элемент 1, поле «start[1]», строка 5, столбец 35: число 1e+300 вне "
          "допустимого диапазона: по модулю не больше 1e15."},
+        {"centred past the limit",
+         scene_text(cone_with("end", "[-1e15, 0, 10]") + ",\n" + cone_with("start", "[1e15, 0, 0]")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «end[0]», строка 5, столбец 5: без поля «bounds» сцена "
+         "сдвигается к середине, и число становится -2e+15: по модулю больше 1e15."},
+        {"centred to no height",
+         scene_text(cone_with("end", "[0, 0, 1e-300]") + ",\n" + cone_with("end", "[0, 0, 1e15]")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «end», строка 5, столбец 5: без поля «bounds» сцена "
+         "сдвигается к середине, и его начало совпадает с концом: высота слишком мала рядом с координатами."},
         {"colour above 1", scene_text(cone_with("colour", "[0, 1.5, 0]")),
          "Не удалось открыть «сцена.json»: элемент 1, поле «colour[1]», строка 5, столбец 93: составляющая цвета 1.5 "
          "вне диапазона от 0 до 1."},
@@ -320,4 +335,219 @@ TEST(SceneFile, EverySavedFileMatchesTheSchema)
     const int status = std::system(command.c_str());
     fs::remove_all(dir);
     EXPECT_EQ(status, 0) << command;
+}
+
+namespace {
+
+// Files at the limits: numbers from the edges of each field, with and without bounds and camera.
+std::vector<std::string> edge_texts(std::size_t count, std::uint32_t seed)
+{
+    const char* lengths[] = {
+        "0", "-0.0", "1e15", "-1e15", "999999999999999.9", "5e-324",          "1e-300", "-1e-300", "7.5e14", "-7.5e14",
+        "1", "0.1",  "1e14", "3",     "1000000000000000",  "-999999999999999"};
+    const char* colours[] = {"0", "1", "0.0", "1.0", "5e-324", "0.9999999999999999", "0.5"};
+    const char* floats[] = {"0", "-0.0", "3.4028235e38", "-3.4028235e38", "1e-45", "1e-50", "359.99997", "-1e3"};
+    std::mt19937 rng(seed);
+    auto pick = [&rng](const auto& table) { return std::string(table[rng() % std::size(table)]); };
+    auto vec = [&](const auto& table) { return "[" + pick(table) + ", " + pick(table) + ", " + pick(table) + "]"; };
+    std::vector<std::string> out;
+    for (std::size_t n = 0; n < count; ++n) {
+        std::string extra;
+        if (rng() % 2) {
+            extra += "\n  \"camera\": {";
+            const char* keys[] = {"angle_x", "angle_y", "shift_x", "shift_y", "shift_z", "perspective_z"};
+            for (const char* key : keys)
+                extra += std::string(key == keys[0] ? "\"" : ", \"") + key + "\": " + pick(floats);
+            extra += "},";
+        }
+        if (rng() % 2)
+            extra +=
+                "\n  \"bounds\": {\"min_x\": -1e15, \"max_x\": 1e15, \"min_y\": 0, \"max_y\": 0, \"min_z\": "
+                "-0.0, \"max_z\": 5e-324},";
+        const std::size_t elements = rng() % 4;
+        if (elements && rng() % 2)
+            extra += "\n  \"selected\": " + std::to_string(rng() % elements) + ",";
+        std::string list;
+        for (std::size_t i = 0; i < elements; ++i) {
+            const bool cone = rng() % 2;
+            list += std::string(i ? ",\n" : "") + "    {\"kind\": \"" + (cone ? "cone" : "hemisphere") +
+                    "\", \"start\": " + vec(lengths) + ", \"end\": " + vec(lengths) + ", \"r1\": " + pick(lengths) +
+                    (cone ? ", \"r2\": " + pick(lengths) : "") + ", \"cap_base\": " + (rng() % 2 ? "true" : "false") +
+                    ", \"colour\": " + vec(colours) + "}";
+        }
+        out.push_back(scene_text(list, extra));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SceneFile, WhatTheProgramSavesItOpensAsTheSameScene)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& entry : fs::directory_iterator(kSource / "tests/fuzz/corpus")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        texts.emplace_back(entry.path().filename().string(),
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    std::size_t i = 0;
+    for (std::string& text : edge_texts(4000, 26)) texts.emplace_back("edge " + std::to_string(i++), std::move(text));
+    std::size_t accepted = 0, centred_out = 0;
+    for (const auto& [name, text] : texts) {
+        const io::ReadResult first = io::read_scene(text);
+        if (!first.document) {
+            centred_out += first.error.reason.starts_with("без поля «bounds»");
+            // A refusal says where: a placement past the limits names its element and field.
+            EXPECT_FALSE(first.error.reason.empty()) << name;
+            continue;
+        }
+        ++accepted;
+        const std::string saved = io::write_scene(*first.document);
+        const io::ReadResult again = io::read_scene(saved);
+        ASSERT_TRUE(again.document) << name << ": " << again.error.message(name) << "\n" << text;
+        EXPECT_EQ(contents(*again.document), contents(*first.document)) << name;
+    }
+    std::cout << "[ round trip ] " << texts.size() << " files, " << accepted << " accepted and read back, "
+              << centred_out << " refused because centring would leave the limits\n";
+    EXPECT_GT(accepted, texts.size() / 4);
+}
+
+namespace {
+
+// A fresh folder for one test, removed after it.
+struct TempFolder {
+    fs::path path = fs::temp_directory_path() / ("demo-gl-read-" + std::to_string(::getpid()));
+    TempFolder()
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+// Reads path, or fails the test instead of hanging when the read blocks.
+io::ReadResult read_without_hanging(const fs::path& path)
+{
+    auto reading = std::async(std::launch::async, [path] { return io::read_scene_file(path); });
+    if (reading.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the read blocked";
+        // A writer lets a read blocked on a FIFO end.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return reading.get();
+}
+
+}  // namespace
+
+TEST(SceneFile, OnlyRegularFilesAreReadAndEveryOtherNameIsRefusedAtOnce)
+{
+    TempFolder dir;
+    const fs::path fifo = dir.path / "канал.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const fs::path socket_path = dir.path / "сокет.json";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    fs::create_symlink("петля-2.json", dir.path / "петля-1.json");
+    fs::create_symlink("петля-1.json", dir.path / "петля-2.json");
+    fs::create_directories(dir.path / "папка.json");
+    struct Case {
+        const char* name;
+        fs::path path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, "это именованный канал, а не файл"},
+        {"a socket", socket_path, "это сокет, а не файл"},
+        {"a device", "/dev/zero", "это устройство, а не файл"},
+        {"a folder", dir.path / "папка.json", "это папка, а не файл"},
+        {"a symlink loop", dir.path / "петля-1.json", "символические ссылки на пути к файлу замыкаются в круг"},
+        {"a missing file", dir.path / "нет.json", "файла нет"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const io::ReadResult read = read_without_hanging(c.path);
+        EXPECT_FALSE(read.document);
+        EXPECT_EQ(read.error.reason, c.reason);
+    }
+    ::close(sock);
+}
+
+TEST(SceneFile, TextsInOtherEncodingsOrOfBlanksAreNamedAsSuch)
+{
+    using namespace std::string_literals;
+    const std::string scene = scene_text(kCone);
+    auto widen = [&scene](int width, bool big_endian) {
+        std::string out;
+        for (char c : scene) {
+            std::string unit(static_cast<std::size_t>(width), '\0');
+            unit[big_endian ? unit.size() - 1 : 0] = c;
+            out += unit;
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE with a BOM", "\xFF\xFE"s + widen(2, false),
+         "файл в кодировке UTF-16 (LE) с меткой порядка байтов, а программа читает только UTF-8"},
+        {"UTF-16 BE with a BOM", "\xFE\xFF"s + widen(2, true),
+         "файл в кодировке UTF-16 (BE) с меткой порядка байтов, а программа читает только UTF-8"},
+        {"UTF-16 LE", widen(2, false), "файл в кодировке UTF-16 (LE), а программа читает только UTF-8"},
+        {"UTF-32 LE with a BOM", "\xFF\xFE\0\0"s + widen(4, false),
+         "файл в кодировке UTF-32 (LE) с меткой порядка байтов, а программа читает только UTF-8"},
+        {"UTF-32 BE", widen(4, true), "файл в кодировке UTF-32 (BE), а программа читает только UTF-8"},
+        {"a doubled UTF-8 BOM", "\xEF\xBB\xBF\xEF\xBB\xBF" + scene,
+         "файл начинается с повторённой метки порядка байтов UTF-8 (BOM)"},
+        {"blanks", " \n\t\r\n   ", "пустой файл: в нём одни пробелы и переводы строк"},
+        {"a BOM and blanks", "\xEF\xBB\xBF  \n", "пустой файл: в нём одни пробелы и переводы строк"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const io::ReadResult read = io::read_scene(c.text);
+        EXPECT_FALSE(read.document);
+        EXPECT_EQ(read.error.reason, c.reason);
+    }
+    // One UTF-8 BOM is what some editors write: the scene opens.
+    EXPECT_TRUE(io::read_scene("\xEF\xBB\xBF" + scene).document);
+}
+
+TEST(SceneFile, AMessageQuotesAShortPieceOfTheTextAndNothingCutsIt)
+{
+    TempFolder dir;
+    const std::string huge(io::kMaxFileBytes - 200, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a 64 MiB kind", scene_text(cone_with("kind", "\"" + huge + "\"")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «kind», строка 5, столбец 14: неизвестный вид элемента "
+         "«xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…»: ожидается «cone» или «hemisphere»."},
+        {"a 1 MiB unknown key", scene_text(cone_with("r1", "5, \"" + huge.substr(0, 1 << 20) + "\": 1")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…», строка 5, "
+         "столбец 70: неизвестное поле «xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…»."},
+        {"a NUL in a key", scene_text(cone_with("r1", "5, \"a\\u0000b\": 1")),
+         "Не удалось открыть «сцена.json»: элемент 1, поле «a\\u0000b», строка 5, столбец 70: неизвестное поле "
+         "«a\\u0000b»."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Through a file, as a user opens it; a big one is made here, never kept.
+        const fs::path file = dir.path / "сцена.json";
+        std::ofstream(file, std::ios::binary) << c.text;
+        const io::ReadResult read = io::read_scene_file(file);
+        EXPECT_FALSE(read.document);
+        const std::string message = read.error.message("сцена.json");
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(message.find('\0'), std::string::npos);
+    }
 }

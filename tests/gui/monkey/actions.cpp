@@ -1007,6 +1007,39 @@ const bool motion_and_rest = add_kind<MotionAndRest>("motion, then rest", 1, [](
     return a;
 });
 
+// ---- turns far past a whole one --------------------------------------------------------------
+
+// A huge angle typed into the emptied "Угол", the focus left there, then turn keys: the angles
+// where the driver's single-precision rotation parts from the double one.
+struct HugeTurn final : Step {
+    std::string text;
+    int key = 0, presses = 0;
+    std::string describe() const override
+    {
+        return "type " + quoted(text) + " into the emptied se_ugol, the focus stays, then " + key_info(key).name +
+               " x" + std::to_string(presses);
+    }
+    void apply(Driver& u) const override
+    {
+        platform::SpinEdit* f = field(u, 1);
+        u.focus_field(f);
+        u.empty_and_type(f, text);
+        for (int i = 0; i < presses; ++i) {
+            u.send_key(QEvent::KeyPress, key, false);
+            u.send_key(QEvent::KeyRelease, key, false);
+        }
+    }
+};
+const bool huge_turn = add_kind<HugeTurn>("huge turn", 1, [](Draw& d) {
+    static const char* const texts[] = {"2147483647", "-2147483648", "1000000", "1441"};
+    static const int keys[] = {Qt::Key_End, Qt::Key_Home, Qt::Key_PageUp, Qt::Key_PageDown};
+    HugeTurn a;
+    a.text = d.one_of(texts);
+    a.key = d.one_of(keys);
+    a.presses = d.in(1, 2);
+    return a;
+});
+
 }  // namespace
 
 }  // namespace monkey
