@@ -7,6 +7,8 @@
 #include "gl/gl_sink.h"
 #include "scene_builder.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <optional>
 #include <random>
@@ -105,6 +107,30 @@ protected:
     }
 };
 
+// What a frame leaves in the framebuffer: colours, depths and element ids.
+struct FrameBytes {
+    std::vector<unsigned char> colour, ids;
+    std::vector<unsigned> depth;
+};
+
+// The window's state drawn afresh into a framebuffer of its own, read back whole.
+FrameBytes drawn_afresh(Tdemo_gl& w)
+{
+    FrameBytes f;
+    const QSize device = w.DC->size() * w.DC->devicePixelRatioF();
+    const auto n = static_cast<std::size_t>(device.width()) * static_cast<std::size_t>(device.height());
+    f.colour.resize(4 * n), f.ids.resize(n), f.depth.resize(n);
+    QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
+    fbo.bind();
+    w.DC->renderer().paint_full(w.frame_view());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, device.width(), device.height(), GL_RGBA, GL_UNSIGNED_BYTE, f.colour.data());
+    glReadPixels(0, 0, device.width(), device.height(), GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, f.depth.data());
+    glReadPixels(0, 0, device.width(), device.height(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, f.ids.data());
+    fbo.release();
+    return f;
+}
+
 // Any turn, a little pan, from about the scene's own distance.
 core::Camera around(std::mt19937& rng, float distance)
 {
@@ -146,6 +172,41 @@ TEST_F(PartialFrame, ClicksInGrownScenesPaintExactlyWhatAFullFrameShows)
                 }
                 click_and_compare(p, "click " + std::to_string(n) + " of camera " + std::to_string(k));
             }
+        }
+    }
+}
+
+TEST_F(PartialFrame, ListsCompiledInBulkDrawTheFrameACallPerVertexDraws)
+{
+    // The window compiles its lists with vertex arrays; the same scene compiled a call per vertex,
+    // as before, must leave every colour, depth and id the same, from any side.
+    std::mt19937 rng(20270101);
+    for (std::size_t elements : {std::size_t{13}, std::size_t{100}, std::size_t{400}}) {
+        SCOPED_TRACE(testing::Message() << elements << " elements grown");
+        core::Scene scene;
+        const float distance = support::grown_scene(scene, elements, static_cast<std::uint32_t>(rng()));
+        show(std::move(scene));
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(testing::Message() << "camera " << k);
+            core::Camera cam;
+            cam.shift_z = distance;
+            if (k > 0)
+                cam = around(rng, distance);
+            look(cam);
+            FrameBytes bulk, per_call;
+            with_context(w(), [&](gl::GlSink& sink) {
+                bulk = drawn_afresh(w());
+                gl::GlSink calls(sink.pixel_ratio(), true);
+                core::release_lists(calls, w().elements);
+                core::build_scene(calls, w().elements);
+                per_call = drawn_afresh(w());
+                core::release_lists(calls, w().elements);
+            });
+            w().build_scene();
+            ASSERT_TRUE(next_frame());
+            EXPECT_TRUE(bulk.colour == per_call.colour) << "colours differ";
+            EXPECT_TRUE(bulk.depth == per_call.depth) << "depths differ";
+            EXPECT_TRUE(bulk.ids == per_call.ids) << "element ids differ";
         }
     }
 }
