@@ -72,11 +72,14 @@ public:
     /// The plan of the last moving frame (lighter false when it was drawn as a still one).
     const core::MotionPlan& last_motion() const { return motion_.plan_of_last(); }
 
+    /// The elements the last still frame drawn afresh left out, as hidden at every pixel.
+    std::size_t left_out() const { return left_out_; }
+
     /// The lighter element forms kept (each one display list).
     std::size_t light_lists() const;
 
     /// Bytes the moving frames' planning keeps between frames (the lists not counted).
-    std::size_t planning_bytes() const { return motion_.bytes(); }
+    std::size_t planning_bytes() const { return motion_.bytes() + still_.bytes(); }
 
     /// The device pixel ratio list 1 was last compiled for.
     double compiled_ratio() const { return compiled_ratio_; }
@@ -90,6 +93,8 @@ private:
     };
     // A still frame: afresh, or the recoloured elements over the kept one.
     const core::RedrawPlan& paint_still(core::Scene& scene, const core::FrameView& frame);
+    // A still frame drawn afresh, without the elements that cannot show.
+    void draw_shown(core::Scene& scene, const core::FrameView& frame);
     // The frame planned for a moving view, when it is to be drawn element by element.
     bool draw_moving(core::Scene& scene, const core::FrameView& frame, const core::MotionBudget& budget);
     // The list of e's form d, compiled on first need while this frame's compilations stay within
@@ -107,6 +112,7 @@ private:
     core::RedrawPlanner planner_;
     core::RedrawPlan last_frame_;
     core::MotionPlanner motion_;
+    core::MotionPlanner still_;  ///< what still frames leave out
     std::unordered_map<const core::TElement*, Forms> forms_;
     /// Every element list compiled here and not deleted yet, and the element it was compiled for.
     std::unordered_map<unsigned, const core::TElement*> element_lists_;
@@ -114,6 +120,7 @@ private:
     core::FrameView shown_view_;
     bool shown_ = false;
     bool exact_ = true;
+    std::size_t left_out_ = 0;
     double compiled_ratio_ = 1;
 };
 

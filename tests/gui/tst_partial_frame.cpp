@@ -7,8 +7,6 @@
 #include "gl/gl_sink.h"
 #include "scene_builder.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <optional>
 #include <random>
@@ -107,30 +105,6 @@ protected:
     }
 };
 
-// What a frame leaves in the framebuffer: colours, depths and element ids.
-struct FrameBytes {
-    std::vector<unsigned char> colour, ids;
-    std::vector<unsigned> depth;
-};
-
-// The window's state drawn afresh into a framebuffer of its own, read back whole.
-FrameBytes drawn_afresh(Tdemo_gl& w)
-{
-    FrameBytes f;
-    const QSize device = w.DC->size() * w.DC->devicePixelRatioF();
-    const auto n = static_cast<std::size_t>(device.width()) * static_cast<std::size_t>(device.height());
-    f.colour.resize(4 * n), f.ids.resize(n), f.depth.resize(n);
-    QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
-    fbo.bind();
-    w.DC->renderer().paint_full(w.frame_view());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, device.width(), device.height(), GL_RGBA, GL_UNSIGNED_BYTE, f.colour.data());
-    glReadPixels(0, 0, device.width(), device.height(), GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, f.depth.data());
-    glReadPixels(0, 0, device.width(), device.height(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, f.ids.data());
-    fbo.release();
-    return f;
-}
-
 // Any turn, a little pan, from about the scene's own distance.
 core::Camera around(std::mt19937& rng, float distance)
 {
@@ -204,10 +178,38 @@ TEST_F(PartialFrame, ListsCompiledInBulkDrawTheFrameACallPerVertexDraws)
             });
             w().build_scene();
             ASSERT_TRUE(next_frame());
-            EXPECT_TRUE(bulk.colour == per_call.colour) << "colours differ";
-            EXPECT_TRUE(bulk.depth == per_call.depth) << "depths differ";
-            EXPECT_TRUE(bulk.ids == per_call.ids) << "element ids differ";
+            expect_same_bytes(bulk, per_call);
         }
+    }
+}
+
+TEST_F(PartialFrame, StillFramesOfLargeScenesLeaveOutOnlyWhatCannotShow)
+{
+    // The window's still frame, which leaves out what the occlusion proves hidden, against the
+    // whole scene drawn afresh: colours, depths and ids, from around the scene and from inside it.
+    std::mt19937 rng(20270102);
+    for (std::size_t elements : {std::size_t{1000}, std::size_t{2500}}) {
+        SCOPED_TRACE(testing::Message() << elements << " elements grown");
+        core::Scene scene;
+        const float distance = support::grown_scene(scene, elements, static_cast<std::uint32_t>(rng()));
+        show(std::move(scene));
+        std::size_t left_out = 0;
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << "camera " << k);
+            core::Camera cam;
+            cam.shift_z = k < 3 ? distance : distance * 0.3f;
+            if (k == 1 || k == 2)
+                cam = around(rng, distance);
+            look(cam);
+            FrameBytes shown, fresh;
+            with_context(w(), [&](gl::GlSink&) {
+                left_out += w().DC->renderer().left_out();
+                shown = read_frame(w().DC->size() * w().DC->devicePixelRatioF());
+                fresh = drawn_afresh(w());
+            });
+            expect_same_bytes(shown, fresh);
+        }
+        EXPECT_GT(left_out, elements) << "hardly anything was left out";
     }
 }
 
