@@ -27,27 +27,28 @@ class TForm_add : public QDialog {
 public:
     explicit TForm_add(QWidget* parent = nullptr);
 
-    platform::Panel* Panel1;
-    platform::Panel* Panel2;
-    platform::BitButton* BitBtn1;
-    platform::BitButton* BitBtn2;
-    QGroupBox* RadioGroup;
-    QRadioButton* rb_sphera;
-    QRadioButton* rb_conus;
-    QLabel* Label1;
-    QLabel* Label2;
-    platform::SpinEdit* se_d1;
-    platform::SpinEdit* se_d2;
-    platform::SpinEdit* se_h;
-    QLabel* Label3;
-    QLabel* Label4;
-    platform::Slider* RS_r;
-    platform::Slider* rs_g;
-    platform::Slider* rs_b;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label7;
-    QLabel* Image;
+    // Controls, named as the dialog's design names them.
+    platform::Panel* Panel1;       ///< the upper part: kind, sizes, colour and preview
+    platform::Panel* Panel2;       ///< the strip of buttons along the bottom
+    platform::BitButton* BitBtn1;  ///< "Добавить": confirms (Enter)
+    platform::BitButton* BitBtn2;  ///< "Выйти": closes without adding (Escape)
+    QGroupBox* RadioGroup;         ///< the frame "Тип элемента" around the two kinds
+    QRadioButton* rb_sphera;       ///< kind: hemisphere
+    QRadioButton* rb_conus;        ///< kind: truncated cone
+    QLabel* Label1;                ///< the caption "Радиус"
+    QLabel* Label2;                ///< the caption "2-й радиус"
+    platform::SpinEdit* se_d1;     ///< the radius (a cone's at its start)
+    platform::SpinEdit* se_d2;     ///< a cone's radius at its end
+    platform::SpinEdit* se_h;      ///< the height along the surface normal
+    QLabel* Label3;                ///< the caption "Высота"
+    QLabel* Label4;                ///< the caption "Цвет" above the sliders
+    platform::Slider* RS_r;        ///< red, 0 to 100
+    platform::Slider* rs_g;        ///< green, 0 to 100
+    platform::Slider* rs_b;        ///< blue, 0 to 100
+    QLabel* Label5;                ///< the caption "Красный"
+    QLabel* Label6;                ///< the caption "Зеленый"
+    QLabel* Label7;                ///< the caption "Синий"
+    QLabel* Image;                 ///< the colour preview
 
     /// Runs whenever the dialog becomes the active window: sizes the preview bitmap to Image, paints it.
     void FormActivate();
