@@ -179,7 +179,7 @@ BENCHMARK(BM_MovingFrame)->Arg(1000)->Arg(10000)->Iterations(16)->Unit(benchmark
 // list compiled, then the still frame. compile_s: the compilation of the shared scene, once.
 // Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points),
 // light_bytes (the lighter forms compiled by the moving frames so far), mesh_bytes (the surfaces
-// ray casts build, for every element: the most a long session of picks can hold), plan_bytes (what
+// ray casts keep after a cast at every element: the cache bounds them), plan_bytes (what
 // the moving frames' planning keeps between frames).
 void BM_CompileToFirstFrame(benchmark::State& state)
 {
@@ -202,7 +202,6 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     const std::size_t before_meshes = heap_in_use();
     for (const auto& e : g.scene) core::element_mesh(e);
     const double meshes = static_cast<double>(heap_in_use()) - static_cast<double>(before_meshes);
-    for (const auto& e : g.scene) e.cache.mesh.reset();
 
     const double per = 1.0 / static_cast<double>(n);
     state.counters["compile_s"] = g.compile_seconds;
