@@ -3,6 +3,7 @@
 // frame of a large scene, and what the scene holds in memory. Runs in demo_bench's context.
 #include "core/camera.h"
 #include "core/compile.h"
+#include "core/history.h"
 #include "core/motion.h"
 #include "core/projection.h"
 #include "core/visibility.h"
@@ -174,6 +175,72 @@ void BM_MovingFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MovingFrame)->Arg(13)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingFrame)->Arg(1000)->Arg(10000)->Iterations(16)->Unit(benchmark::kMillisecond);
+
+// Milliseconds from f to the frame after it, drawn and finished.
+template <typename F>
+double ms_to_frame(Grown& g, const core::FrameView& view, F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    g.renderer.paint(g.scene, view);
+    glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A delete of the selected element, its undo and its redo, each to its still frame, as the window
+// compiles and draws them (delete_ms, undo_ms, redo_ms: the means).
+void BM_EditToFrame(benchmark::State& state)
+{
+    Grown& g = grown(static_cast<std::size_t>(state.range(0)));
+    const core::FrameView view = view_of(g.camera);
+    framebuffer().bind();
+    g.renderer.forget();
+    g.renderer.paint(g.scene, view);
+    core::History history;
+    double del = 0, undo = 0, redo = 0, n = 0;
+    std::int32_t k = 0;
+    for (auto _ : state) {
+        g.scene.select_only(k = (k + 97) % static_cast<std::int32_t>(g.scene.size()));
+        del += ms_to_frame(g, view, [&] {
+            history.delete_active(g.scene);
+            g.renderer.compile(g.scene, 1);
+        });
+        undo += ms_to_frame(g, view, [&] {
+            history.undo(g.scene);
+            g.renderer.compile(g.scene, 1);
+        });
+        redo += ms_to_frame(g, view, [&] {
+            history.redo(g.scene);
+            g.renderer.compile(g.scene, 1);
+        });
+        // The element back, for the next round.
+        history.undo(g.scene);
+        g.renderer.compile(g.scene, 1);
+        ++n;
+    }
+    state.counters["delete_ms"] = del / n;
+    state.counters["undo_ms"] = undo / n;
+    state.counters["redo_ms"] = redo / n;
+}
+BENCHMARK(BM_EditToFrame)->Arg(5000)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// The first moving frame of a turn after the still frame, its lighter forms not compiled yet
+// (run it alone: other benchmarks of the size compile them).
+void BM_FirstMovingFrame(benchmark::State& state)
+{
+    Grown& g = grown(static_cast<std::size_t>(state.range(0)));
+    const std::vector<core::Camera> cams = turning_cameras(g.camera);
+    framebuffer().bind();
+    double first = 0;
+    for (auto _ : state) {
+        g.renderer.forget();
+        g.renderer.paint(g.scene, view_of(cams[0]));
+        glFinish();
+        first = ms_to_frame(g, view_of(cams[1]), [] {});
+    }
+    state.counters["first_ms"] = first;
+}
+BENCHMARK(BM_FirstMovingFrame)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A large scene from nothing to its first frame, as at start-up or when a scene is opened: every
 // list compiled, then the still frame. compile_s: the compilation of the shared scene, once.
