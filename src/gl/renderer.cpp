@@ -144,7 +144,7 @@ void Renderer::draw_shown(core::Scene& scene, const core::FrameView& frame)
 {
     // Over the budget, what the occlusion proves hidden at every pixel is left out, as a moving
     // frame leaves it out: its fragments would all lose the depth test.
-    const core::MotionPlan& plan = still_.plan(scene, frame, {.lighter_forms = false});
+    const core::MotionPlan& plan = motion_.plan(scene, frame, {.lighter_forms = false});
     left_out_ = plan.hidden;
     if (!plan.lighter || plan.hidden == 0) {
         paint_full(frame);

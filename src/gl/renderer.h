@@ -69,7 +69,8 @@ public:
     /// with lighter forms, which a still frame has to follow.
     bool exact() const { return exact_; }
 
-    /// The plan of the last moving frame (lighter false when it was drawn as a still one).
+    /// The plan of the last frame the occlusion planned: a moving one (lighter false when it was
+    /// drawn as a still one), or a still one drawn afresh (no lighter forms).
     const core::MotionPlan& last_motion() const { return motion_.plan_of_last(); }
 
     /// The elements the last still frame drawn afresh left out, as hidden at every pixel.
@@ -79,7 +80,7 @@ public:
     std::size_t light_lists() const;
 
     /// Bytes the moving frames' planning keeps between frames (the lists not counted).
-    std::size_t planning_bytes() const { return motion_.bytes() + still_.bytes(); }
+    std::size_t planning_bytes() const { return motion_.bytes(); }
 
     /// The device pixel ratio list 1 was last compiled for.
     double compiled_ratio() const { return compiled_ratio_; }
@@ -112,7 +113,6 @@ private:
     core::RedrawPlanner planner_;
     core::RedrawPlan last_frame_;
     core::MotionPlanner motion_;
-    core::MotionPlanner still_;  ///< what still frames leave out
     std::unordered_map<const core::TElement*, Forms> forms_;
     /// Every element list compiled here and not deleted yet, and the element it was compiled for.
     std::unordered_map<unsigned, const core::TElement*> element_lists_;
