@@ -18,6 +18,7 @@
 #include <QOpenGLFramebufferObject>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -247,7 +248,7 @@ BENCHMARK(BM_FirstMovingFrame)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(bench
 // Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points),
 // light_bytes (the lighter forms compiled by the moving frames so far), mesh_bytes (the surfaces
 // ray casts keep after a cast at every element: the cache bounds them), plan_bytes (what
-// the moving frames' planning keeps between frames).
+// the moving frames' planning keeps between frames); peak_rss_MB: the run's so far.
 void BM_CompileToFirstFrame(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -278,6 +279,9 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     state.counters["light_lists"] = static_cast<double>(g.renderer.light_lists());
     state.counters["plan_bytes"] = static_cast<double>(g.renderer.planning_bytes()) * per;
     state.counters["mesh_bytes"] = meshes * per;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_CompileToFirstFrame)
     ->Arg(13)
