@@ -1,11 +1,18 @@
 // Benchmarks of the scene file: saving a scene to its text and opening the text to a scene in
 // memory (no GL), each next to the JSON library's own dump and parse of the same text, in the
 // same run, as the yardstick; and the program started with a saved scene up to its first frame.
+#include "core/placed_stream.h"
+#include "gl/gl_view.h"
 #include "io/scene_file.h"
 #include "scene_builder.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <QOpenGLFramebufferObject>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -13,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -128,11 +136,103 @@ void BM_OpenToFirstFrame(benchmark::State& state)
     state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024;
 }
 
+// Every quad and polygon of the elements in scene coordinates with its lit normals, as one array.
+class Gather final : public core::PlacedStream {
+public:
+    Gather() : core::PlacedStream(true) {}
+    std::vector<float> vertices, normals;
+
+private:
+    void primitive(core::Primitive mode, const std::vector<core::TVec3f>& corners,
+                   const std::vector<core::TVec3f>& normals_given) override
+    {
+        if (mode != core::Primitive::Quads)
+            return;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const core::TVec3d n = lit_normal(normals_given[k]);
+            vertices.insert(vertices.end(), {corners[k].x, corners[k].y, corners[k].z});
+            normals.insert(normals.end(), {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)});
+        }
+    }
+};
+
+double ms_since(std::chrono::steady_clock::time_point& t)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - t).count();
+    t = now;
+    return ms;
+}
+
+// The floor of an open, in one run: the text read to a scene (read_ms), our tessellation of every
+// element into one array of placed quads (tessellate_ms), that array uploaded in bulk into one
+// vertex buffer (upload_ms) and one frame drawn from it (frame_ms); parts_ms their sum, beside
+// which BM_OpenToFirstFrame stands.
+void BM_OpenParts(benchmark::State& state)
+{
+    const Saved& s = saved(static_cast<std::size_t>(state.range(0)));
+    const core::Viewport vp{0, 0, 446, 315};
+    QOpenGLFramebufferObject fbo(vp.vp_w, vp.vp_h, QOpenGLFramebufferObject::CombinedDepthStencil);
+    fbo.bind();
+    double read = 0, tessellate = 0, upload = 0, frame = 0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        io::ReadResult r = io::read_scene(s.text);
+        if (!r.document) {
+            state.SkipWithError("the saved text did not open");
+            break;
+        }
+        read += ms_since(t);
+        Gather g;
+        for (auto& e : r.document->scene) core::emit_element(g, e, e.points);
+        tessellate += ms_since(t);
+        GLuint buffers[2];
+        glGenBuffers(2, buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(float)), g.vertices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.normals.size() * sizeof(float)), g.normals.data(),
+                     GL_STATIC_DRAW);
+        glFinish();
+        upload += ms_since(t);
+        const core::Camera cam = r.document->camera;
+        const core::FrameView view{.vp = vp,
+                                   .proj = core::make_projection(vp, cam.shift_z),
+                                   .cam = cam,
+                                   .surface_w = vp.vp_w,
+                                   .surface_h = vp.vp_h};
+        gl::draw_elements(view, r.document->scene, {});
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glNormalPointer(GL_FLOAT, 0, nullptr);
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(g.vertices.size() / 3));
+        glFinish();
+        frame += ms_since(t);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDeleteBuffers(2, buffers);
+    }
+    fbo.release();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["read_ms"] = read / n;
+    state.counters["tessellate_ms"] = tessellate / n;
+    state.counters["upload_ms"] = upload / n;
+    state.counters["frame_ms"] = frame / n;
+    state.counters["parts_ms"] = (read + tessellate + upload + frame) / n;
+}
+
 BENCHMARK(BM_SaveScene)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDump)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenScene)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefuseHugeField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenToFirstFrame)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// After the open: what this process holds would count in the started program's peak.
+BENCHMARK(BM_OpenParts)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

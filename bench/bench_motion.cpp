@@ -3,6 +3,7 @@
 // frame of a large scene, and what the scene holds in memory. Runs in demo_bench's context.
 #include "core/camera.h"
 #include "core/compile.h"
+#include "core/history.h"
 #include "core/motion.h"
 #include "core/projection.h"
 #include "core/visibility.h"
@@ -17,6 +18,7 @@
 #include <QOpenGLFramebufferObject>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -175,12 +177,78 @@ void BM_MovingFrame(benchmark::State& state)
 BENCHMARK(BM_MovingFrame)->Arg(13)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingFrame)->Arg(1000)->Arg(10000)->Iterations(16)->Unit(benchmark::kMillisecond);
 
+// Milliseconds from f to the frame after it, drawn and finished.
+template <typename F>
+double ms_to_frame(Grown& g, const core::FrameView& view, F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    g.renderer.paint(g.scene, view);
+    glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A delete of the selected element, its undo and its redo, each to its still frame, as the window
+// compiles and draws them (delete_ms, undo_ms, redo_ms: the means).
+void BM_EditToFrame(benchmark::State& state)
+{
+    Grown& g = grown(static_cast<std::size_t>(state.range(0)));
+    const core::FrameView view = view_of(g.camera);
+    framebuffer().bind();
+    g.renderer.forget();
+    g.renderer.paint(g.scene, view);
+    core::History history;
+    double del = 0, undo = 0, redo = 0, n = 0;
+    std::int32_t k = 0;
+    for (auto _ : state) {
+        g.scene.select_only(k = (k + 97) % static_cast<std::int32_t>(g.scene.size()));
+        del += ms_to_frame(g, view, [&] {
+            history.delete_active(g.scene);
+            g.renderer.compile(g.scene, 1);
+        });
+        undo += ms_to_frame(g, view, [&] {
+            history.undo(g.scene);
+            g.renderer.compile(g.scene, 1);
+        });
+        redo += ms_to_frame(g, view, [&] {
+            history.redo(g.scene);
+            g.renderer.compile(g.scene, 1);
+        });
+        // The element back, for the next round.
+        history.undo(g.scene);
+        g.renderer.compile(g.scene, 1);
+        ++n;
+    }
+    state.counters["delete_ms"] = del / n;
+    state.counters["undo_ms"] = undo / n;
+    state.counters["redo_ms"] = redo / n;
+}
+BENCHMARK(BM_EditToFrame)->Arg(5000)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// The first moving frame of a turn after the still frame, its lighter forms not compiled yet
+// (run it alone: other benchmarks of the size compile them).
+void BM_FirstMovingFrame(benchmark::State& state)
+{
+    Grown& g = grown(static_cast<std::size_t>(state.range(0)));
+    const std::vector<core::Camera> cams = turning_cameras(g.camera);
+    framebuffer().bind();
+    double first = 0;
+    for (auto _ : state) {
+        g.renderer.forget();
+        g.renderer.paint(g.scene, view_of(cams[0]));
+        glFinish();
+        first = ms_to_frame(g, view_of(cams[1]), [] {});
+    }
+    state.counters["first_ms"] = first;
+}
+BENCHMARK(BM_FirstMovingFrame)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A large scene from nothing to its first frame, as at start-up or when a scene is opened: every
 // list compiled, then the still frame. compile_s: the compilation of the shared scene, once.
 // Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points),
 // light_bytes (the lighter forms compiled by the moving frames so far), mesh_bytes (the surfaces
-// ray casts build, for every element: the most a long session of picks can hold), plan_bytes (what
-// the moving frames' planning keeps between frames).
+// ray casts keep after a cast at every element: the cache bounds them), plan_bytes (what
+// the moving frames' planning keeps between frames); peak_rss_MB: the run's so far.
 void BM_CompileToFirstFrame(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -202,7 +270,6 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     const std::size_t before_meshes = heap_in_use();
     for (const auto& e : g.scene) core::element_mesh(e);
     const double meshes = static_cast<double>(heap_in_use()) - static_cast<double>(before_meshes);
-    for (const auto& e : g.scene) e.cache.mesh.reset();
 
     const double per = 1.0 / static_cast<double>(n);
     state.counters["compile_s"] = g.compile_seconds;
@@ -212,6 +279,9 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     state.counters["light_lists"] = static_cast<double>(g.renderer.light_lists());
     state.counters["plan_bytes"] = static_cast<double>(g.renderer.planning_bytes()) * per;
     state.counters["mesh_bytes"] = meshes * per;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_CompileToFirstFrame)
     ->Arg(13)

@@ -90,6 +90,22 @@ void bound_points(TElement& e)
     e.cache.bound_radius = s.radius;
 }
 
+// The surface points emit_element records: one a facet, the inner polygon's and each cap's
+// centre, and one a facet of a cap past its innermost ring.
+std::size_t point_count(const TElement& e, const Grid& g)
+{
+    const auto facets = [&g](std::int32_t rows) { return static_cast<std::size_t>(rows) * g.sectors; };
+    const auto cap = [&](std::int32_t rings) { return 1 + facets(rings - 1); };
+    switch (e.kind) {
+        case kind_cone: return facets(g.rows) + (e.cap_base ? cap(g.rings) : 0) + (e.cap_top ? cap(g.rings) : 0);
+        case kind_hemisphere:
+            if (e.r1 == 0)
+                return 0;
+            return 1 + facets(g.dome_rows) + (e.cap_base ? cap(g.dome_rows != g.rings ? g.rings : g.dome_rows) : 0);
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& points, const Grid& grid)
@@ -99,6 +115,8 @@ void emit_element(DrawSink& gl, const TElement& e, std::vector<TSurfacePoint>& p
     const AxisRotation rot = axis_rotation(v);
     if (!(rot.length > 0) || !std::isfinite(rot.length) || !std::isfinite(rot.angle))
         return;
+    // Grown a push at a time, the points would take up to twice their room.
+    points.reserve(point_count(e, grid));
 
     gl.push_matrix();
     gl.translate(static_cast<float>(e.p_start.x), static_cast<float>(e.p_start.y), static_cast<float>(e.p_start.z));

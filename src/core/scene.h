@@ -68,8 +68,9 @@ struct ElementCache {
     double bound_radius = -1;
 
     /// The drawn surface in scene coordinates, for ray casts; built by element_mesh on first need,
-    /// which checks it against the element's geometry before each use.
-    mutable std::shared_ptr<const ElementMesh> mesh;
+    /// which checks it against the element's geometry before each use. Held by a cache of bounded
+    /// size: it may go at any later element_mesh call and is then built again.
+    mutable std::weak_ptr<const ElementMesh> mesh;
 };
 
 /// One scene element: a truncated cone, a hemisphere or a segment from p_start towards p_end; its

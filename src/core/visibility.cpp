@@ -108,19 +108,60 @@ bool surface_bound(const TElement& e, TVec3d& centre, double& radius)
     return std::isfinite(radius) && std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z);
 }
 
+namespace {
+
+// The meshes the elements hold weakly.
+struct MeshCache {
+    std::vector<std::shared_ptr<const ElementMesh>> kept;
+    std::size_t bytes = 0;
+    std::uint64_t uses = 0;
+};
+
+MeshCache& mesh_cache()
+{
+    static MeshCache cache;
+    return cache;
+}
+
+std::size_t mesh_bytes(const ElementMesh& m)
+{
+    return sizeof m + m.quads.capacity() * sizeof(ElementMesh::Quad) + m.runs.capacity() * sizeof(ElementMesh::Run);
+}
+
+}  // namespace
+
 const ElementMesh& element_mesh(const TElement& e)
 {
+    MeshCache& cache = mesh_cache();
     const ElementKey geometry = element_key(e);
-    if (e.cache.mesh && e.cache.mesh->geometry == geometry)
-        return *e.cache.mesh;
+    if (const auto held = e.cache.mesh.lock(); held && held->geometry == geometry) {
+        held->used = ++cache.uses;
+        return *held;
+    }
     auto mesh = std::make_shared<ElementMesh>();
     mesh->geometry = geometry;
     MeshSink sink(mesh->quads);
     std::vector<TSurfacePoint> points;
     emit_element(sink, e, points);
     gather_runs(*mesh);
-    e.cache.mesh = std::move(mesh);
-    return *e.cache.mesh;
+    // Past the bound, the least recently used go (never the one just built).
+    cache.bytes += mesh_bytes(*mesh);
+    while (cache.bytes > kMeshCacheBytes && !cache.kept.empty()) {
+        const auto oldest = std::min_element(cache.kept.begin(), cache.kept.end(),
+                                             [](const auto& a, const auto& b) { return a->used < b->used; });
+        cache.bytes -= mesh_bytes(**oldest);
+        *oldest = std::move(cache.kept.back());
+        cache.kept.pop_back();
+    }
+    mesh->used = ++cache.uses;
+    cache.kept.push_back(mesh);
+    e.cache.mesh = mesh;
+    return *mesh;
+}
+
+std::size_t kept_mesh_bytes()
+{
+    return mesh_cache().bytes;
 }
 
 Sight::Sight(const Scene& scene, const FrameView& frame)

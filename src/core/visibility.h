@@ -9,6 +9,7 @@
 #include "core/projection.h"
 #include "core/scene.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,13 +26,21 @@ struct ElementMesh {
         double radius = 0;
         std::uint32_t first = 0, count = 0;
     };
-    ElementKey geometry;  ///< what it was built from
+    ElementKey geometry;             ///< what it was built from
+    mutable std::uint64_t used = 0;  ///< the cache's count of uses when it was last taken
     std::vector<Quad> quads;
     std::vector<Run> runs;
 };
 
-/// The element's drawn surface, built on first need and kept with the element until its geometry changes.
+/// Bytes the kept meshes may take together; the least recently used go first past it.
+constexpr std::size_t kMeshCacheBytes = std::size_t{64} << 20;
+
+/// The element's drawn surface, built on first need and kept, while its geometry stays the same,
+/// among the meshes last used; valid until the next call builds another.
 const ElementMesh& element_mesh(const TElement& e);
+
+/// Bytes the kept meshes take now.
+std::size_t kept_mesh_bytes();
 
 /// A sphere that holds everything the element draws, from its parameters alone; false when it draws
 /// no surface (a segment, no direction, a hemisphere of radius 0, or values that are not finite).

@@ -4,12 +4,19 @@
 
 #include "core/draw_sink.h"
 
+#include <vector>
+
 namespace gl {
 
 class GlSink final : public core::DrawSink {
 public:
     /// pixel_ratio: device pixels per logical pixel of the surface the lists will be drawn on.
-    explicit GlSink(double pixel_ratio = 1) : pixel_ratio_(pixel_ratio) {}
+    /// While a list is recorded, runs of quads go to GL as vertex arrays, one draw a run: the
+    /// same vertices, normals, primitives and order as a call each. per_call keeps a call each.
+    explicit GlSink(double pixel_ratio = 1, bool per_call = false) : pixel_ratio_(pixel_ratio), per_call_(per_call) {}
+    ~GlSink() override;
+    GlSink(const GlSink&) = delete;
+    GlSink& operator=(const GlSink&) = delete;
     double pixel_ratio() const { return pixel_ratio_; }
 
     void begin(core::Primitive mode) override;
@@ -34,7 +41,16 @@ public:
     void call_list(unsigned list) override;
 
 private:
+    // Draws the quads gathered so far, and leaves the current normal as their last call would.
+    void flush();
+
     double pixel_ratio_;
+    bool per_call_;
+    bool recording_ = false;  ///< between new_list and end_list
+    bool in_quads_ = false;   ///< inside a begin(Quads) being gathered
+    float normal_[3] = {0, 0, 1};
+    std::vector<double> vertices_;
+    std::vector<float> normals_;
 };
 
 }  // namespace gl

@@ -5,6 +5,7 @@
 #include "gl/gl_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace gl {
@@ -132,12 +133,35 @@ const core::RedrawPlan& Renderer::paint_still(core::Scene& scene, const core::Fr
     // again over it; anything else draws afresh.
     last_frame_ = planner_.plan(scene, frame);
     if (last_frame_.full)
-        paint_full(frame);
+        draw_shown(scene, frame);
     else
         redraw_elements(frame, scene, last_frame_);
     planner_.drawn(scene, frame, keeps_ids());
     exact_ = true;
     return last_frame_;
+}
+
+void Renderer::draw_shown(core::Scene& scene, const core::FrameView& frame)
+{
+    // Over the budget, what the occlusion proves hidden at every pixel is left out, as a moving
+    // frame leaves it out: its fragments would all lose the depth test. A fractional pixel ratio
+    // rounds the device viewport, where that proof does not hold to the pixel: all is drawn there.
+    if (frame.pixel_ratio != std::floor(frame.pixel_ratio)) {
+        left_out_ = 0;
+        paint_full(frame);
+        return;
+    }
+    const core::MotionPlan& plan = motion_.plan(scene, frame, {.lighter_forms = false});
+    left_out_ = plan.hidden;
+    if (!plan.lighter || plan.hidden == 0) {
+        paint_full(frame);
+        return;
+    }
+    std::vector<ElementCall> calls(scene.size());
+    for (std::size_t i = 0; i < scene.size(); ++i)
+        if (plan.detail[i] != core::Detail::hidden)
+            calls[i].list = scene[i].cache.list;
+    draw_elements(frame, scene, calls);
 }
 
 bool Renderer::draw_moving(core::Scene& scene, const core::FrameView& frame, const core::MotionBudget& budget)

@@ -69,8 +69,12 @@ public:
     /// with lighter forms, which a still frame has to follow.
     bool exact() const { return exact_; }
 
-    /// The plan of the last moving frame (lighter false when it was drawn as a still one).
+    /// The plan of the last frame the occlusion planned: a moving one (lighter false when it was
+    /// drawn as a still one), or a still one drawn afresh (no lighter forms).
     const core::MotionPlan& last_motion() const { return motion_.plan_of_last(); }
+
+    /// The elements the last still frame drawn afresh left out, as hidden at every pixel.
+    std::size_t left_out() const { return left_out_; }
 
     /// The lighter element forms kept (each one display list).
     std::size_t light_lists() const;
@@ -90,6 +94,8 @@ private:
     };
     // A still frame: afresh, or the recoloured elements over the kept one.
     const core::RedrawPlan& paint_still(core::Scene& scene, const core::FrameView& frame);
+    // A still frame drawn afresh, without the elements that cannot show.
+    void draw_shown(core::Scene& scene, const core::FrameView& frame);
     // The frame planned for a moving view, when it is to be drawn element by element.
     bool draw_moving(core::Scene& scene, const core::FrameView& frame, const core::MotionBudget& budget);
     // The list of e's form d, compiled on first need while this frame's compilations stay within
@@ -114,6 +120,7 @@ private:
     core::FrameView shown_view_;
     bool shown_ = false;
     bool exact_ = true;
+    std::size_t left_out_ = 0;
     double compiled_ratio_ = 1;
 };
 

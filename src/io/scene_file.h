@@ -27,8 +27,8 @@ inline constexpr std::int64_t kFormatVersion = 1;
 
 /// Limits on what is opened, checked before the work they would cost: the file's size before it
 /// is read, the element count before the element past it is taken. Opened and compiled, an element
-/// costs about 160 KB (surface points, display list; 10,000 took 1.7 GB at their first frame), so
-/// the largest scene takes about 3.3 GB.
+/// costs about 130 KB (surface points, display list; 10,000 took 1.4 GB at their first frame), so
+/// the largest scene takes about 2.7 GB.
 inline constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
 inline constexpr std::size_t kMaxElements = 20000;
 /// Largest magnitude of a coordinate, radius or bound.

@@ -331,3 +331,31 @@ TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
         }
     }
 }
+
+TEST(DrawElement, PointsAreKeptInExactlyTheRoomTheyTakeInEveryGrid)
+{
+    struct Case {
+        const char* name;
+        ElementKind kind;
+        double r1, r2;
+        bool cap_base, cap_top;
+    };
+    const Case cases[] = {
+        {"cone, both caps", kind_cone, 5, 3, true, true},   {"cone, no caps", kind_cone, 5, 3, false, false},
+        {"cone, base cap", kind_cone, 5, 0, true, false},   {"dome with its cap", kind_hemisphere, 6, 0, true, false},
+        {"open dome", kind_hemisphere, 6, 0, false, false}, {"dome of radius 0", kind_hemisphere, 0, 0, true, false},
+        {"segment", kind_segment, 0, 0, false, false},
+    };
+    for (const Grid& grid : {kFullGrid, kPlainCapsGrid, kLightGrid, kCoarseGrid}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << ", grid of " << grid.rows << " rows, " << grid.rings << " rings");
+            auto e = element(c.kind, {1, 2, 3}, {4, -5, 20}, c.r1, c.r2);
+            e->cap_base = c.cap_base, e->cap_top = c.cap_top;
+            support::NullSink sink;
+            std::vector<TSurfacePoint> points;
+            emit_element(sink, *e, points, grid);
+            EXPECT_EQ(points.capacity(), points.size());
+        }
+    }
+}

@@ -265,3 +265,21 @@ TEST(Visibility, PickKeepsThePlainChoiceWhereItShowsAndTakesOnlyWhatShowsElsewhe
     EXPECT_GT(kept, 500 * rounds / 12);
     EXPECT_GT(mended, 20 * rounds / 12);
 }
+
+TEST(Visibility, MeshesKeptStayWithinTheirBoundAndOneLetGoComesBackTheSame)
+{
+    Scene scene;
+    support::grown_scene(scene, 1500, 5);
+    const std::vector<ElementMesh::Quad> first = element_mesh(scene[0]).quads;
+    for (const auto& e : scene) element_mesh(e);
+    EXPECT_LE(kept_mesh_bytes(), kMeshCacheBytes);
+    EXPECT_GT(kept_mesh_bytes(), kMeshCacheBytes / 2) << "the cache keeps far less than it may";
+    EXPECT_TRUE(scene[0].cache.mesh.expired()) << "the least recently used mesh was kept past the bound";
+    const ElementMesh& again = element_mesh(scene[0]);
+    ASSERT_EQ(again.quads.size(), first.size());
+    for (std::size_t q = 0; q < first.size(); ++q)
+        for (int k = 0; k < 4; ++k) {
+            const TVec3f &a = again.quads[q].v[k], &b = first[q].v[k];
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "quad " << q << ", corner " << k;
+        }
+}

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <GL/gl.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -91,6 +92,36 @@ QImage full_redraw(Tdemo_gl& w)
         fbo.release();
     });
     return img;
+}
+
+FrameBytes read_frame(QSize device)
+{
+    FrameBytes f;
+    const auto n = static_cast<std::size_t>(device.width()) * static_cast<std::size_t>(device.height());
+    f.colour.resize(4 * n), f.ids.resize(n), f.depth.resize(n);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, device.width(), device.height(), GL_RGBA, GL_UNSIGNED_BYTE, f.colour.data());
+    glReadPixels(0, 0, device.width(), device.height(), GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, f.depth.data());
+    glReadPixels(0, 0, device.width(), device.height(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, f.ids.data());
+    return f;
+}
+
+FrameBytes drawn_afresh(Tdemo_gl& w)
+{
+    const QSize device = w.DC->size() * w.DC->devicePixelRatioF();
+    QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
+    fbo.bind();
+    w.DC->renderer().paint_full(w.frame_view());
+    FrameBytes f = read_frame(device);
+    fbo.release();
+    return f;
+}
+
+void expect_same_bytes(const FrameBytes& a, const FrameBytes& b)
+{
+    EXPECT_TRUE(a.colour == b.colour) << "colours differ";
+    EXPECT_TRUE(a.depth == b.depth) << "depths differ";
+    EXPECT_TRUE(a.ids == b.ids) << "element ids differ";
 }
 
 QImage window_frame(Tdemo_gl& w)

@@ -70,6 +70,17 @@ QImage full_redraw(Tdemo_gl& w);
 /// Reading it lets the surface paint first whatever is pending, as any paint would.
 QImage window_frame(Tdemo_gl& w);
 
+/// What a frame leaves in the bound framebuffer of this device size: colours, depths, element ids.
+struct FrameBytes {
+    std::vector<unsigned char> colour, ids;
+    std::vector<unsigned> depth;
+};
+FrameBytes read_frame(QSize device);
+/// The window's state drawn afresh into a framebuffer of its own, read back whole (context current).
+FrameBytes drawn_afresh(Tdemo_gl& w);
+/// Expects two frames the same byte for byte, saying which part differs.
+void expect_same_bytes(const FrameBytes& a, const FrameBytes& b);
+
 /// Pixels that differ between two pictures, and where the first is; a size mismatch counts every pixel.
 struct PictureDifference {
     int pixels = 0;

@@ -8,6 +8,7 @@
 #include "scene_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <random>
 #include <string>
@@ -147,6 +148,74 @@ TEST_F(PartialFrame, ClicksInGrownScenesPaintExactlyWhatAFullFrameShows)
                 click_and_compare(p, "click " + std::to_string(n) + " of camera " + std::to_string(k));
             }
         }
+    }
+}
+
+TEST_F(PartialFrame, ListsCompiledInBulkDrawTheFrameACallPerVertexDraws)
+{
+    // The window compiles its lists with vertex arrays; the same scene compiled a call per vertex,
+    // as before, must leave every colour, depth and id the same, from any side.
+    std::mt19937 rng(20270101);
+    for (std::size_t elements : {std::size_t{13}, std::size_t{100}, std::size_t{400}}) {
+        SCOPED_TRACE(testing::Message() << elements << " elements grown");
+        core::Scene scene;
+        const float distance = support::grown_scene(scene, elements, static_cast<std::uint32_t>(rng()));
+        show(std::move(scene));
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(testing::Message() << "camera " << k);
+            core::Camera cam;
+            cam.shift_z = distance;
+            if (k > 0)
+                cam = around(rng, distance);
+            look(cam);
+            FrameBytes bulk, per_call;
+            with_context(w(), [&](gl::GlSink& sink) {
+                bulk = drawn_afresh(w());
+                gl::GlSink calls(sink.pixel_ratio(), true);
+                core::release_lists(calls, w().elements);
+                core::build_scene(calls, w().elements);
+                per_call = drawn_afresh(w());
+                core::release_lists(calls, w().elements);
+            });
+            w().build_scene();
+            ASSERT_TRUE(next_frame());
+            expect_same_bytes(bulk, per_call);
+        }
+    }
+}
+
+TEST_F(PartialFrame, StillFramesOfLargeScenesLeaveOutOnlyWhatCannotShow)
+{
+    // The window's still frame, which leaves out what the occlusion proves hidden, against the
+    // whole scene drawn afresh: colours, depths and ids, from around the scene and from inside it.
+    std::mt19937 rng(20270102);
+    for (std::size_t elements : {std::size_t{1000}, std::size_t{2500}}) {
+        SCOPED_TRACE(testing::Message() << elements << " elements grown");
+        core::Scene scene;
+        const float distance = support::grown_scene(scene, elements, static_cast<std::uint32_t>(rng()));
+        show(std::move(scene));
+        std::size_t left_out = 0;
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << "camera " << k);
+            core::Camera cam;
+            cam.shift_z = k < 3 ? distance : distance * 0.3f;
+            if (k == 1 || k == 2)
+                cam = around(rng, distance);
+            look(cam);
+            FrameBytes shown, fresh;
+            with_context(w(), [&](gl::GlSink&) {
+                left_out += w().DC->renderer().left_out();
+                shown = read_frame(w().DC->size() * w().DC->devicePixelRatioF());
+                fresh = drawn_afresh(w());
+            });
+            expect_same_bytes(shown, fresh);
+        }
+        // A fractional pixel ratio draws everything (the proof holds at whole ratios only).
+        const double ratio = w().DC->devicePixelRatioF();
+        if (ratio == std::floor(ratio))
+            EXPECT_GT(left_out, elements) << "hardly anything was left out";
+        else
+            EXPECT_EQ(left_out, 0u) << "left out at a fractional pixel ratio";
     }
 }
 
