@@ -605,8 +605,8 @@ public:
     }
 
 private:
-    // Chosen by measurement against writing the same bytes from memory: see the export benchmark.
-    static constexpr int kDeflateLevel = 1;
+    // Stored: even deflate's fastest level took 10 times the write of its smaller file (the export benchmark).
+    static constexpr int kDeflateLevel = 0;
     static constexpr std::string_view kContentTypes =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
