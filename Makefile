@@ -3,10 +3,10 @@
 
 # What the program needs to build and to run: `make run` installs these alone.
 APP_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
-                libgl-dev libglu1-mesa-dev libxcb1-dev nlohmann-json3-dev libassimp-dev lib3mf-dev \
+                libgl-dev libglu1-mesa-dev libxcb1-dev nlohmann-json3-dev zlib1g-dev \
                 qt6-translations-l10n qt6-wayland fonts-dejavu-core
 # What the tests and the benchmarks add: `make test` installs these too.
-TEST_PACKAGES := xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev \
+TEST_PACKAGES := xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev libassimp-dev lib3mf-dev \
                  desktop-file-utils appstream dpkg-dev dbus-x11 at-spi2-core python3-pyatspi weston orca \
                  python3-jsonschema clang libclang-rt-14-dev shared-mime-info
 DEB_PACKAGES := $(APP_PACKAGES) $(TEST_PACKAGES)

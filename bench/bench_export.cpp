@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
@@ -68,18 +70,19 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
 
 // The whole export, and then the same bytes written from memory: export_s over buffer_s is the
 // export's cost beside the floor. peak_bytes is the export's own, above what was resident before.
+// The disk is shared: each side's fastest of the iterations, so that one slow sync does not decide.
 void BM_Export(benchmark::State& state, ExportFormat f)
 {
     const core::Scene& scene = grown(static_cast<std::size_t>(state.range(0)));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scene.") + QString::fromLatin1(extension(f)));
-    double peak = 0, exported = 0, buffered = 0;
+    double peak = 0, exported = INFINITY, buffered = INFINITY;
     for (auto _ : state) {
         const double before = status_bytes("VmRSS");
         const bool measured = reset_peak();
         const auto t0 = std::chrono::steady_clock::now();
         const io::ExportResult result = io::export_scene(scene, path);
-        exported += seconds_since(t0);
+        exported = std::min(exported, seconds_since(t0));
         if (!result.ok) {
             state.SkipWithError(result.reason.toStdString().c_str());
             return;
@@ -96,14 +99,13 @@ void BM_Export(benchmark::State& state, ExportFormat f)
         }
         const auto t1 = std::chrono::steady_clock::now();
         io::write_file_safely(path + QStringLiteral(".bytes"), bytes);
-        buffered += seconds_since(t1);
+        buffered = std::min(buffered, seconds_since(t1));
         state.ResumeTiming();
     }
-    const auto n = static_cast<double>(state.iterations());
     state.counters["file_bytes"] = static_cast<double>(QFileInfo(path).size());
     state.counters["peak_bytes"] = peak;
-    state.counters["export_s"] = exported / n;
-    state.counters["buffer_s"] = buffered / n;
+    state.counters["export_s"] = exported;
+    state.counters["buffer_s"] = buffered;
     state.counters["export_per_buffer"] = exported / buffered;
 }
 
@@ -143,7 +145,7 @@ void BM_ExportThroughAWorker(benchmark::State& state, ExportFormat f)
         benchmark::RegisterBenchmark((std::string("BM_Export/") + extension(f)).c_str(), BM_Export, f)
             ->Arg(1000)
             ->Arg(10000)
-            ->Iterations(1)
+            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     for (ExportFormat f : {ExportFormat::Glb, ExportFormat::Ply})
         benchmark::RegisterBenchmark((std::string("BM_ExportThroughAWorker/") + extension(f)).c_str(),

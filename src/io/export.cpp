@@ -7,20 +7,18 @@
 // Per format: glTF is +Y up and in metres, with linear colour factors and no vertex colours (COLOR_0
 // would multiply the material's colour); OBJ is +Y up too, as its readers take it, each element an
 // `o` object with its material; STL, PLY and 3MF keep the scene's +Z up, PLY with 8-bit colours by
-// vertex, 3MF with a base material an object.
+// vertex, 3MF with a base material an object, in a zip written as it goes.
 #include "io/export.h"
 
 #include "core/export_mesh.h"
 #include "io/safe_write.h"
+#include "io/zip_stream.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
-
-#include <Common/NMR_Types.h>
-#include <Model/COM/NMR_DLLInterfaces.h>
 
 #include <algorithm>
 #include <array>
@@ -64,6 +62,12 @@ TVec3f element_colour(const core::TElement& e)
     return {clamped(e.red.value()), clamped(e.green.value()), clamped(e.blue.value())};
 }
 
+// A colour channel in 8 bits, as PLY and 3MF carry it.
+std::uint8_t byte(float c)
+{
+    return static_cast<std::uint8_t>(std::lround(c * 255.0f));
+}
+
 // Bytes of one element gathered before they go to the device: one write an element.
 class Bytes {
 public:
@@ -86,6 +90,19 @@ public:
         char buf[24];
         const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
         bytes_.append(buf, end);
+    }
+
+    // Three numbers among four pieces of text: an OBJ line, a 3MF vertex or triangle.
+    template <typename T>
+    void three(const std::array<std::string_view, 4>& text, T a, T b, T c)
+    {
+        this->text(text[0]);
+        number(a);
+        this->text(text[1]);
+        number(b);
+        this->text(text[2]);
+        number(c);
+        this->text(text[3]);
     }
 
 private:
@@ -250,59 +267,78 @@ private:
     Bytes bytes_;
 };
 
-// Binary PLY: every vertex before every face, so each element's vertices and faces go to two places
-// of the file whose offsets the counts give.
+// Binary PLY: every vertex before every face, so the vertices and the faces go to two places of
+// the file whose offsets the counts give. Each part gathers whole elements' blocks in its own
+// buffer and goes out in one seek and one write when the buffer is full.
 class PlyWriter final : public Writer {
 public:
     bool begin(QIODevice& out, const std::vector<Item>& items) override
     {
         std::uint64_t vertices = 0, faces = 0;
         for (const Item& item : items) vertices += item.size.vertices, faces += item.size.triangles;
-        bytes_.clear();
-        bytes_.text("ply\nformat binary_little_endian 1.0\ncomment millimetres, +Z up\nelement vertex ");
-        bytes_.number(vertices);
-        bytes_.text(
+        Bytes header;
+        header.text("ply\nformat binary_little_endian 1.0\ncomment millimetres, +Z up\nelement vertex ");
+        header.number(vertices);
+        header.text(
             "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\nproperty float ny\n"
             "property float nz\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nelement face ");
-        bytes_.number(faces);
-        bytes_.text("\nproperty list uchar uint vertex_indices\nend_header\n");
-        vertex_at_ = static_cast<qint64>(bytes_.str().size());
-        face_at_ = vertex_at_ + static_cast<qint64>(vertices * kVertexBytes);
-        return put(out, bytes_.str());
+        header.number(faces);
+        header.text("\nproperty list uchar uint vertex_indices\nend_header\n");
+        vertices_.at = static_cast<qint64>(header.str().size());
+        faces_.at = vertices_.at + static_cast<qint64>(vertices * kVertexBytes);
+        return put(out, header.str());
     }
     bool element(QIODevice& out, const core::TElement& e, std::size_t, const FileMesh& m) override
     {
         const TVec3f c = element_colour(e);
         const std::array<std::uint8_t, 3> rgb = {byte(c.x), byte(c.y), byte(c.z)};
-        bytes_.clear();
-        for (std::size_t v = 0; v < m.positions.size(); ++v) {
-            bytes_.raw(m.positions[v]);
-            bytes_.raw(m.normals[v]);
-            bytes_.raw(rgb);
+        char* v = vertices_.grow(m.positions.size() * kVertexBytes);
+        for (std::size_t k = 0; k < m.positions.size(); ++k, v += kVertexBytes) {
+            std::memcpy(v, &m.positions[k], 12);
+            std::memcpy(v + 12, &m.normals[k], 12);
+            std::memcpy(v + 24, rgb.data(), 3);
         }
-        if (!out.seek(vertex_at_) || !put(out, bytes_.str()))
-            return false;
-        vertex_at_ += static_cast<qint64>(bytes_.str().size());
-        bytes_.clear();
         const std::vector<std::uint32_t>& idx = m.indices;
-        for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) {
-            bytes_.raw(std::uint8_t{3});
-            for (std::size_t k = 0; k < 3; ++k) bytes_.raw(static_cast<std::uint32_t>(idx[t + k] + first_));
+        char* f = faces_.grow(idx.size() / 3 * kFaceBytes);
+        for (std::size_t t = 0; t + 3 <= idx.size(); t += 3, f += kFaceBytes) {
+            const std::array<std::uint32_t, 3> face = {static_cast<std::uint32_t>(idx[t] + first_),
+                                                       static_cast<std::uint32_t>(idx[t + 1] + first_),
+                                                       static_cast<std::uint32_t>(idx[t + 2] + first_)};
+            *f = 3;
+            std::memcpy(f + 1, face.data(), 12);
         }
         first_ += m.positions.size();
-        if (!out.seek(face_at_) || !put(out, bytes_.str()))
-            return false;
-        face_at_ += static_cast<qint64>(bytes_.str().size());
-        return true;
+        return (vertices_.bytes.size() < kFlushBytes || vertices_.flush(out)) &&
+               (faces_.bytes.size() < kFlushBytes || faces_.flush(out));
     }
-    bool finish(QIODevice&) override { return true; }
+    bool finish(QIODevice& out) override { return vertices_.flush(out) && faces_.flush(out); }
 
 private:
-    static constexpr std::uint64_t kVertexBytes = 6 * 4 + 3;
-    static std::uint8_t byte(float c) { return static_cast<std::uint8_t>(std::lround(c * 255.0f)); }
+    static constexpr std::size_t kVertexBytes = 6 * 4 + 3, kFaceBytes = 1 + 3 * 4, kFlushBytes = 8 << 20;
 
-    Bytes bytes_;
-    qint64 vertex_at_ = 0, face_at_ = 0;
+    // One part of the file: its bytes not yet written and where they go.
+    struct Part {
+        std::string bytes;
+        qint64 at = 0;
+
+        char* grow(std::size_t n)
+        {
+            const std::size_t old = bytes.size();
+            bytes.resize(old + n);
+            return bytes.data() + old;
+        }
+        bool flush(QIODevice& out)
+        {
+            if (bytes.empty())
+                return true;
+            const bool ok = out.seek(at) && put(out, bytes);
+            at += static_cast<qint64>(bytes.size());
+            bytes.clear();
+            return ok;
+        }
+    };
+
+    Part vertices_, faces_;
     std::uint64_t first_ = 0;
 };
 
@@ -328,15 +364,7 @@ public:
         bytes_.text(core::export_material_name(place));
         bytes_.text("\n");
         auto lines = [this](std::string_view key, const std::vector<TVec3f>& values) {
-            for (const TVec3f& p : values) {
-                bytes_.text(key);
-                bytes_.number(p.x);
-                bytes_.text(" ");
-                bytes_.number(p.y);
-                bytes_.text(" ");
-                bytes_.number(p.z);
-                bytes_.text("\n");
-            }
+            for (const TVec3f& p : values) bytes_.three({key, " ", " ", "\n"}, p.x, p.y, p.z);
         };
         lines("v ", m.positions);
         lines("vn ", m.normals);
@@ -520,120 +548,110 @@ private:
     std::string json_;
 };
 
-// 3MF through lib3mf: one mesh object an element with its own base material, in millimetres and
-// +Z up. lib3mf holds the model until it writes it (the package is a zip): this format alone costs
-// memory in proportion to the scene; its writing answers a cancel through lib3mf's progress.
+// 3MF: an OPC package (content types, the package's relationship, the model) zipped as it is
+// written; the model's XML goes out element by element, a base material and a mesh object each,
+// in millimetres and +Z up, then the build that places every object once.
 class ThreeMfWriter final : public Writer {
 public:
-    explicit ThreeMfWriter(const ExportProgress& progress) : progress_(progress) {}
-    ~ThreeMfWriter() override
-    {
-        for (NMR::PLib3MFBase* p : {materials_, model_})
-            if (p)
-                NMR::lib3mf_release(p);
-    }
-    bool begin(QIODevice&, const std::vector<Item>& items) override
+    bool begin(QIODevice& out, const std::vector<Item>& items) override
     {
         count_ = items.size();
-        return NMR::lib3mf_createmodel(&model_) == LIB3MF_OK &&
-               NMR::lib3mf_model_setunit(model_, NMR::MODELUNIT_MILLIMETER) == LIB3MF_OK &&
-               NMR::lib3mf_model_addbasematerialgroup(model_, &materials_) == LIB3MF_OK &&
-               NMR::lib3mf_basematerial_getresourceid(materials_, &materials_id_) == LIB3MF_OK;
+        zip_.emplace(out, kDeflateLevel);
+        return zip_->begin("[Content_Types].xml") && zip_->write(kContentTypes) && zip_->begin("_rels/.rels") &&
+               zip_->write(kRelationships) && zip_->begin("3D/3dmodel.model") && zip_->write(kModelStart);
     }
     bool element(QIODevice&, const core::TElement& e, std::size_t place, const FileMesh& m) override
     {
-        vertices_.clear();
-        triangles_.clear();
-        for (const TVec3f& p : m.positions) vertices_.push_back({{p.x, p.y, p.z}});
-        const std::vector<std::uint32_t>& idx = m.indices;
-        for (std::size_t t = 0; t + 3 <= idx.size(); t += 3) triangles_.push_back({{idx[t], idx[t + 1], idx[t + 2]}});
-        const TVec3f c = element_colour(e);
+        const std::uint64_t id = 2 * next_++ + 1;
         const std::string name = core::export_mesh_name(e, place);
-        NMR::PLib3MFModelMeshObject* mesh = nullptr;
-        NMR::PLib3MFDefaultPropertyHandler* properties = nullptr;
-        NMR::PLib3MFModelBuildItem* item = nullptr;
-        DWORD material = 0;
-        const bool ok =
-            NMR::lib3mf_model_addmeshobject(model_, &mesh) == LIB3MF_OK &&
-            NMR::lib3mf_meshobject_setgeometry(mesh, vertices_.data(), static_cast<DWORD>(vertices_.size()),
-                                               triangles_.data(), static_cast<DWORD>(triangles_.size())) == LIB3MF_OK &&
-            NMR::lib3mf_object_setnameutf8(mesh, name.c_str()) == LIB3MF_OK &&
-            NMR::lib3mf_basematerial_addmaterialutf8(materials_, name.c_str(), byte(c.x), byte(c.y), byte(c.z),
-                                                     &material) == LIB3MF_OK &&
-            // lib3mf 1.8 leaves a new material's alpha at 0, which reads as invisible.
-            NMR::lib3mf_basematerial_setdisplaycolorrgba(materials_, material, byte(c.x), byte(c.y), byte(c.z), 255) ==
-                LIB3MF_OK &&
-            NMR::lib3mf_object_createdefaultpropertyhandler(mesh, &properties) == LIB3MF_OK &&
-            NMR::lib3mf_defaultpropertyhandler_setbasematerial(properties, materials_id_, material) == LIB3MF_OK &&
-            NMR::lib3mf_model_addbuilditem(model_, mesh, nullptr, &item) == LIB3MF_OK;
-        for (NMR::PLib3MFBase* p : {item, properties, mesh})
-            if (p)
-                NMR::lib3mf_release(p);
-        return ok;
+        const TVec3f c = element_colour(e);
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "#%02X%02X%02XFF", unsigned{byte(c.x)}, unsigned{byte(c.y)},
+                      unsigned{byte(c.z)});
+        xml_.clear();
+        xml_.text("<basematerials id=\"");
+        xml_.number(id);
+        xml_.text("\"><base name=\"");
+        escaped(name);
+        xml_.text("\" displaycolor=\"");
+        xml_.text(colour);
+        xml_.text("\"/></basematerials>\n<object id=\"");
+        xml_.number(id + 1);
+        xml_.text("\" type=\"model\" pid=\"");
+        xml_.number(id);
+        xml_.text("\" pindex=\"0\" name=\"");
+        escaped(name);
+        xml_.text("\"><mesh><vertices>\n");
+        for (const TVec3f& p : m.positions) xml_.three({"<vertex x=\"", "\" y=\"", "\" z=\"", "\"/>\n"}, p.x, p.y, p.z);
+        xml_.text("</vertices><triangles>\n");
+        const std::vector<std::uint32_t>& idx = m.indices;
+        for (std::size_t t = 0; t + 3 <= idx.size(); t += 3)
+            xml_.three({"<triangle v1=\"", "\" v2=\"", "\" v3=\"", "\"/>\n"}, std::uint64_t{idx[t]},
+                       std::uint64_t{idx[t + 1]}, std::uint64_t{idx[t + 2]});
+        xml_.text("</triangles></mesh></object>\n");
+        return zip_->write(xml_.str());
     }
-    bool finish(QIODevice& out) override
+    bool finish(QIODevice&) override
     {
-        NMR::PLib3MFModelWriter* writer = nullptr;
-        if (NMR::lib3mf_model_querywriter(model_, "3mf", &writer) != LIB3MF_OK)
-            return false;
-        Sink sink{out, this};
-        NMR::lib3mf_writer_setprogresscallback(writer, &ThreeMfWriter::step, &sink);
-        const bool ok =
-            NMR::lib3mf_writer_writetocallback(writer, reinterpret_cast<void*>(&ThreeMfWriter::write),
-                                               reinterpret_cast<void*>(&ThreeMfWriter::seek), &sink) == LIB3MF_OK &&
-            !sink.cancelled;
-        NMR::lib3mf_release(writer);
-        cancelled_ = sink.cancelled;
-        return ok;
+        xml_.clear();
+        xml_.text("</resources>\n<build>\n");
+        for (std::uint64_t k = 0; k < count_; ++k) {
+            xml_.text("<item objectid=\"");
+            xml_.number(2 * k + 2);
+            xml_.text("\"/>\n");
+        }
+        xml_.text("</build>\n</model>\n");
+        return zip_->write(xml_.str()) && zip_->finish();
     }
-    bool cancelled() const { return cancelled_; }
 
 private:
-    struct Sink {
-        QIODevice& out;
-        ThreeMfWriter* self;
-        bool cancelled = false;
-    };
-    static std::uint8_t byte(float c) { return static_cast<std::uint8_t>(std::lround(c * 255.0f)); }
-    static NMR::nfUint32 write(NMR::nfByte* data, NMR::nfUint32 bytes, void* user)
+    // Stored: even deflate's fastest level took 10 times the write of its smaller file (the export benchmark).
+    static constexpr int kDeflateLevel = 0;
+    static constexpr std::string_view kContentTypes =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"model\" ContentType=\"application/vnd.ms-package.3dmanufacturing-3dmodel+xml\"/>"
+        "</Types>\n";
+    static constexpr std::string_view kRelationships =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Target=\"/3D/3dmodel.model\" Id=\"rel0\" "
+        "Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/></Relationships>\n";
+    static constexpr std::string_view kModelStart =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<model unit=\"millimeter\" xml:lang=\"ru-RU\" "
+        "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n<resources>\n";
+
+    // An attribute's text: markup characters as entities, control characters left out.
+    void escaped(const std::string& text)
     {
-        auto* sink = static_cast<Sink*>(user);
-        return sink->out.write(reinterpret_cast<const char*>(data), bytes) == bytes ? 0 : 1;
-    }
-    static NMR::nfUint32 seek(NMR::nfUint64 at, void* user)
-    {
-        return static_cast<Sink*>(user)->out.seek(static_cast<qint64>(at)) ? 0 : 1;
-    }
-    // lib3mf's steps of the package's writing, after the last element: the progress stays where it was.
-    static bool step(int, NMR::ProgressIdentifier, void* user)
-    {
-        auto* sink = static_cast<Sink*>(user);
-        const ThreeMfWriter& self = *sink->self;
-        if (self.progress_ && self.count_ > 0 &&
-            !self.progress_(static_cast<double>(self.count_ - 1) / static_cast<double>(self.count_)))
-            sink->cancelled = true;
-        return !sink->cancelled;
+        for (const char c : text) {
+            switch (c) {
+                case '&': xml_.text("&amp;"); break;
+                case '<': xml_.text("&lt;"); break;
+                case '>': xml_.text("&gt;"); break;
+                case '"': xml_.text("&quot;"); break;
+                default:
+                    if (static_cast<unsigned char>(c) >= 0x20)
+                        xml_.text({&c, 1});
+            }
+        }
     }
 
-    const ExportProgress& progress_;
-    std::size_t count_ = 0;
-    NMR::PLib3MFModel* model_ = nullptr;
-    NMR::PLib3MFModelBaseMaterial* materials_ = nullptr;
-    DWORD materials_id_ = 0;
-    std::vector<NMR::MODELMESHVERTEX> vertices_;
-    std::vector<NMR::MODELMESHTRIANGLE> triangles_;
-    bool cancelled_ = false;
+    std::optional<ZipStream> zip_;
+    std::uint64_t count_ = 0, next_ = 0;
+    Bytes xml_;
 };
 
-std::unique_ptr<Writer> writer_for(ExportFormat format, const core::Scene& scene, const QString& materials_name,
-                                   const ExportProgress& progress)
+std::unique_ptr<Writer> writer_for(ExportFormat format, const core::Scene& scene, const QString& materials_name)
 {
     switch (format) {
         case ExportFormat::Glb: return std::make_unique<GlbWriter>(scene);
         case ExportFormat::Stl: return std::make_unique<StlWriter>();
         case ExportFormat::Obj: return std::make_unique<ObjWriter>(materials_name);
         case ExportFormat::Ply: return std::make_unique<PlyWriter>();
-        case ExportFormat::ThreeMf: return std::make_unique<ThreeMfWriter>(progress);
+        case ExportFormat::ThreeMf: return std::make_unique<ThreeMfWriter>();
     }
     return nullptr;
 }
@@ -698,7 +716,7 @@ ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUn
     const std::vector<Item> items = surfaces_of(scene);
     if (items.empty())
         return failure(kNoSurface);
-    const std::unique_ptr<Writer> writer = writer_for(format, scene, materials_name, progress);
+    const std::unique_ptr<Writer> writer = writer_for(format, scene, materials_name);
     const Frame frame = frame_for(format, unit);
     const ExportResult write_failed = failure({});
     if (!writer->begin(out, items))
@@ -711,11 +729,8 @@ ExportResult write_scene(const core::Scene& scene, ExportFormat format, ExportUn
         if (!writer->element(out, scene[items[k].index], items[k].index + 1, placed))
             return write_failed;
     }
-    if (!writer->finish(out)) {
-        if (const auto* three_mf = dynamic_cast<const ThreeMfWriter*>(writer.get()); three_mf && three_mf->cancelled())
-            return {false, true, {}};
+    if (!writer->finish(out))
         return write_failed;
-    }
     return {true, false, {}};
 }
 

@@ -1,7 +1,7 @@
 // Export of the scene into files other 3D programs read, each element a closed solid in its own
 // colour: glTF 2.0 binary (.glb), binary STL (.stl), Wavefront OBJ with its material library (.obj
-// and .mtl), binary PLY with 8-bit colours (.ply), and 3MF for printing (.3mf, through lib3mf). All
-// but 3MF are written element by element straight into the file, so that time and memory stay
+// and .mtl), binary PLY with 8-bit colours (.ply), and 3MF for printing (.3mf, a zip package). All
+// are written element by element straight into the file, so that time and memory stay
 // proportional to one element. Qt Core; no GUI. Files are written whole or not at all.
 #pragma once
 

@@ -24,6 +24,8 @@
 #include <Common/NMR_Types.h>
 #include <Model/COM/NMR_DLLInterfaces.h>
 
+#include <zlib.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 
 using namespace core;
 using io::ExportFormat;
@@ -218,6 +221,114 @@ std::vector<Solid> solids_of_3mf(const std::string& file, bool& millimetres)
     return all;
 }
 
+// A zip archive read strictly front to back, as a streaming reader would, and checked against its
+// central directory: every entry's local header sets bit 3, its data inflates (or is stored) to
+// bytes whose CRC and sizes the data descriptor right after it gives, 8-byte sizes where the local
+// header has a ZIP64 field; the directory lists the same entries at their offsets with the same
+// CRC and sizes. The entries' bytes by name, or the first thing found wrong.
+struct ZipEntry {
+    std::string name;
+    std::string bytes;
+};
+struct ZipRead {
+    std::vector<ZipEntry> entries;
+    std::string fault;  // empty when the archive is sound
+};
+
+ZipRead read_zip(const QByteArray& file)
+{
+    ZipRead read;
+    const auto* z = reinterpret_cast<const unsigned char*>(file.constData());
+    const std::size_t n = static_cast<std::size_t>(file.size());
+    auto le = [&](std::size_t at, int bytes) {
+        std::uint64_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | (at + i < n ? z[at + i] : 0);
+        return v;
+    };
+    auto text = [&](std::size_t at, std::uint64_t bytes) {
+        return file.mid(static_cast<qsizetype>(at), static_cast<qsizetype>(bytes)).toStdString();
+    };
+    auto fail = [&](std::string why) {
+        read.fault = std::move(why);
+        return read;
+    };
+    // The end record (no comment) and the directory it points at.
+    if (n < 22 || le(n - 22, 4) != 0x06054b50)
+        return fail("no end of central directory record at the end");
+    struct Central {
+        std::string name;
+        std::uint64_t crc, compressed, size, offset;
+    };
+    std::vector<Central> directory;
+    const std::uint64_t directory_at = le(n - 22 + 16, 4);
+    std::size_t c = directory_at;
+    for (std::uint64_t k = 0; k < le(n - 22 + 10, 2); ++k) {
+        if (le(c, 4) != 0x02014b50)
+            return fail("a central directory record is not where the one before ends");
+        directory.push_back({text(c + 46, le(c + 28, 2)), le(c + 16, 4), le(c + 20, 4), le(c + 24, 4), le(c + 42, 4)});
+        c += 46 + le(c + 28, 2) + le(c + 30, 2) + le(c + 32, 2);
+    }
+    if (c != n - 22)
+        return fail("the central directory does not end at the end record");
+
+    std::size_t at = 0;
+    for (const Central& want : directory) {
+        ZipEntry entry{want.name, {}};
+        if (at != want.offset || le(at, 4) != 0x04034b50)
+            return fail(want.name + ": its local header is not where the one before ends");
+        const auto flags = le(at + 6, 2), method = le(at + 8, 2);
+        const auto name_bytes = le(at + 26, 2), extra_bytes = le(at + 28, 2);
+        if (text(at + 30, name_bytes) != want.name)
+            return fail(want.name + ": another name in its local header");
+        if (!(flags & 8u))
+            return fail(want.name + ": general-purpose bit 3 not set");
+        bool zip64 = false;
+        for (std::size_t e = at + 30 + name_bytes; e + 4 <= at + 30 + name_bytes + extra_bytes; e += 4 + le(e + 2, 2))
+            zip64 = zip64 || le(e, 2) == 1;
+        const std::size_t data = at + 30 + name_bytes + extra_bytes;
+        std::uint64_t compressed = want.compressed;
+        if (method == 8) {
+            // Deflate ends itself: its length owes nothing to the directory.
+            z_stream s{};
+            inflateInit2(&s, -MAX_WBITS);
+            s.next_in = const_cast<Bytef*>(z + std::min(n, data));
+            s.avail_in = static_cast<uInt>(n - std::min(n, data));
+            int status = Z_OK;
+            std::vector<char> chunk(1 << 16);
+            while (status == Z_OK) {
+                s.next_out = reinterpret_cast<Bytef*>(chunk.data());
+                s.avail_out = static_cast<uInt>(chunk.size());
+                status = inflate(&s, Z_NO_FLUSH);
+                entry.bytes.append(chunk.data(), chunk.size() - s.avail_out);
+            }
+            compressed = s.total_in;
+            inflateEnd(&s);
+            if (status != Z_STREAM_END)
+                return fail(want.name + ": its deflated data does not end");
+        } else if (method == 0) {
+            entry.bytes = text(data, want.compressed);
+        } else {
+            return fail(want.name + ": method " + std::to_string(method));
+        }
+        const std::uint64_t crc =
+            crc32(0, reinterpret_cast<const Bytef*>(entry.bytes.data()), static_cast<uInt>(entry.bytes.size()));
+        const int size_bytes = zip64 ? 8 : 4;
+        const std::size_t d = data + compressed;
+        if (le(d, 4) != 0x08074b50)
+            return fail(want.name + ": no data descriptor after its data");
+        if (le(d + 4, 4) != crc || want.crc != crc)
+            return fail(want.name + ": a CRC that is not the data's");
+        if (le(d + 8, size_bytes) != compressed || le(d + 8 + size_bytes, size_bytes) != entry.bytes.size() ||
+            want.compressed != compressed || want.size != entry.bytes.size())
+            return fail(want.name + ": sizes that are not the data's");
+        read.entries.push_back(std::move(entry));
+        at = d + 8 + 2 * static_cast<std::size_t>(size_bytes);
+    }
+    if (at != directory_at)
+        return fail("bytes between the last entry and the central directory");
+    return read;
+}
+
 // A solid as readers need it: welded (each point once, each edge once each way), closed where the
 // element is, wound so that it encloses a positive volume, normals out and agreeing with the winding.
 void expect_solid(const Solid& s, const ExportMesh& want)
@@ -317,6 +428,7 @@ TEST_F(Export, EveryFormatReadsBackAsTheScenesSolidsInTheirColours)
             std::vector<Solid> got;
             if (c.format == ExportFormat::ThreeMf) {
                 bool millimetres = false;
+                EXPECT_EQ(read_zip(read(c.file)).fault, "");
                 got = solids_of_3mf(QFile::encodeName(path(c.file)).toStdString(), millimetres);
                 EXPECT_TRUE(millimetres);
             } else {
@@ -353,6 +465,30 @@ TEST_F(Export, EveryFormatReadsBackAsTheScenesSolidsInTheirColours)
             }
         }
     }
+}
+
+TEST_F(Export, ThreeMfIsAZipPackageEachEntryFollowedByItsCrcAndSizes)
+{
+    Scene scene;
+    grown(scene, 30);
+    ASSERT_TRUE(io::export_scene(scene, path("scene.3mf")).ok);
+    const ZipRead zip = read_zip(read("scene.3mf"));
+    ASSERT_EQ(zip.fault, "");
+    ASSERT_EQ(zip.entries.size(), 3u);
+    EXPECT_EQ(zip.entries[0].name, "[Content_Types].xml");
+    EXPECT_EQ(zip.entries[1].name, "_rels/.rels");
+    EXPECT_EQ(zip.entries[2].name, "3D/3dmodel.model");
+    EXPECT_NE(zip.entries[1].bytes.find("Target=\"/3D/3dmodel.model\""), std::string::npos);
+    const std::string& model = zip.entries[2].bytes;
+    EXPECT_EQ(model.find("<model unit=\"millimeter\""), model.find("<model "));
+    // One build item for every object, and the name as the user reads it.
+    auto count = [&](const std::string& what) {
+        std::size_t k = 0;
+        for (std::size_t at = model.find(what); at != std::string::npos; at = model.find(what, at + 1)) ++k;
+        return k;
+    };
+    EXPECT_EQ(count("<object "), count("<item "));
+    EXPECT_NE(model.find("name=\"" + export_mesh_name(scene[0], 1) + "\""), std::string::npos);
 }
 
 TEST_F(Export, PlyColoursAreBytesAndObjIsYUpWithItsLibraryUnderItsOwnAwkwardName)
