@@ -113,6 +113,10 @@ void Driver::send_key(QEvent::Type type, int key, bool autorepeat)
     const Qt::KeyboardModifiers mods =
         key == Qt::Key_Shift && type == QEvent::KeyPress ? Qt::ShiftModifier : Qt::NoModifier;
     QKeyEvent e(type, key, mods, QString::fromLatin1(key_info(key).text), autorepeat);
+    // Tab can carry the focus to "Закрыть", whose Space would end the run (or stop it at the
+    // question about unsaved changes): the run's keys never go there.
+    if (w().focusWidget() == w().bb_cansel)
+        w().bb_cansel->clearFocus();
     QApplication::sendEvent(gui_test::key_target(w()), &e);
 }
 
