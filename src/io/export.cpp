@@ -30,6 +30,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -753,9 +754,10 @@ QString materials_path(const QString& obj_path)
     return obj.dir().filePath(obj.completeBaseName() + QStringLiteral(".mtl"));
 }
 
+// Memory that runs out anywhere in the export ends it with a message; the files stay as they were.
 ExportResult export_scene(const core::Scene& scene, const QString& path, ExportUnit unit,
                           const ExportProgress& progress)
-{
+try {
     const std::optional<ExportFormat> format = export_format(path);
     if (!format)
         return failure(kExtensions);
@@ -797,6 +799,8 @@ ExportResult export_scene(const core::Scene& scene, const QString& path, ExportU
             QFile::remove(library);
     }
     return done;
+} catch (const std::bad_alloc&) {
+    return failure(QStringLiteral("не хватило памяти"));
 }
 
 }  // namespace io

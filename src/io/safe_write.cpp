@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ QString write_failure(int error)
         case EPERM: return QStringLiteral("нет прав на запись в эту папку");
         case EROFS: return QStringLiteral("диск доступен только для чтения");
         case ENAMETOOLONG: return QStringLiteral("имя файла длиннее, чем допускает файловая система");
+        case ENOMEM: return QStringLiteral("не хватило памяти");
         case ELOOP: return QStringLiteral("символические ссылки на пути к файлу замыкаются в круг");
         default: return QStringLiteral("запись не удалась (ошибка %1)").arg(error);
     }
@@ -410,7 +412,13 @@ WriteResult write_file_safely(const QString& path, const std::function<bool(QFil
                                    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
                                        return false;
                                    errno = 0;
-                                   const bool written = write(file) && file.flush();
+                                   bool written = false;
+                                   try {
+                                       written = write(file) && file.flush();
+                                   } catch (const std::bad_alloc&) {
+                                       // The writer's memory ran out: the old file stays, and the user is told why.
+                                       errno = ENOMEM;
+                                   }
                                    const int error = errno;
                                    file.close();
                                    errno = error;
