@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
@@ -268,12 +269,18 @@ void Tdemo_gl::build_layout()
     connect(Timer_dop, &platform::Timer::tick, this, &Tdemo_gl::Timer_dopTimer);
 
     key_preview_ = std::make_unique<platform::KeyPreview>(
-        this, [this](QKeyEvent* e) { FormKeyDown(virtual_key(e->key())); },
+        this,
+        [this](QKeyEvent* e) {
+            // Up and Down in a field the user went into step the field alone.
+            if (!(focused_field() && is_field_step(e->key())))
+                FormKeyDown(virtual_key(e->key()));
+        },
         [this](QKeyEvent* e) {
             // A held key's auto-repeat comes as release and press pairs: only the real release counts.
             if (!e->isAutoRepeat())
                 FormKeyUp(virtual_key(e->key()));
-        });
+        },
+        [this](QKeyEvent* e) { return keep_from_control(e->key()); });
 }
 
 void Tdemo_gl::FormCreate()
@@ -432,6 +439,27 @@ void Tdemo_gl::FormKeyDown(int key)
     }
     // Like any key that starts no step: one more step of a repeat that runs.
     move_all();
+}
+
+platform::SpinEdit* Tdemo_gl::focused_field() const
+{
+    for (platform::SpinEdit* field : {se_shag, se_ugol})
+        if (field->hasFocus() || field->lineEdit()->hasFocus())
+            return field;
+    return nullptr;
+}
+
+bool Tdemo_gl::keep_from_control(int qt_key)
+{
+    if (focused_field()) {
+        if (qt_key != Qt::Key_Escape)
+            return false;
+        // Escape leaves the field for the view, where the scene's keys and commands are.
+        DC->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // The arrows pan; a button with the focus would pass it on to its neighbour with them.
+    return is_arrow(qt_key);
 }
 
 void Tdemo_gl::FormKeyUp(int key)

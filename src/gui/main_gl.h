@@ -153,6 +153,11 @@ protected:
 
 private:
     void build_layout();
+    /// The field (Шаг or Угол) that has the keyboard focus, or none.
+    platform::SpinEdit* focused_field() const;
+    /// Whether a key press the window previewed stays from the focused control: an arrow unless a
+    /// field has the focus, Escape in a field (which hands the focus to the view).
+    bool keep_from_control(int qt_key);
     /// Every readout shows its own name, as at start.
     void reset_readouts();
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.

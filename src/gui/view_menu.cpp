@@ -8,7 +8,7 @@
 
 ViewMenu::ViewMenu(QWidget* view) : QObject(view), view_(view)
 {
-    // The view takes no focus; the keys work wherever the focus is in its window.
+    // The keys work wherever the focus is in the view's window.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto* shortcut = new QShortcut(key, view->window());
         shortcut->setContext(Qt::WindowShortcut);

@@ -13,7 +13,8 @@ ViewSurface::ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view)
 {
     setObjectName(QStringLiteral("view"));
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // A click in the view takes the keys out of a field; Tab never stops here.
+    setFocusPolicy(Qt::ClickFocus);
     // Frames start from what the last one left; a frame drawn afresh clears.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // A new framebuffer (a resize, another pixel ratio) starts cleared: the next frame draws afresh.

@@ -139,11 +139,12 @@ TEST_F(Interaction, KeyReachesTheFocusedControlAsWell)
     w().se_shag->lineEdit()->setFocus();
     ASSERT_EQ(w().focusWidget(), w().se_shag);
 
-    const float y = w().camera.shift_y;
-    click_key(Qt::Key_Up);
-    EXPECT_EQ(w().se_shag->read_value(), 2);
-    // The window sees the key first, so the step is the value before the spin edit took it.
-    EXPECT_EQ(w().camera.shift_y, y + 1);
+    // Left pans and moves the field's cursor; Up and Down are the field's own there.
+    w().se_shag->lineEdit()->setCursorPosition(1);
+    const float x = w().camera.shift_x;
+    click_key(Qt::Key_Left);
+    EXPECT_EQ(w().se_shag->lineEdit()->cursorPosition(), 0);
+    EXPECT_EQ(w().camera.shift_x, x - 1);
 }
 
 TEST_F(Interaction, PageKeysInAFieldTurnTheViewAndLeaveTheFieldAlone)
