@@ -15,6 +15,13 @@ class QAction;
 class QWidget;
 class ViewSurface;
 
+/// How a picture is drawn: the view as it shows (scale 1, black), or larger and offscreen, or on
+/// a transparent background.
+struct PictureOptions {
+    int scale = 1;  ///< device pixels per pixel on the screen
+    bool transparent = false;
+};
+
 class ExportActions : public QObject {
     Q_OBJECT
 public:
@@ -30,11 +37,12 @@ public:
     /// in a dialog whose "Отмена" cancels it.
     io::ExportResult export_to(const QString& path);
 
-    /// The view's frame as drawn, at device pixels; null while the view has never been drawn.
-    QImage picture() const;
+    /// The view's rectangle, without the panels around it: by default exactly the frame it shows,
+    /// at device pixels; with options drawn afresh offscreen. Null while the view has no context.
+    QImage picture(PictureOptions options = {}) const;
 
-    /// Writes picture() to path as PNG, whole or not at all.
-    io::WriteResult save_picture_to(const QString& path) const;
+    /// Writes picture(options) to path as PNG, whole or not at all.
+    io::WriteResult save_picture_to(const QString& path, PictureOptions options = {}) const;
 
     /// Puts picture() on the clipboard; false while the view has never been drawn.
     bool copy_picture() const;
@@ -49,7 +57,9 @@ private:
     void ask_and_save_picture();
     void copy_and_report();
     // A save dialog over the window, starting in the last folder used; empty when cancelled.
-    QString ask_path(const QString& title, const QStringList& filters, const QString& suggested);
+    // chosen_filter, when given, receives the index of the filter chosen.
+    QString ask_path(const QString& title, const QStringList& filters, const QString& suggested,
+                     int* chosen_filter = nullptr);
     void report_failure(const QString& title, const QString& file, const QString& reason);
 
     ViewSurface* surface_;

@@ -66,17 +66,24 @@ protected:
         });
     }
 
-    /// The frame drawn afresh in the format a PNG reads back in.
-    QImage expected_picture() { return full_redraw(w()).convertToFormat(QImage::Format_RGB32); }
+    /// The view's rectangle in device pixels, without the panels around it.
+    QRect device_view()
+    {
+        const double ratio = w().DC->devicePixelRatioF();
+        const QRect v = view_rect(w());
+        return {(v.topLeft() * ratio), v.size() * ratio};
+    }
 
+    /// The view as its frame shows it on the screen, and the same view drawn afresh.
     void expect_same_picture(const QImage& got, const std::string& what)
     {
-        const QImage want = expected_picture();
-        const double ratio = w().DC->devicePixelRatioF();
-        EXPECT_EQ(got.size(), w().DC->size() * ratio) << what << " is not at the device's pixels";
-        const PictureDifference d = difference(got.convertToFormat(QImage::Format_RGB32), want);
-        EXPECT_EQ(d.pixels, 0) << what << ": " << d.pixels << " pixels differ, the first at " << d.first.x() << ", "
-                               << d.first.y();
+        EXPECT_EQ(got.size(), device_view().size()) << what << " is not the view at the device's pixels";
+        const QImage rgb = got.convertToFormat(QImage::Format_RGB32);
+        for (const QImage& want : {window_frame(w()).copy(device_view()), full_redraw(w()).copy(device_view())}) {
+            const PictureDifference d = difference(rgb, want);
+            EXPECT_EQ(d.pixels, 0) << what << ": " << d.pixels << " pixels differ, the first at " << d.first.x() << ", "
+                                   << d.first.y();
+        }
     }
 
     QTemporaryDir dir_;
@@ -121,6 +128,45 @@ TEST_F(ViewExport, SavedPictureIsTheFrameAsDrawnAtTheDevicesPixels)
     expect_same_picture(png, "the PNG");
     EXPECT_EQ(str(w().Panel_status->shown_text()), "Изображение сохранено в «вид.png»");
     EXPECT_EQ(files().size(), 1);
+}
+
+TEST_F(ViewExport, APictureLargerOrTransparentIsTheSameViewDrawnOffscreen)
+{
+    const QImage screen = actions().picture();
+    ASSERT_FALSE(screen.isNull());
+    struct Case {
+        const char* filter;
+        int scale;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"Изображение PNG, вдвое крупнее (*.png)", 2, false},
+        {"Изображение PNG, вчетверо крупнее (*.png)", 4, false},
+        {"Изображение PNG, прозрачный фон (*.png)", 1, true},
+        {"Изображение PNG, вдвое крупнее, прозрачный фон (*.png)", 2, true},
+    };
+    // The tower's middle, on the screen's picture and scaled.
+    const QPoint tower = front_pixel(w(), 7) - view_rect(w()).topLeft();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const QString file = dir_.filePath(QStringLiteral("вид-%1-%2.png").arg(c.scale).arg(c.transparent));
+        when_up<QFileDialog>([file, c](QFileDialog& d) {
+            d.selectNameFilter(QString::fromUtf8(c.filter));
+            d.selectFile(file);
+            QMetaObject::invokeMethod(&d, "accept");
+        });
+        actions().save_picture_action()->trigger();
+        QImage png;
+        ASSERT_TRUE(png.load(file, "PNG"));
+        EXPECT_EQ(png.size(), screen.size() * c.scale);
+        EXPECT_EQ(png.hasAlphaChannel(), c.transparent);
+        const QRgb corner = png.pixel(1, 1);
+        const QRgb element = png.pixel(tower * w().DC->devicePixelRatioF() * c.scale);
+        EXPECT_EQ(qAlpha(corner), c.transparent ? 0 : 255) << "the background";
+        EXPECT_TRUE(is_black(corner));
+        EXPECT_EQ(qAlpha(element), 255) << "the tower";
+        EXPECT_FALSE(is_black(element)) << "the tower";
+    }
 }
 
 TEST_F(ViewExport, CopiedPictureIsTheFrameAsDrawn)
