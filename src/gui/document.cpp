@@ -99,7 +99,7 @@ void Document::new_scene()
         return;
     io::SceneDocument doc;
     doc.camera.shift_z = doc.perspective_z = core::create_list(doc.scene);
-    window_.show_scene(std::move(doc), false);
+    window_.show_scene(std::move(doc));
     path_.clear();
     history_.reset();
     update_state();
@@ -140,7 +140,7 @@ bool Document::load(const QString& path)
     }
     if (!compile_with_progress(*read.document))
         return false;
-    window_.show_scene(std::move(*read.document), true);
+    window_.show_scene(std::move(*read.document));
     path_ = QFileInfo(path).absoluteFilePath();
     history_.reset();
     update_state();
@@ -154,6 +154,7 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
     const int total = static_cast<int>(doc.scene.size());
     QProgressDialog progress(QStringLiteral("Открывается сцена…"), QStringLiteral("Отмена"), 0, total, &window_);
     progress.setObjectName(QStringLiteral("open_progress"));
+    progress.setWindowTitle(QStringLiteral("Демонстрация"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     // About 12 to 20 ms of list compilation (0.5 to 0.8 ms an element): the dialog keeps its pace.

@@ -2,9 +2,11 @@
 
 #include "core/commands.h"
 #include "core/compile.h"
+#include "core/describe.h"
 #include "core/history.h"
 #include "core/projection.h"
 #include "core/readouts.h"
+#include "core/window_place.h"
 #include "gl/gl_sink.h"
 #include "gui/command_actions.h"
 #include "gui/document.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -329,6 +332,8 @@ void Tdemo_gl::set_add_dialog(TForm_add* dialog)
 void Tdemo_gl::build_scene()
 {
     DC->build_scene();
+    // Every change of the scene or its selection comes through here.
+    show_add_state();
 }
 
 core::FrameView Tdemo_gl::frame_view() const
@@ -346,7 +351,7 @@ void Tdemo_gl::reset_readouts()
     for (const Readout& r : kReadouts) set_caption(this->*r.field, QString::fromLatin1(r.name));
 }
 
-void Tdemo_gl::show_scene(io::SceneDocument&& doc, bool from_file)
+void Tdemo_gl::show_scene(io::SceneDocument&& doc)
 {
     // The lists of the scene shown before are deleted by the compilation below.
     elements = std::move(doc.scene);
@@ -355,12 +360,9 @@ void Tdemo_gl::show_scene(io::SceneDocument&& doc, bool from_file)
     projection = core::make_projection(vp, perspective_z);
     add_pending = false;
     show_add_state();
-    if (from_file) {
-        set_label();
-        show_number(l_z, core::distance_readout(camera.shift_z));
-    } else {
-        reset_readouts();
-    }
+    // Numbers as after a step, for a new scene too; the mouse offsets wait for the mouse.
+    set_label();
+    show_number(l_z, core::distance_readout(camera.shift_z));
     build_scene();
     request_repaint();
 }
@@ -386,6 +388,21 @@ void Tdemo_gl::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+}
+
+void Tdemo_gl::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (placed_ || !screen())
+        return;
+    placed_ = true;
+    // The design's place where the window fits there, else moved just enough to fit.
+    const QRect f = frameGeometry();
+    const QRect a = screen()->availableGeometry();
+    const core::PixelRect fit =
+        core::fit_on_screen({f.x(), f.y(), f.width(), f.height()}, {a.x(), a.y(), a.width(), a.height()});
+    if (fit.x != f.x() || fit.y != f.y())
+        move(pos() + QPoint(fit.x - f.x(), fit.y - f.y()));
 }
 
 void Tdemo_gl::closeEvent(QCloseEvent* e)
@@ -600,5 +617,5 @@ void Tdemo_gl::show_add_state()
         DC->setCursor(Qt::CrossCursor);
     else
         DC->unsetCursor();
-    Panel_status->set_text(add_pending ? add_waiting_text() : QString());
+    Panel_status->set_text(add_pending ? add_waiting_text() : QString::fromStdString(core::selection_words(elements)));
 }

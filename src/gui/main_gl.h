@@ -142,13 +142,14 @@ public:
     void request_repaint();
 
     /// Shows another scene with its camera (a new or an opened one): the old lists released, the
-    /// perspective set from the scene's, any waiting add dropped. Readouts as after a step when it
-    /// comes from a file, else showing their names as at start.
-    void show_scene(io::SceneDocument&& doc, bool from_file);
+    /// perspective set from the scene's, any waiting add dropped, readouts as after a step (from a
+    /// file or not).
+    void show_scene(io::SceneDocument&& doc);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -163,6 +164,7 @@ private:
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
     bool destroyed_ = false;
+    bool placed_ = false;  ///< fitted on the screen at its first showing
     QPointer<TForm_add> add_dialog_;
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
