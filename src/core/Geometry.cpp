@@ -1,6 +1,7 @@
 #include "core/Geometry.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace core {
 
@@ -46,6 +47,20 @@ TMatrix4f rotation_matrix(TVec3f axis, float angle)
     set(2, 2, z * z + c * (1 - z * z));
     set(3, 3, 1.0);
     return r;
+}
+
+bool gl_rotation(double angle, double x, double y, double z, Affine3d& turn)
+{
+    const double len = std::sqrt(x * x + y * y + z * z);
+    if (!(len > 0))
+        return false;
+    const double ax = x / len, ay = y / len, az = z / len;
+    const double a = angle * (std::numbers::pi / 180), c = std::cos(a), s = std::sin(a), k = 1 - c;
+    turn = {{{ax * ax * k + c, ax * ay * k - az * s, ax * az * k + ay * s},
+             {ay * ax * k + az * s, ay * ay * k + c, ay * az * k - ax * s},
+             {az * ax * k - ay * s, az * ay * k + ax * s, az * az * k + c}},
+            {}};
+    return true;
 }
 
 }  // namespace core

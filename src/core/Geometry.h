@@ -56,6 +56,35 @@ inline double length(TVec3d a)
     return std::sqrt(dot(a, a));
 }
 
+/// A double-precision affine map p' = l p + t: the core's one such type, beside the single-precision
+/// TMatrix4f that replicates what the drawing rounds to.
+struct Affine3d {
+    double l[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    TVec3d t;
+
+    /// l p + t, each row summed from its first column on.
+    constexpr TVec3d operator()(const TVec3d& p) const
+    {
+        return {l[0][0] * p.x + l[0][1] * p.y + l[0][2] * p.z + t.x,
+                l[1][0] * p.x + l[1][1] * p.y + l[1][2] * p.z + t.y,
+                l[2][0] * p.x + l[2][1] * p.y + l[2][2] * p.z + t.z};
+    }
+
+    /// The map that applies b first, then this one (as glMultMatrix composes).
+    constexpr Affine3d operator*(const Affine3d& b) const
+    {
+        Affine3d r;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) r.l[i][j] = l[i][0] * b.l[0][j] + l[i][1] * b.l[1][j] + l[i][2] * b.l[2][j];
+        r.t = (*this)(b.t);
+        return r;
+    }
+};
+
+/// The turn glRotate makes, in double precision: right-handed by angle degrees about (x, y, z),
+/// normalised. False for an axis of no length, for which glRotate leaves the matrix as it is.
+bool gl_rotation(double angle, double x, double y, double z, Affine3d& turn);
+
 /// A sphere holding points: radius < 0 holds none, an infinite one any.
 struct Sphere {
     TVec3d centre;

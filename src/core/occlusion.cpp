@@ -146,16 +146,16 @@ Occlusion::Shape Occlusion::shape_of(const TElement& e)
     return s;
 }
 
-Occlusion::Affine Occlusion::affine(const Shape& s) const
+Affine3d Occlusion::affine(const Shape& s) const
 {
     // The view's turn after the placement's, and the placement's start in view coordinates.
     const double v[3][3] = {{view_.xx, view_.xy, view_.xz}, {0, view_.yy, view_.yz}, {view_.zx, view_.zy, view_.zz}};
-    Affine a;
+    Affine3d a;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
-            a.m[r][c] = v[r][0] * s.turn[0][c] + v[r][1] * s.turn[1][c] + v[r][2] * s.turn[2][c];
+            a.l[r][c] = v[r][0] * s.turn[0][c] + v[r][1] * s.turn[1][c] + v[r][2] * s.turn[2][c];
     }
-    a.b = view_.apply(s.start);
+    a.t = view_.apply(s.start);
     return a;
 }
 
@@ -209,7 +209,7 @@ void Occlusion::update(const Scene& scene, const FrameView& frame)
             continue;
 
         // The box along the axis, grown by what surface_bound allows for rounding and half a pixel.
-        const Affine a = affine(s);
+        const Affine3d a = affine(s);
         const double grow = s.room + 0.5 * (d + s.radius) / fy_;
         const double side = s.across + grow;
         box.nearest = INFINITY;
@@ -274,7 +274,7 @@ Occlusion::Solid Occlusion::inner_solid(const Shape& shape) const
         s.n = 13;
         s.faces = &kDomeFaces;
     }
-    const Affine a = affine(shape);
+    const Affine3d a = affine(shape);
     for (int k = 0; k < s.n; ++k) s.pts[k] = a(inner + (s.pts[k] - inner) * (1 - kShrink));
     s.inner = a(inner);
     return s;

@@ -64,20 +64,10 @@ private:
         TVec3d centre;
         double nearest = 0;  // distance of its nearest corner
     };
-    // Local coordinates of an element to view coordinates: m p + b.
-    struct Affine {
-        double m[3][3];
-        TVec3d b;
-        TVec3d operator()(const TVec3d& p) const
-        {
-            return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + b.x,
-                    m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + b.y,
-                    m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + b.z};
-        }
-    };
     struct Solid;
     static Shape shape_of(const TElement& e);
-    Affine affine(const Shape& s) const;
+    // Local coordinates of an element to view coordinates.
+    Affine3d affine(const Shape& s) const;
     // The element's inner solid in view coordinates.
     Solid inner_solid(const Shape& s) const;
     Projected project(const TVec3d& view_point) const;

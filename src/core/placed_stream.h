@@ -46,14 +46,6 @@ protected:
     TVec3d lit_normal(const TVec3f& n) const;
 
 private:
-    // Affine part of a matrix: p' = L p + t, with L = m[r][0..2] and t = m[r][3].
-    struct Affine {
-        double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-        // this = this * B, B given by its linear part b and translation u
-        void multiply(const double b[3][3], const double u[3]);
-        TVec3f apply(float x, float y, float z) const;
-    };
-
     // What turns normals under the top matrix: its cofactor rows and determinant, worked out at the
     // first normal after the matrix changed, since thousands of normals share one matrix.
     struct NormalTurn {
@@ -63,7 +55,7 @@ private:
     const NormalTurn& normal_turn() const;
 
     bool keep_normals_;
-    std::vector<Affine> stack_{Affine{}};
+    std::vector<Affine3d> stack_{Affine3d{}};  ///< the affine part of each matrix on the stack
     mutable NormalTurn turn_;
     mutable bool turn_current_ = false;
     Primitive mode_ = Primitive::Lines;

@@ -149,3 +149,18 @@ TEST(BoundingSphere, HoldsEveryPointFromTheCentreOfTheirBox)
     const Sphere nan = bounding_sphere([](const auto& f) { f(TVec3d{0, 0, 0}), f(TVec3d{NAN, 1, 1}); });
     EXPECT_EQ(nan.radius, INFINITY) << "a point that is not finite may be anywhere";
 }
+
+TEST(GlRotation, TurnsRightHandedInDegreesAndComposesAsTheMatrixStackDoes)
+{
+    Affine3d quarter;
+    ASSERT_TRUE(gl_rotation(90, 0, 0, 2, quarter)) << "the axis is normalised";
+    EXPECT_VEC_NEAR(quarter({1, 0, 0}), (TVec3d{0, 1, 0}), 1e-15);
+    Affine3d shift;
+    shift.t = {5, 0, 0};
+    // Turned first, then shifted: what translate after rotate on the stack does to a vertex.
+    EXPECT_VEC_NEAR((shift * quarter)({1, 0, 0}), (TVec3d{5, 1, 0}), 1e-15);
+    EXPECT_VEC_NEAR((quarter * shift)({1, 0, 0}), (TVec3d{0, 6, 0}), 1e-14);
+    Affine3d untouched;
+    EXPECT_FALSE(gl_rotation(30, 0, 0, 0, untouched)) << "glRotate leaves the matrix as it is";
+    EXPECT_FALSE(gl_rotation(30, NAN, 0, 1, untouched));
+}
