@@ -1,5 +1,7 @@
 #include "core/framing.h"
 
+#include "core/picking.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -90,14 +92,60 @@ void zoom_toward(Camera& cam, TVec3d p, float shift_z)
     cam.shift_y = static_cast<float>(cam.shift_y + p.y * k);
 }
 
+TVec3d view_point_at(const Projection& proj, std::int32_t vp_h, double dx, double dy, double depth)
+{
+    // One pixel at that depth spans 2 d tan(half angle) / view height.
+    const double per_pixel = vp_h > 0 ? 2 * depth * proj.tan_half() / vp_h : 0;
+    return {dx * per_pixel, dy * per_pixel, -depth};
+}
+
+TVec3d point_under_mouse(const Scene& scene, const FrameView& frame, std::int32_t X, std::int32_t Y)
+{
+    const ViewMatrix m(frame.cam);
+    const PickResult pick = find_point(scene, frame.cam, frame.vp, X, Y, Sight(scene, frame));
+    if (pick.hit())
+        return m.apply(pick.best->pos);
+    const Bounds& b = scene.bounds;
+    double depth = -m.apply({(b.max_x + b.min_x) / 2, (b.max_y + b.min_y) / 2, (b.max_z + b.min_z) / 2}).z;
+    if (!(depth > 0))
+        depth = std::max(1.0, -static_cast<double>(frame.cam.shift_z));
+    // From the pixel's centre to the view's, rows counted from the surface's top.
+    const double top = frame.surface_h - frame.vp.vp_y - frame.vp.vp_h;
+    const double dx = X + 0.5 - (frame.vp.vp_x + frame.vp.vp_w / 2.0);
+    const double dy = top + frame.vp.vp_h / 2.0 - (Y + 0.5);
+    return view_point_at(frame.proj, frame.vp.vp_h, dx, dy, depth);
+}
+
+bool camera_command(std::string_view id, Camera& cam, const Projection& proj, const Scene& scene, float start_z)
+{
+    if (id == "fit_all" || id == "fit_selection")
+        return frame_spheres(cam, proj, scene_spheres(scene, id == "fit_selection"));
+    if (id == "view_start") {
+        start_view(cam, start_z);
+        return true;
+    }
+    struct Preset {
+        std::string_view id;
+        ViewPreset preset;
+    };
+    static constexpr Preset kPresets[] = {{"view_front", ViewPreset::front}, {"view_back", ViewPreset::back},
+                                          {"view_right", ViewPreset::right}, {"view_left", ViewPreset::left},
+                                          {"view_top", ViewPreset::top},     {"view_bottom", ViewPreset::bottom}};
+    for (const Preset& p : kPresets)
+        if (p.id == id) {
+            set_preset(cam, p.preset);
+            return true;
+        }
+    return false;
+}
+
 void pan_with_mouse(Camera& cam, const Projection& proj, double depth, std::int32_t vp_h, double dx, double dy)
 {
-    if (vp_h <= 0 || !(depth > 0))
+    if (!(depth > 0))
         return;
-    // One pixel at that depth spans 2 d tan(half angle) / view height.
-    const double per_pixel = 2 * depth * proj.tan_half() / vp_h;
-    cam.shift_x = static_cast<float>(cam.shift_x + dx * per_pixel);
-    cam.shift_y = static_cast<float>(cam.shift_y + dy * per_pixel);
+    const TVec3d moved = view_point_at(proj, vp_h, dx, dy, depth);
+    cam.shift_x = static_cast<float>(cam.shift_x + moved.x);
+    cam.shift_y = static_cast<float>(cam.shift_y + moved.y);
 }
 
 }  // namespace core

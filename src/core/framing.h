@@ -7,8 +7,10 @@
 #include "core/camera.h"
 #include "core/projection.h"
 #include "core/scene.h"
+#include "core/visibility.h"
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace core {
@@ -37,6 +39,20 @@ void start_view(Camera& cam, float start_z);
 /// Sets the distance to shift_z and pans so that the view point p (where it lay before, in view
 /// coordinates, in front of the eye) shows at the same place after.
 void zoom_toward(Camera& cam, TVec3d p, float shift_z);
+
+/// A point the mouse shows at (dx, dy) logical pixels from the view's centre (right and up
+/// positive) in a view vp_h pixels high, at view depth depth: in view coordinates.
+TVec3d view_point_at(const Projection& proj, std::int32_t vp_h, double dx, double dy, double depth);
+
+/// What the mouse at surface pixel (X, Y) (logical, rows from the top) points at, in view
+/// coordinates: the surface point find_point picks there, else the point on the mouse's ray at the
+/// depth of the scene's middle (or of the distance, when that lies behind the eye).
+TVec3d point_under_mouse(const Scene& scene, const FrameView& frame, std::int32_t X, std::int32_t Y);
+
+/// Runs the camera command of the command table's row id (fit_all, fit_selection, view_front ...
+/// view_start) on cam; start_z: the start view's distance. False when the command had nothing to
+/// act on (no element, none selected) or id names no camera command.
+bool camera_command(std::string_view id, Camera& cam, const Projection& proj, const Scene& scene, float start_z);
 
 /// Pans so that a point at view depth depth (> 0, in front of the eye) moves with the mouse by
 /// (dx, dy) logical pixels, right and up positive, in a view vp_h pixels high.

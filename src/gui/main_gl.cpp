@@ -3,6 +3,7 @@
 #include "core/commands.h"
 #include "core/compile.h"
 #include "core/describe.h"
+#include "core/framing.h"
 #include "core/history.h"
 #include "core/projection.h"
 #include "core/readouts.h"
@@ -30,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 
@@ -164,12 +166,15 @@ void Tdemo_gl::build_layout()
     move(159, 168);
 
     DC = new ViewSurface(this, elements, [this] { return core::FrameView{vp, projection, camera}; });
-    connect(DC, &ViewSurface::mouse_down, this, &Tdemo_gl::FormMouseDown);
+    connect(DC, &ViewSurface::mouse_down, this,
+            [this](Qt::MouseButton b, Qt::MouseButtons held, int X, int Y, Qt::KeyboardModifiers mods) {
+                FormMouseDown(b, held, X, Y, mods);
+            });
     connect(DC, &ViewSurface::mouse_move, this, &Tdemo_gl::FormMouseMove);
     connect(DC, &ViewSurface::mouse_up, this, &Tdemo_gl::FormMouseUp);
     connect(DC, &ViewSurface::wheel, this, &Tdemo_gl::FormMouseWheel);
     document = new Document(*this);
-    new ViewMenu(DC);
+    auto* menu = new ViewMenu(DC);
     platform::set_accessible_role(DC, QAccessible::Canvas);
     DC->setAccessibleName(QStringLiteral("Вид сцены"));
     DC->setAccessibleDescription(
@@ -190,6 +195,18 @@ void Tdemo_gl::build_layout()
     connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
     // For the keyboard: [ and ] select an element, the view's menu deletes it (Delete zooms).
     connect(add_command(DC, core::command("delete_selected")), &QAction::triggered, this, &Tdemo_gl::sb_delClick);
+    // Finding the scene again: the window's keys, and "Вид" in the view's menu.
+    auto* view_submenu = new QMenu(QStringLiteral("Вид"), this);
+    view_submenu->setObjectName(QStringLiteral("view_submenu"));
+    for (const core::Command& c : core::commands()) {
+        if (c.kind != core::CommandKind::camera)
+            continue;
+        QAction* action = add_command(this, c);
+        view_submenu->addAction(action);
+        const std::string_view id = c.id;
+        connect(action, &QAction::triggered, this, [this, id] { camera_command(id); });
+    }
+    menu->add_submenu(view_submenu);
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -321,7 +338,7 @@ void Tdemo_gl::bb_canselClick()
 
 void Tdemo_gl::create_list()
 {
-    camera.shift_z = core::create_list(elements);
+    camera.shift_z = start_z_ = core::create_list(elements);
 }
 
 void Tdemo_gl::set_add_dialog(TForm_add* dialog)
@@ -425,6 +442,15 @@ void Tdemo_gl::move_all()
     set_label();
 }
 
+void Tdemo_gl::camera_command(std::string_view id)
+{
+    if (!core::camera_command(id, camera, projection, elements, start_z_))
+        return;
+    show_number(l_z, core::distance_readout(camera.shift_z));
+    set_label();
+    request_repaint();
+}
+
 void Tdemo_gl::step_button_down(std::int32_t mode)
 {
     move_mode = mode;
@@ -516,9 +542,18 @@ core::MouseButton core_button(Qt::MouseButton b)
 
 }  // namespace
 
-void Tdemo_gl::FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y)
+void Tdemo_gl::FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y,
+                             Qt::KeyboardModifiers modifiers)
 {
+    const bool was_dragging = drag.dragging;
     core::drag_press(drag, vp, X, Y, core_button(button), held.testFlag(Qt::LeftButton), Timer->enabled());
+    if (drag.dragging && !was_dragging) {
+        panning_ = modifiers.testFlag(Qt::ShiftModifier);
+        if (panning_) {
+            pan_depth_ = -core::point_under_mouse(elements, frame_view(), X, Y).z;
+            pan_last_ = QPoint(X, Y);
+        }
+    }
 }
 
 void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
@@ -526,23 +561,36 @@ void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
     const core::Offset m = core::mouse_offset(vp, X, Y);
     show_number(l_x, m.x);
     show_number(l_y, m.y);
+    if (panning_ && drag.dragging) {
+        if (held.testFlag(Qt::LeftButton))
+            return;  // as for a turn: the left button held stops the drag's moves
+        core::pan_with_mouse(camera, projection, pan_depth_, vp.vp_h, X - pan_last_.x(), pan_last_.y() - Y);
+        pan_last_ = QPoint(X, Y);
+        request_repaint();
+        set_label();
+        return;
+    }
     if (core::drag_move(drag, camera, vp, X, Y, held.testFlag(Qt::LeftButton)))
         request_repaint();
 }
 
 void Tdemo_gl::FormMouseUp(Qt::MouseButton button, int X, int Y)
 {
-    if (core::drag_release(drag, core_button(button)))
+    const bool picks = core::drag_release(drag, core_button(button));
+    panning_ = panning_ && drag.dragging;
+    if (picks)
         set_active(X, Y);
 }
 
-void Tdemo_gl::FormMouseWheel(int angle, int pixels)
+void Tdemo_gl::FormMouseWheel(int angle, int pixels, int X, int Y)
 {
     const std::int32_t notches = core::wheel_notches(wheel, angle, pixels);
     // The animation keeps the camera to itself, as it does from the zoom buttons and keys.
     if (notches == 0 || Timer->enabled())
         return;
-    core::wheel_zoom(camera, notches);
+    core::Camera zoomed = camera;
+    core::wheel_zoom(zoomed, notches);
+    core::zoom_toward(camera, core::point_under_mouse(elements, frame_view(), X, Y), zoomed.shift_z);
     show_number(l_z, core::distance_readout(camera.shift_z));
     request_repaint();
     set_label();

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string_view>
 
 class Document;
 class ExportActions;
@@ -101,12 +102,14 @@ public:
     void FormResize();
     void FormKeyDown(int key);
     void FormKeyUp(int key);
-    void FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y);
+    /// With Shift a right or middle press pans instead: the point under the mouse follows it.
+    void FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y,
+                       Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void FormMouseMove(Qt::MouseButtons held, int X, int Y);
     void FormMouseUp(Qt::MouseButton button, int X, int Y);
-    /// The wheel over the view (angle in eighths of a degree, else touchpad pixels): each whole
-    /// notch zooms as a step does, by a share of the distance.
-    void FormMouseWheel(int angle, int pixels);
+    /// The wheel over the view at (X, Y) (angle in eighths of a degree, else touchpad pixels): each
+    /// whole notch zooms by a share of the distance, toward the point under the mouse, which stays there.
+    void FormMouseWheel(int angle, int pixels, int X, int Y);
     void bb_canselClick();
     void Button1Click();
     void Button2Click();
@@ -125,6 +128,9 @@ public:
     void select_next(int step);
     /// Escape: a pending add is dropped, and the status line says so.
     void cancel_add();
+    /// A camera command of the table by its id ("Показать всё", the presets, the start view),
+    /// the readouts following as after a step.
+    void camera_command(std::string_view id);
 
     /// Where the frame is drawn: the view, the camera and the surface, in the window's logical pixels.
     core::FrameView frame_view() const;
@@ -164,7 +170,12 @@ private:
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
     bool destroyed_ = false;
-    bool placed_ = false;  ///< fitted on the screen at its first showing
+    bool placed_ = false;
+    float start_z_ = 0;
+    bool panning_ = false;  ///< the drag going on pans (Shift was held at its press)
+    double pan_depth_ = 0;  ///< the view depth of the point the pan drags
+    QPoint pan_last_;  ///< the start view's distance, as the default scene set it  ///< fitted on the screen at its
+                       ///< first showing
     QPointer<TForm_add> add_dialog_;
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };

@@ -30,6 +30,10 @@ QMenu* ViewMenu::popup(QPoint pos)
     menu->setAccessibleName(QStringLiteral("Команды сцены"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addActions(view_->actions());
+    if (submenu_) {
+        menu->addSeparator();
+        menu->addMenu(submenu_);
+    }
     menu->popup(view_->mapToGlobal(pos));
     return menu;
 }

@@ -19,11 +19,15 @@ public:
     /// the view has no actions.
     QMenu* popup(QPoint pos);
 
+    /// A submenu shown after the view's actions, behind a separator (its actions live elsewhere).
+    void add_submenu(QMenu* submenu) { submenu_ = submenu; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QWidget* view_;
+    QMenu* submenu_ = nullptr;
     bool right_pressed_ = false;
     QPoint right_press_;
 };

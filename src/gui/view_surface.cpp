@@ -134,7 +134,7 @@ void ViewSurface::mousePressEvent(QMouseEvent* e)
     if (!platform::answered_button(e->button()))
         return;
     const QPoint p = e->position().toPoint();
-    emit mouse_down(e->button(), e->buttons(), p.x(), p.y());
+    emit mouse_down(e->button(), e->buttons(), p.x(), p.y(), e->modifiers());
 }
 
 void ViewSurface::mouseMoveEvent(QMouseEvent* e)
@@ -154,5 +154,6 @@ void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
 void ViewSurface::wheelEvent(QWheelEvent* e)
 {
     e->accept();
-    emit wheel(e->angleDelta().y(), e->pixelDelta().y());
+    const QPoint p = e->position().toPoint();
+    emit wheel(e->angleDelta().y(), e->pixelDelta().y(), p.x(), p.y());
 }
