@@ -48,6 +48,7 @@ constexpr Command kCommands[] = {
     {"copy_picture", view, "Копировать изображение", "Ctrl+Shift+C", PlatformKeys::none, mode_none, true,
      "копировать изображение"},
     {"delete_selected", document, "Удалить выбранный элемент", "", PlatformKeys::none, mode_none, true},
+    {"element_properties", document, "Свойства элемента…", "", PlatformKeys::none, mode_none, true},
     {"fit_all", camera, "Показать всё", "F", PlatformKeys::none, mode_none, false,
      "показать всё / выбранный элемент (углы остаются)", "F / Shift+F"},
     {"fit_selection", camera, "Показать выбранный элемент", "Shift+F"},

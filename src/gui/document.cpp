@@ -239,6 +239,14 @@ bool Document::delete_selected()
     return deleted;
 }
 
+bool Document::change_element(std::size_t index, const core::ElementModel& model)
+{
+    const bool changed = history_.change(window_.elements, index, model);
+    if (changed)
+        update_state();
+    return changed;
+}
+
 bool Document::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched != &window_)

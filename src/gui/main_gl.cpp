@@ -5,6 +5,7 @@
 #include "core/describe.h"
 #include "core/framing.h"
 #include "core/history.h"
+#include "core/picking.h"
 #include "core/projection.h"
 #include "core/readouts.h"
 #include "core/window_place.h"
@@ -122,17 +123,22 @@ QString add_result_text(const core::ClickResult& click)
 {
     if (click.outcome != core::PickOutcome::Refused)
         return {};
-    switch (click.refusal) {
-        case core::Refusal::height_zero:
-            return QStringLiteral("Элемент не добавлен: при высоте 0 у него не было бы поверхности.");
+    return refusal_text(click.refusal);
+}
+
+QString refusal_text(core::Refusal refusal, bool changing)
+{
+    const QString what = changing ? QStringLiteral("Элемент не изменён: ") : QStringLiteral("Элемент не добавлен: ");
+    switch (refusal) {
+        case core::Refusal::height_zero: return what + QStringLiteral("при высоте 0 у него не было бы поверхности.");
         case core::Refusal::hemisphere_radius_zero:
-            return QStringLiteral("Элемент не добавлен: у полусферы радиуса 0 не было бы поверхности.");
+            return what + QStringLiteral("у полусферы радиуса 0 не было бы поверхности.");
         case core::Refusal::none:
         case core::Refusal::no_point:
         case core::Refusal::no_direction: break;
     }
     // Without a point to stand on the element has no direction either: one sentence says both.
-    return QStringLiteral("Элемент не добавлен: в этой точке у поверхности нет направления, вдоль которого расти.");
+    return what + QStringLiteral("в этой точке у поверхности нет направления, вдоль которого расти.");
 }
 
 // ---- the window ------------------------------------------------------------------------------
@@ -195,6 +201,15 @@ void Tdemo_gl::build_layout()
     connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
     // For the keyboard: [ and ] select an element, the view's menu deletes it (Delete zooms).
     connect(add_command(DC, core::command("delete_selected")), &QAction::triggered, this, &Tdemo_gl::sb_delClick);
+    // Changing an element: a double-click on it, or the selected one from the view's menu.
+    connect(add_command(DC, core::command("element_properties")), &QAction::triggered, this,
+            [this] { edit_element(elements.selected()); });
+    connect(DC, &ViewSurface::double_click, this, [this](int X, int Y) {
+        if (add_pending)
+            return;  // the first click attached, or ended the add
+        const core::PickResult pick = core::find_point(elements, camera, vp, X, Y, core::Sight(elements, frame_view()));
+        edit_element(pick.element);
+    });
     // Finding the scene again: the window's keys, and "Вид" in the view's menu.
     auto* view_submenu = new QMenu(QStringLiteral("Вид"), this);
     view_submenu->setObjectName(QStringLiteral("view_submenu"));
@@ -647,6 +662,42 @@ void Tdemo_gl::cancel_add()
 void Tdemo_gl::sb_delClick()
 {
     if (!document->delete_selected())
+        return;
+    build_scene();
+    request_repaint();
+}
+
+TForm_add* Tdemo_gl::properties_dialog()
+{
+    if (!properties_dialog_) {
+        properties_dialog_ = new TForm_add(this);
+        properties_dialog_->become_properties_dialog();
+    }
+    return properties_dialog_;
+}
+
+void Tdemo_gl::edit_element(std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= elements.size())
+        return;
+    TForm_add* dialog = properties_dialog();
+    const auto at = static_cast<std::size_t>(index);
+    // The element changed is the selected one, red while its dialog is up.
+    if (elements.selected() != index) {
+        elements.select_only(index);
+        build_scene();
+        request_repaint();
+    }
+    dialog->set_request(core::request_of(elements[at]));
+    if (dialog->exec() != platform::modal_ok)
+        return;
+    const core::AddRequest change = dialog->request();
+    // The same rules as an attach's: an element without a surface could never be picked again.
+    if (const core::Refusal refusal = core::request_refusal(change); refusal != core::Refusal::none) {
+        Panel_status->show_message(refusal_text(refusal, true));
+        return;
+    }
+    if (!document->change_element(at, core::changed_element(elements[at], change)))
         return;
     build_scene();
     request_repaint();

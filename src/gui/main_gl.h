@@ -128,6 +128,11 @@ public:
     void select_next(int step);
     /// Escape: a pending add is dropped, and the status line says so.
     void cancel_add();
+    /// The properties dialog for the element at index, filled with its values; "Применить" changes
+    /// it in place as one step of undo. An index outside the scene does nothing.
+    void edit_element(std::int32_t index);
+    /// The dialog edit_element runs, laid out as the add dialog; made on first use, kept after.
+    TForm_add* properties_dialog();
     /// A camera command of the table by its id ("Показать всё", the presets, the start view),
     /// the readouts following as after a step.
     void camera_command(std::string_view id);
@@ -177,6 +182,7 @@ private:
     QPoint pan_last_;  ///< the start view's distance, as the default scene set it  ///< fitted on the screen at its
                        ///< first showing
     QPointer<TForm_add> add_dialog_;
+    QPointer<TForm_add> properties_dialog_;  ///< made on first use
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
 
@@ -189,6 +195,9 @@ QString add_cancelled_text();
 /// The status line's text after the click that an add waited for: why the attach was refused, or
 /// empty when it was not (an attach, or a miss, which drops the add without a word).
 QString add_result_text(const core::ClickResult& click);
+
+/// Why an element was not added (or, changing, not changed): it would have no surface.
+QString refusal_text(core::Refusal refusal, bool changing = false);
 
 /// The main window.
 extern Tdemo_gl* demo_gl;

@@ -151,6 +151,15 @@ void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
     emit mouse_up(e->button(), p.x(), p.y());
 }
 
+void ViewSurface::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The second click's press came before this as a plain press: only the double-click is new.
+    if (e->button() == Qt::LeftButton) {
+        const QPoint p = e->position().toPoint();
+        emit double_click(p.x(), p.y());
+    }
+}
+
 void ViewSurface::wheelEvent(QWheelEvent* e)
 {
     e->accept();

@@ -227,13 +227,7 @@ int run_modal(QDialog& dialog, const std::function<void()>& act)
 
 void fill(TForm_add& d, const core::AddRequest& r)
 {
-    (r.kind == core::kind_cone ? d.rb_conus : d.rb_sphera)->setChecked(true);
-    d.se_d1->set_value(r.r1);
-    d.se_d2->set_value(r.r2);
-    d.se_h->set_value(r.h);
-    d.RS_r->setValue(r.red);
-    d.rs_g->setValue(r.green);
-    d.rs_b->setValue(r.blue);
+    d.set_request(r);
 }
 
 // ---- layout ------------------------------------------------------------------------------------
