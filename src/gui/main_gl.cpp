@@ -119,6 +119,11 @@ QString add_cancelled_text()
     return QStringLiteral("Добавление отменено: новый элемент не присоединён.");
 }
 
+QString add_missed_text()
+{
+    return QStringLiteral("Добавление отменено: щелчок мимо поверхности");
+}
+
 QString add_result_text(const core::ClickResult& click)
 {
     if (click.outcome != core::PickOutcome::Refused)
@@ -629,11 +634,14 @@ void Tdemo_gl::set_active(int X, int Y)
     const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
     const core::Sight sight(elements, frame_view());
     const std::int32_t selected_before = elements.selected();
+    const bool adding = add_pending;
     const core::ClickResult click =
         core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;
     show_add_state();
-    Panel_status->show_message(add_result_text(click));
+    // A miss ends the add as it always did, and now says so.
+    Panel_status->show_message(adding && click.outcome == core::PickOutcome::Missed ? add_missed_text()
+                                                                                    : add_result_text(click));
     if (click.outcome == core::PickOutcome::Attached)
         document->attached(selected_before);
     build_scene();
@@ -712,9 +720,12 @@ void Tdemo_gl::sb_addClick()
 
 void Tdemo_gl::show_add_state()
 {
-    if (add_pending)
+    if (add_pending) {
+        // A new wait's prompt replaces whatever the last click said.
+        Panel_status->show_message({});
         DC->setCursor(Qt::CrossCursor);
-    else
+    } else {
         DC->unsetCursor();
+    }
     Panel_status->set_text(add_pending ? add_waiting_text() : QString::fromStdString(core::selection_words(elements)));
 }

@@ -192,8 +192,11 @@ QString add_waiting_text();
 /// The status line's text after Escape dropped an add that waited for its click.
 QString add_cancelled_text();
 
+/// The status line's text after the click an add waited for landed on no surface.
+QString add_missed_text();
+
 /// The status line's text after the click that an add waited for: why the attach was refused, or
-/// empty when it was not (an attach, or a miss, which drops the add without a word).
+/// empty when it was not (an attach, or a miss, which add_missed_text words).
 QString add_result_text(const core::ClickResult& click);
 
 /// Why an element was not added (or, changing, not changed): it would have no surface.

@@ -415,8 +415,8 @@ TEST_F(Interaction, MissWithAnAddPendingAddsNothingAndDropsTheAdd)
     click_view(QPoint(5, 40));
     EXPECT_EQ(w().elements.size(), 13u);
     EXPECT_FALSE(add_pending);
-    // Silently: the prompt and the cross go, and no message takes their place.
-    EXPECT_EQ(str(w().Panel_status->shown_text()), "");
+    // The prompt and the cross go; the status line says the click missed.
+    EXPECT_EQ(str(w().Panel_status->shown_text()), "Добавление отменено: щелчок мимо поверхности");
     EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
 
     // The next click selects as usual.

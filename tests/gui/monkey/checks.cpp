@@ -115,7 +115,8 @@ void add_state_is_shown(Driver& u)
                   (cross ? "" : " and the cursor is no cross"));
     // Without an add the line names the selection (nothing when none), or a message that came since.
     const QString selection = QString::fromStdString(core::selection_words(u.w().elements));
-    if (!add_pending && (cross || !(shown == selection || is_refusal(shown) || shown == add_cancelled_text())))
+    if (!add_pending && (cross || !(shown == selection || is_refusal(shown) || shown == add_cancelled_text() ||
+                                    shown == add_missed_text())))
         u.problem("no add waits, but the status line says " + quoted(gui_test::str(shown)) +
                   (cross ? " and the cursor is a cross" : ""));
 }
