@@ -334,6 +334,7 @@ void Tdemo_gl::FormCreate()
     // showing, where lighting and the first compilation follow. The scene itself needs no context.
     create_list();
     Timer->set_enabled(false);
+    show_add_state();
 }
 
 void Tdemo_gl::FormDestroy()
@@ -728,4 +729,8 @@ void Tdemo_gl::show_add_state()
         DC->unsetCursor();
     }
     Panel_status->set_text(add_pending ? add_waiting_text() : QString::fromStdString(core::selection_words(elements)));
+    // The element commands of the view's menu act on the selection: without one they cannot.
+    for (const char* id : {"delete_selected", "element_properties"})
+        if (QAction* a = DC->findChild<QAction*>(QString::fromLatin1(id)))
+            a->setEnabled(elements.selected() >= 0);
 }

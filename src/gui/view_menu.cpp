@@ -29,7 +29,13 @@ QMenu* ViewMenu::popup(QPoint pos)
     menu->setObjectName(QStringLiteral("view_menu"));
     menu->setAccessibleName(QStringLiteral("Команды сцены"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addActions(view_->actions());
+    QVariant kind;
+    for (QAction* a : view_->actions()) {
+        if (kind.isValid() && a->property("kind") != kind)
+            menu->addSeparator();
+        kind = a->property("kind");
+        menu->addAction(a);
+    }
     if (submenu_) {
         menu->addSeparator();
         menu->addMenu(submenu_);

@@ -3,9 +3,11 @@
 #include "core/editing.h"
 #include "gui/document.h"
 #include "gui/platform/panel.h"
+#include "gui/view_menu.h"
 #include "gui_fixture.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMouseEvent>
 
 using namespace gui_test;
@@ -79,7 +81,12 @@ TEST_F(Properties, TheViewMenuOpensItForTheSelectionAndARefusedOrCancelledOneCha
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(str(action->text()), "Свойства элемента…");
     const core::Camera camera = w().camera;
+    QAction* remove = w().DC->findChild<QAction*>(QStringLiteral("delete_selected"));
+    EXPECT_FALSE(action->isEnabled()) << "nothing selected: nothing to change";
+    EXPECT_FALSE(remove->isEnabled()) << "nothing selected: nothing to delete";
     click_view(front_pixel(w(), kTower));
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
     ASSERT_EQ(selected_index(w()), static_cast<int>(kTower));
     const core::ElementModel before = w().elements[kTower].model();
 
@@ -111,4 +118,21 @@ TEST_F(Properties, TheViewMenuOpensItForTheSelectionAndARefusedOrCancelledOneCha
         EXPECT_EQ(str(w().Panel_status->shown_text()), c.status);
     }
     EXPECT_EQ(w().camera, camera);
+}
+
+TEST_F(Properties, TheViewMenuIsGroupedWithSeparators)
+{
+    QMenu* menu = w().DC->findChild<ViewMenu*>()->popup(QPoint(100, 100));
+    ASSERT_NE(menu, nullptr);
+    QStringList groups{QString()};
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            groups << QString();
+        else
+            groups.back() += (groups.back().isEmpty() ? QString() : QStringLiteral(", ")) + a->text();
+    }
+    menu->close();
+    EXPECT_EQ(str(groups.join(QStringLiteral(" | "))),
+              "Новая сцена, Открыть…, Сохранить, Сохранить как…, Отменить, Повторить | Экспорт…, Сохранить "
+              "изображение…, Копировать изображение | Удалить выбранный элемент, Свойства элемента… | Вид");
 }
