@@ -155,7 +155,7 @@ QImage ExportActions::picture(PictureOptions options) const
         QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
         fbo.bind();
         surface_->renderer().paint_picture(f, options.transparent);
-        image = fbo.toImage(false);
+        image = fbo.toImage();
         fbo.release();
     });
     if (image.isNull())

@@ -166,6 +166,13 @@ TEST_F(ViewExport, APictureLargerOrTransparentIsTheSameViewDrawnOffscreen)
         EXPECT_TRUE(is_black(corner));
         EXPECT_EQ(qAlpha(element), 255) << "the tower";
         EXPECT_FALSE(is_black(element)) << "the tower";
+        if (c.scale == 1) {
+            // Drawn again offscreen, the same picture but for its background's alpha.
+            EXPECT_EQ(
+                difference(png.convertToFormat(QImage::Format_RGB32), screen.convertToFormat(QImage::Format_RGB32))
+                    .pixels,
+                0);
+        }
     }
 }
 
