@@ -228,7 +228,9 @@ void ExportActions::copy_and_report()
 QString ExportActions::ask_path(const QString& title, const QStringList& filters, const QString& suggested,
                                 int* chosen_filter)
 {
-    QFileDialog dialog(surface_->window(), title, folder_);
+    // The scene's own folder first: what comes out of a scene is kept beside it.
+    const QString scene = scene_folder_ ? scene_folder_() : QString();
+    QFileDialog dialog(surface_->window(), title, scene.isEmpty() ? folder_ : scene);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The toolkit's own dialog: the same on every desktop, and in Russian with the program.

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QWidget;
 class ViewSurface;
@@ -47,6 +49,9 @@ public:
     /// Puts picture() on the clipboard; false while the view has never been drawn.
     bool copy_picture() const;
 
+    /// Where the scene's file is ("" while it has none): the export and picture dialogs start there.
+    void set_scene_folder(std::function<QString()> folder) { scene_folder_ = std::move(folder); }
+
 signals:
     /// What happened, for the status line (Russian).
     void message(const QString& text);
@@ -67,5 +72,6 @@ private:
     QAction* export_scene_;
     QAction* save_picture_;
     QAction* copy_picture_;
-    QString folder_;
+    QString folder_;  ///< the last folder chosen, home at first
+    std::function<QString()> scene_folder_;
 };

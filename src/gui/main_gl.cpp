@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -204,6 +205,8 @@ void Tdemo_gl::build_layout()
     // The view's export and picture actions; the status line says how they went.
     exports = new ExportActions(DC, elements);
     connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
+    exports->set_scene_folder(
+        [this] { return document->path().isEmpty() ? QString() : QFileInfo(document->path()).absolutePath(); });
     // For the keyboard: [ and ] select an element, the view's menu deletes it (Delete zooms).
     connect(add_command(DC, core::command("delete_selected")), &QAction::triggered, this, &Tdemo_gl::sb_delClick);
     // Changing an element: a double-click on it, or the selected one from the view's menu.

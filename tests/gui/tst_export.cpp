@@ -1,6 +1,7 @@
 // The view's export and picture actions: on the view surface (so in its context menu) with their
 // keys; the PNG and the clipboard hold the frame exactly as drawn at the device's pixels; an export
 // goes through its file dialog, can be cancelled from its progress dialog, and says why it failed.
+#include "gui/document.h"
 #include "gui_fixture.h"
 
 #include "core/export_mesh.h"
@@ -173,6 +174,23 @@ TEST_F(ViewExport, APictureLargerOrTransparentIsTheSameViewDrawnOffscreen)
                     .pixels,
                 0);
         }
+    }
+}
+
+TEST_F(ViewExport, TheDialogsStartInTheScenesFolderOnceItHasOne)
+{
+    QTemporaryDir scene_dir;
+    const QString scene = scene_dir.filePath(QStringLiteral("башня.demogl.json"));
+    ASSERT_TRUE(w().document->save_to(scene));
+    for (QAction* a : {actions().export_scene_action(), actions().save_picture_action()}) {
+        SCOPED_TRACE(str(a->text()));
+        QString shown;
+        when_up<QFileDialog>([&shown](QFileDialog& d) {
+            shown = d.directory().absolutePath();
+            d.reject();
+        });
+        a->trigger();
+        EXPECT_EQ(str(shown), str(QFileInfo(scene).absolutePath()));
     }
 }
 
