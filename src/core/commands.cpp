@@ -48,6 +48,19 @@ constexpr Command kCommands[] = {
     {"copy_picture", view, "Копировать изображение", "Ctrl+Shift+C", PlatformKeys::none, mode_none, true,
      "копировать изображение"},
     {"delete_selected", document, "Удалить выбранный элемент", "", PlatformKeys::none, mode_none, true},
+    {"element_properties", document, "Свойства элемента…", "", PlatformKeys::none, mode_none, true},
+    {"fit_all", camera, "Показать всё", "F", PlatformKeys::none, mode_none, false,
+     "показать всё / выбранный элемент (углы остаются)", "F / Shift+F"},
+    {"fit_selection", camera, "Показать выбранный элемент", "Shift+F"},
+    {"view_front", camera, "Вид спереди", "Num+1", PlatformKeys::none, mode_none, false,
+     "вид спереди / справа / сверху\n(с Ctrl: сзади / слева / снизу)", "Num 1 / 3 / 7"},
+    {"view_back", camera, "Вид сзади", "Ctrl+Num+1"},
+    {"view_right", camera, "Вид справа", "Num+3"},
+    {"view_left", camera, "Вид слева", "Ctrl+Num+3"},
+    {"view_top", camera, "Вид сверху", "Num+7"},
+    {"view_bottom", camera, "Вид снизу", "Ctrl+Num+7"},
+    {"view_start", camera, "Начальный вид", "Num+0", PlatformKeys::none, mode_none, false,
+     "начальный вид (углы 30 и 30, без сдвига)", "Num 0"},
 };
 
 // Where --help's text after the keys starts.

@@ -12,8 +12,9 @@
 namespace core {
 
 /// What a command acts on: the view by steps (a key or a button held repeats it), the view's scene
-/// and picture, or the document (its file and history).
-enum class CommandKind { step, view, document };
+/// and picture, the document (its file and history), or the camera at once (finding the scene
+/// again: the "Вид" part of the view's menu).
+enum class CommandKind { step, view, document, camera };
 
 /// The keys the platform itself names for a command, besides the row's own.
 enum class PlatformKeys { none, new_scene, open, save, save_as, undo, redo };

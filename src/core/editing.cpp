@@ -1,5 +1,7 @@
 #include "core/editing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace core {
@@ -17,6 +19,54 @@ std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddReques
                                                    Real48::from(add.blue * 0.01L)});
 }
 
+namespace {
+
+std::int32_t whole(double v)
+{
+    return static_cast<std::int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+Refusal request_refusal(const AddRequest& add)
+{
+    if (add.h == 0)
+        return Refusal::height_zero;
+    if (add.kind == kind_hemisphere && add.r1 == 0)
+        return Refusal::hemisphere_radius_zero;
+    return Refusal::none;
+}
+
+AddRequest request_of(const ElementModel& e)
+{
+    auto slider = [](const Real48& c) {
+        return static_cast<std::int32_t>(std::lround(std::clamp(c.value(), 0.0, 1.0) * 100));
+    };
+    return {e.kind,        whole(e.r1),     whole(e.r2),   whole(length(e.p_end - e.p_start)),
+            slider(e.red), slider(e.green), slider(e.blue)};
+}
+
+ElementModel changed_element(const ElementModel& e, const AddRequest& add)
+{
+    const double len = length(e.p_end - e.p_start);
+    ElementModel out = e;
+    // The height the dialog showed, left as it was: the end stays exactly where it is.
+    if (add.h != whole(len) || len == 0) {
+        const TVec3d axis = len > 0 ? (e.p_end - e.p_start) * (1 / len) : TVec3d{0, 0, 1};
+        const long double h = add.h;
+        // As an attach computes its end: h x axis + start in extended precision, rounded once.
+        out.p_end = {static_cast<double>(h * axis.x + e.p_start.x), static_cast<double>(h * axis.y + e.p_start.y),
+                     static_cast<double>(h * axis.z + e.p_start.z)};
+    }
+    out.kind = add.kind;
+    out.r1 = add.r1;
+    out.r2 = add.r2;
+    out.red = Real48::from(add.red * 0.01L);
+    out.green = Real48::from(add.green * 0.01L);
+    out.blue = Real48::from(add.blue * 0.01L);
+    return out;
+}
+
 NoSurface lacks_surface(const TElement& e)
 {
     if (e.p_start == e.p_end)
@@ -31,10 +81,8 @@ namespace {
 // Why the request is refused, in the order Refusal gives: the request's own faults come first.
 Refusal refusal_of(const AddRequest& add, PSurfacePoint at)
 {
-    if (add.h == 0)
-        return Refusal::height_zero;
-    if (add.kind == kind_hemisphere && add.r1 == 0)
-        return Refusal::hemisphere_radius_zero;
+    if (const Refusal own = request_refusal(add); own != Refusal::none)
+        return own;
     return at ? Refusal::no_direction : Refusal::no_point;
 }
 

@@ -23,6 +23,15 @@ struct AddRequest {
 /// A new element starting at the point's base and growing along its normal by the request's height.
 std::unique_ptr<TElement> make_attached(const TSurfacePoint& at, const AddRequest& add);
 
+/// The request that describes e as it is: its kind, radii and height (the length of its axis),
+/// rounded to whole numbers, and its colour as slider positions.
+AddRequest request_of(const ElementModel& e);
+
+/// e changed to the request: its start point and axis direction kept, its end moved along the
+/// axis to the request's height (kept exactly where the height is the one request_of gives), its
+/// kind, radii and colour the request's.
+ElementModel changed_element(const ElementModel& e, const AddRequest& add);
+
 /// Why an element would have no surface, invisible and beyond reach of any later click.
 enum class NoSurface { none, zero_height, flat_hemisphere };
 
@@ -36,6 +45,9 @@ enum class PickOutcome { Missed, Selected, Attached, Refused };
 /// it asks for a hemisphere of radius 0, the element under the mouse offers no point to stand on,
 /// or the point gives the new element no direction (no normal there).
 enum class Refusal { none, height_zero, hemisphere_radius_zero, no_point, no_direction };
+
+/// What refuses the request wherever it goes (height 0, a hemisphere of radius 0), else none.
+Refusal request_refusal(const AddRequest& add);
 
 /// What a click did; refusal says why when the outcome is Refused.
 struct ClickResult {

@@ -15,14 +15,33 @@ void insert_at(Scene& scene, std::size_t index, const ElementModel& model)
                           std::make_unique<TElement>(model));
 }
 
+// A changed element is a new one in the old one's place: whatever was derived from the old goes.
+void replace_at(Scene& scene, std::size_t index, const ElementModel& model)
+{
+    auto fresh = std::make_unique<TElement>(model);
+    fresh->active = scene[index].active;
+    scene.elements[index] = std::move(fresh);
+}
+
 }  // namespace
+
+bool History::change(Scene& scene, std::size_t index, const ElementModel& model)
+{
+    if (index >= scene.size() || scene[index].model() == model)
+        return false;
+    const std::int32_t selected = scene.selected();
+    Edit edit{Edit::Kind::change, index, model, selected, selected, scene[index].model()};
+    replace_at(scene, index, model);
+    push(std::move(edit));
+    return true;
+}
 
 History::History(std::size_t limit) : limit_(limit < 1 ? 1 : limit) {}
 
 void History::attached(const Scene& scene, std::int32_t selected_before)
 {
     const std::size_t index = scene.size() - 1;
-    push({Edit::Kind::attach, index, scene[index].model(), selected_before, scene.selected()});
+    push({Edit::Kind::attach, index, scene[index].model(), selected_before, scene.selected(), {}});
 }
 
 bool History::delete_active(Scene& scene)
@@ -31,7 +50,7 @@ bool History::delete_active(Scene& scene)
     if (selected < 0)
         return false;
     const auto index = static_cast<std::size_t>(selected);
-    Edit edit{Edit::Kind::remove, index, scene[index].model(), selected, -1};
+    Edit edit{Edit::Kind::remove, index, scene[index].model(), selected, -1, {}};
     if (!core::delete_active(scene))
         return false;
     edit.selected_after = scene.selected();
@@ -47,6 +66,8 @@ bool History::undo(Scene& scene)
     const Edit& edit = steps_[done_ - 1];
     if (edit.kind == Edit::Kind::attach)
         remove_element(scene, edit.index);
+    else if (edit.kind == Edit::Kind::change)
+        replace_at(scene, edit.index, edit.before);
     else
         insert_at(scene, edit.index, edit.element);
     --done_;
@@ -59,10 +80,12 @@ bool History::redo(Scene& scene)
     if (!can_redo())
         return false;
     const Edit& edit = steps_[done_];
-    if (edit.kind == Edit::Kind::attach)
-        insert_at(scene, edit.index, edit.element);
-    else
+    if (edit.kind == Edit::Kind::remove)
         remove_element(scene, edit.index);
+    else if (edit.kind == Edit::Kind::change)
+        replace_at(scene, edit.index, edit.element);
+    else
+        insert_at(scene, edit.index, edit.element);
     ++done_;
     scene.select_only(edit.selected_after);
     return true;

@@ -1,4 +1,5 @@
-// Undo and redo of the changes to a scene's element list (an attach, a delete), and whether the
+// Undo and redo of the changes to a scene's element list (an attach, a delete, a change of one
+// element's model), and whether the
 // scene differs from the one last saved. Camera moves and selections are no steps of their own.
 // Standard C++ only.
 #pragma once
@@ -13,11 +14,12 @@ namespace core {
 
 /// One change to the element list, with what it takes to make it again and to take it back.
 struct Edit {
-    enum class Kind { attach, remove };
+    enum class Kind { attach, remove, change };
     Kind kind = Kind::attach;
     std::size_t index = 0;                                   ///< the element's place in the list
-    ElementModel element;                                    ///< the element added or removed
+    ElementModel element;                                    ///< the element added or removed, or as changed
     std::int32_t selected_before = -1, selected_after = -1;  ///< the selected element's index, -1: none
+    ElementModel before;                                     ///< a changed element as it was
 };
 
 /// The steps taken on one scene, oldest first, and where the saved scene lies among them.
@@ -34,6 +36,10 @@ public:
 
     /// Deletes the selected element as delete_active does and notes it; false when none is selected.
     bool delete_active(Scene& scene);
+
+    /// Changes the element at index to model in place as one step, keeping the selection; false
+    /// (nothing noted) for an index outside the list or a model equal to the element's.
+    bool change(Scene& scene, std::size_t index, const ElementModel& model);
 
     /// How many of the kept steps are made (the rest are undone).
     std::size_t position() const { return done_; }

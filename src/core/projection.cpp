@@ -114,4 +114,10 @@ Viewport device_viewport(const Viewport& vp, double pixel_ratio)
     return {device(vp.vp_x), device(vp.vp_y), device(vp.vp_w), device(vp.vp_h)};
 }
 
+PixelRect view_in_image(const Viewport& vp, double pixel_ratio, std::int32_t image_h)
+{
+    const Viewport d = device_viewport(vp, pixel_ratio);
+    return {d.vp_x, image_h - d.vp_y - d.vp_h, d.vp_w, d.vp_h};
+}
+
 }  // namespace core

@@ -30,6 +30,16 @@ struct Projection {
 /// The viewport in device pixels: the logical one scaled by the device pixel ratio, rounded.
 Viewport device_viewport(const Viewport& vp, double pixel_ratio);
 
+/// A rectangle of an image in device pixels, rows from the top.
+struct PixelRect {
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+/// Where the view lies in a framebuffer image image_h device pixels high: the viewport at the
+/// pixel ratio, its rows turned to count from the top. What a picture of the view holds.
+PixelRect view_in_image(const Viewport& vp, double pixel_ratio, std::int32_t image_h);
+
 /// The projection a resize computes for this viewport and distance; invalid for an empty view.
 Projection make_projection(const Viewport& vp, float shift_z);
 

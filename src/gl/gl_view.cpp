@@ -136,6 +136,14 @@ void draw_afresh(const core::FrameView& frame, bool keep_ids)
     glDisable(GL_SCISSOR_TEST);
 }
 
+void draw_picture(const core::FrameView& frame, bool transparent)
+{
+    if (transparent)
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    draw_afresh(frame, false);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
 void draw_elements(const core::FrameView& frame, const core::Scene& scene, const std::vector<ElementCall>& calls)
 {
     if (!begin_frame(frame, true))

@@ -23,6 +23,10 @@ void reserve_scene_list();
 /// redraw_elements can paint elements again later.
 void draw_afresh(const core::FrameView& frame, bool keep_ids = true);
 
+/// A frame drawn afresh for a picture, keeping no ids; transparent clears the background to alpha 0
+/// (the view's own clear colour comes back after).
+void draw_picture(const core::FrameView& frame, bool transparent);
+
 /// What a frame drawn element by element calls for one element: its own list or a lighter form of
 /// it (0: the element is left out), and whether the faces turned away from the eye are culled (a
 /// closed solid whose faces all run clockwise seen from outside).

@@ -265,6 +265,11 @@ void Renderer::paint_full(const core::FrameView& frame, bool keep_ids) const
     draw_afresh(frame, keep_ids);
 }
 
+void Renderer::paint_picture(const core::FrameView& frame, bool transparent) const
+{
+    draw_picture(frame, transparent);
+}
+
 void Renderer::release(core::Scene& scene)
 {
     GlSink sink(compiled_ratio_);

@@ -51,6 +51,10 @@ public:
     /// framebuffer. keep_ids leaves each pixel's element id in the stencil buffer, as paint does.
     void paint_full(const core::FrameView& frame, bool keep_ids = true) const;
 
+    /// A picture's frame in another framebuffer, as paint_full without ids; transparent: the
+    /// background's alpha 0.
+    void paint_picture(const core::FrameView& frame, bool transparent) const;
+
     /// Deletes the element lists, their lighter forms and list 1 (before the context goes); the
     /// next frame is drawn afresh.
     void release(core::Scene& scene);

@@ -40,6 +40,8 @@ QAction* add_command(QWidget* owner, const core::Command& c)
     action->setObjectName(QString::fromUtf8(c.id));
     action->setShortcuts(command_keys(c));
     action->setShortcutContext(Qt::WindowShortcut);
+    // The view's menu puts a separator where the kind changes.
+    action->setProperty("kind", static_cast<int>(c.kind));
     owner->addAction(action);
     return action;
 }

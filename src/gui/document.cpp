@@ -104,7 +104,7 @@ void Document::new_scene()
         return;
     io::SceneDocument doc;
     doc.camera.shift_z = doc.perspective_z = core::create_list(doc.scene);
-    window_.show_scene(std::move(doc), false);
+    window_.show_scene(std::move(doc));
     path_.clear();
     history_.reset();
     update_state();
@@ -156,7 +156,7 @@ bool Document::load(const QString& path)
         return refuse_open(QStringLiteral("Не удалось открыть «%1»: не хватило памяти; сцена осталась прежней.")
                                .arg(QFileInfo(path).fileName()));
     }
-    window_.show_scene(std::move(*read.document), true);
+    window_.show_scene(std::move(*read.document));
     path_ = QFileInfo(path).absoluteFilePath();
     stamp_ = stamp;
     history_.reset();
@@ -296,6 +296,14 @@ bool Document::delete_selected()
     if (deleted)
         update_state();
     return deleted;
+}
+
+bool Document::change_element(std::size_t index, const core::ElementModel& model)
+{
+    const bool changed = history_.change(window_.elements, index, model);
+    if (changed)
+        update_state();
+    return changed;
 }
 
 bool Document::eventFilter(QObject* watched, QEvent* e)

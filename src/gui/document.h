@@ -55,6 +55,8 @@ public:
     void attached(std::int32_t selected_before);
     /// Deletes the selected element as an undoable step; false when none is selected.
     bool delete_selected();
+    /// Changes the element at index to model as one step of undo; false when nothing changed.
+    bool change_element(std::size_t index, const core::ElementModel& model);
 
     /// Whether unsaved changes may go: true when there are none, or the user saved or discarded
     /// them; false when the user cancelled (or the save failed).

@@ -3,6 +3,7 @@
 // the future, which the export sees between elements, in the writing too, and stops leaving no file.
 #include "gui/export_actions.h"
 
+#include "gl/gl_sink.h"
 #include "gui/command_actions.h"
 #include "gui/view_surface.h"
 
@@ -19,11 +20,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QOpenGLFramebufferObject>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -57,6 +61,26 @@ core::Scene geometry_of(const core::Scene& scene)
         copy.add(std::move(c));
     }
     return copy;
+}
+
+// The picture dialog's filters: the first is the view as it shows, the others drawn offscreen.
+struct PictureFilter {
+    const char* text;
+    PictureOptions options;
+};
+
+constexpr PictureFilter kPictureFilters[] = {
+    {"Изображение PNG (*.png)", {1, false}},
+    {"Изображение PNG, вдвое крупнее (*.png)", {2, false}},
+    {"Изображение PNG, вчетверо крупнее (*.png)", {4, false}},
+    {"Изображение PNG, прозрачный фон (*.png)", {1, true}},
+    {"Изображение PNG, вдвое крупнее, прозрачный фон (*.png)", {2, true}},
+    {"Изображение PNG, вчетверо крупнее, прозрачный фон (*.png)", {4, true}},
+};
+
+QImage crop(const QImage& image, const core::PixelRect& r)
+{
+    return image.copy(r.x, r.y, r.w, r.h);
 }
 
 }  // namespace
@@ -117,16 +141,36 @@ io::ExportResult ExportActions::export_to(const QString& path)
     return watcher.result();
 }
 
-QImage ExportActions::picture() const
+QImage ExportActions::picture(PictureOptions options) const
 {
     if (!surface_->has_context())
         return {};
-    return surface_->grabFramebuffer();
+    core::FrameView f = surface_->frame_view();
+    if (options.scale == 1 && !options.transparent) {
+        const QImage frame = surface_->grabFramebuffer();
+        return crop(frame, core::view_in_image(f.vp, f.pixel_ratio, frame.height()));
+    }
+    f.pixel_ratio *= options.scale;
+    const QSize device(static_cast<int>(std::lround(f.surface_w * f.pixel_ratio)),
+                       static_cast<int>(std::lround(f.surface_h * f.pixel_ratio)));
+    QImage image;
+    surface_->with_context([&](gl::GlSink&) {
+        QOpenGLFramebufferObject fbo(device, QOpenGLFramebufferObject::CombinedDepthStencil);
+        fbo.bind();
+        surface_->renderer().paint_picture(f, options.transparent);
+        image = fbo.toImage();
+        fbo.release();
+    });
+    if (image.isNull())
+        return {};
+    if (!options.transparent)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    return crop(image, core::view_in_image(f.vp, f.pixel_ratio, image.height()));
 }
 
-io::WriteResult ExportActions::save_picture_to(const QString& path) const
+io::WriteResult ExportActions::save_picture_to(const QString& path, PictureOptions options) const
 {
-    const QImage image = picture();
+    const QImage image = picture(options);
     if (image.isNull())
         return {false, QStringLiteral("вид ещё не нарисован")};
     QByteArray png;
@@ -156,7 +200,7 @@ void ExportActions::ask_and_export()
     connect(unit, &QComboBox::currentIndexChanged, this,
             [this](int index) { unit_ = static_cast<io::ExportUnit>(std::clamp(index, 0, 2)); });
     const QString path = ask_path(QStringLiteral("Экспорт сцены"), export_filters(), QStringLiteral("сцена.glb"),
-                                  QStringLiteral("Единица сцены:"), unit);
+                                  nullptr, QStringLiteral("Единица сцены:"), unit);
     if (path.isEmpty())
         return;
     const io::ExportResult result = export_to(path);
@@ -171,11 +215,14 @@ void ExportActions::ask_and_export()
 
 void ExportActions::ask_and_save_picture()
 {
-    const QString path = ask_path(QStringLiteral("Сохранение изображения"), {QStringLiteral("Изображение PNG (*.png)")},
-                                  QStringLiteral("вид.png"));
+    QStringList filters;
+    for (const PictureFilter& f : kPictureFilters) filters << QString::fromUtf8(f.text);
+    int chosen = 0;
+    const QString path =
+        ask_path(QStringLiteral("Сохранение изображения"), filters, QStringLiteral("вид.png"), &chosen);
     if (path.isEmpty())
         return;
-    const io::WriteResult result = save_picture_to(path);
+    const io::WriteResult result = save_picture_to(path, kPictureFilters[chosen].options);
     const QString name = QFileInfo(path).fileName();
     if (result)
         emit message(QStringLiteral("Изображение сохранено в «%1»").arg(name));
@@ -190,10 +237,12 @@ void ExportActions::copy_and_report()
 }
 
 QString ExportActions::ask_path(const QString& title, const QStringList& filters, const QString& suggested,
-                                const QString& extra_label, QWidget* extra)
+                                int* chosen_filter, const QString& extra_label, QWidget* extra)
 {
-    QFileDialog dialog(surface_->window(), title, folder_);
     std::unique_ptr<QWidget> owned(extra);
+    // The scene's own folder first: what comes out of a scene is kept beside it.
+    const QString scene = scene_folder_ ? scene_folder_() : QString();
+    QFileDialog dialog(surface_->window(), title, scene.isEmpty() ? folder_ : scene);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The toolkit's own dialog: the same on every desktop, and in Russian with the program.
@@ -213,6 +262,8 @@ QString ExportActions::ask_path(const QString& title, const QStringList& filters
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString path = dialog.selectedFiles().front();
+    if (chosen_filter)
+        *chosen_filter = static_cast<int>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
     folder_ = QFileInfo(path).absolutePath();
     return path;
 }

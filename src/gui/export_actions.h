@@ -11,9 +11,18 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QWidget;
 class ViewSurface;
+
+/// How a picture is drawn: the view as it shows (scale 1, black), or larger and offscreen, or on
+/// a transparent background.
+struct PictureOptions {
+    int scale = 1;  ///< device pixels per pixel on the screen
+    bool transparent = false;
+};
 
 class ExportActions : public QObject {
     Q_OBJECT
@@ -30,14 +39,18 @@ public:
     /// in a dialog whose "Отмена" cancels it.
     io::ExportResult export_to(const QString& path);
 
-    /// The view's frame as drawn, at device pixels; null while the view has never been drawn.
-    QImage picture() const;
+    /// The view's rectangle, without the panels around it: by default exactly the frame it shows,
+    /// at device pixels; with options drawn afresh offscreen. Null while the view has no context.
+    QImage picture(PictureOptions options = {}) const;
 
-    /// Writes picture() to path as PNG, whole or not at all.
-    io::WriteResult save_picture_to(const QString& path) const;
+    /// Writes picture(options) to path as PNG, whole or not at all.
+    io::WriteResult save_picture_to(const QString& path, PictureOptions options = {}) const;
 
     /// Puts picture() on the clipboard; false while the view has never been drawn.
     bool copy_picture() const;
+
+    /// Where the scene's file is ("" while it has none): the export and picture dialogs start there.
+    void set_scene_folder(std::function<QString()> folder) { scene_folder_ = std::move(folder); }
 
 signals:
     /// What happened, for the status line (Russian).
@@ -48,10 +61,11 @@ private:
     void ask_and_export();
     void ask_and_save_picture();
     void copy_and_report();
-    // A save dialog over the window, starting in the last folder used, with extra (owned) in a row
-    // of its own under extra_label when given; empty when cancelled.
+    // A save dialog over the window, starting in the scene's folder (else the last one used), with
+    // extra (owned) in a row of its own under extra_label when given; empty when cancelled.
+    // chosen_filter, when given, receives the index of the filter chosen.
     QString ask_path(const QString& title, const QStringList& filters, const QString& suggested,
-                     const QString& extra_label = {}, QWidget* extra = nullptr);
+                     int* chosen_filter = nullptr, const QString& extra_label = {}, QWidget* extra = nullptr);
     void report_failure(const QString& title, const QString& file, const QString& reason);
 
     ViewSurface* surface_;
@@ -59,6 +73,7 @@ private:
     QAction* export_scene_;
     QAction* save_picture_;
     QAction* copy_picture_;
-    QString folder_;
-    io::ExportUnit unit_ = io::ExportUnit::Millimetre;  // the export dialog's last choice
+    QString folder_;                                    ///< the last folder chosen, home at first
+    io::ExportUnit unit_ = io::ExportUnit::Millimetre;  ///< the export dialog's last choice
+    std::function<QString()> scene_folder_;
 };

@@ -65,3 +65,13 @@ KeyCommand key_command(int vk)
     const KeyBinding* b = binding(vk);
     return b ? b->command : KeyCommand::none;
 }
+
+bool is_arrow(int qt_key)
+{
+    return qt_key == Qt::Key_Left || qt_key == Qt::Key_Right || is_field_step(qt_key);
+}
+
+bool is_field_step(int qt_key)
+{
+    return qt_key == Qt::Key_Up || qt_key == Qt::Key_Down;
+}

@@ -37,3 +37,9 @@ std::int32_t key_move_mode(int vk);
 /// The window command bound to a virtual-key code ([ and ] select the previous and next element in
 /// list order, Escape cancels a pending add), or KeyCommand::none.
 KeyCommand key_command(int vk);
+
+/// The arrow keys (Qt::Key), which pan the view and never move the focus between controls.
+bool is_arrow(int qt_key);
+
+/// Up and Down (Qt::Key): in a field they step its value.
+bool is_field_step(int qt_key);

@@ -2,9 +2,13 @@
 
 #include "core/commands.h"
 #include "core/compile.h"
+#include "core/describe.h"
+#include "core/framing.h"
 #include "core/history.h"
+#include "core/picking.h"
 #include "core/projection.h"
 #include "core/readouts.h"
+#include "core/window_place.h"
 #include "gl/gl_sink.h"
 #include "gui/command_actions.h"
 #include "gui/document.h"
@@ -25,9 +29,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -112,21 +120,31 @@ QString add_cancelled_text()
     return QStringLiteral("Добавление отменено: новый элемент не присоединён.");
 }
 
+QString add_missed_text()
+{
+    return QStringLiteral("Добавление отменено: щелчок мимо поверхности");
+}
+
 QString add_result_text(const core::ClickResult& click)
 {
     if (click.outcome != core::PickOutcome::Refused)
         return {};
-    switch (click.refusal) {
-        case core::Refusal::height_zero:
-            return QStringLiteral("Элемент не добавлен: при высоте 0 у него не было бы поверхности.");
+    return refusal_text(click.refusal);
+}
+
+QString refusal_text(core::Refusal refusal, bool changing)
+{
+    const QString what = changing ? QStringLiteral("Элемент не изменён: ") : QStringLiteral("Элемент не добавлен: ");
+    switch (refusal) {
+        case core::Refusal::height_zero: return what + QStringLiteral("при высоте 0 у него не было бы поверхности.");
         case core::Refusal::hemisphere_radius_zero:
-            return QStringLiteral("Элемент не добавлен: у полусферы радиуса 0 не было бы поверхности.");
+            return what + QStringLiteral("у полусферы радиуса 0 не было бы поверхности.");
         case core::Refusal::none:
         case core::Refusal::no_point:
         case core::Refusal::no_direction: break;
     }
     // Without a point to stand on the element has no direction either: one sentence says both.
-    return QStringLiteral("Элемент не добавлен: в этой точке у поверхности нет направления, вдоль которого расти.");
+    return what + QStringLiteral("в этой точке у поверхности нет направления, вдоль которого расти.");
 }
 
 // ---- the window ------------------------------------------------------------------------------
@@ -160,12 +178,15 @@ void Tdemo_gl::build_layout()
     move(159, 168);
 
     DC = new ViewSurface(this, elements, [this] { return core::FrameView{vp, projection, camera}; });
-    connect(DC, &ViewSurface::mouse_down, this, &Tdemo_gl::FormMouseDown);
+    connect(DC, &ViewSurface::mouse_down, this,
+            [this](Qt::MouseButton b, Qt::MouseButtons held, int X, int Y, Qt::KeyboardModifiers mods) {
+                FormMouseDown(b, held, X, Y, mods);
+            });
     connect(DC, &ViewSurface::mouse_move, this, &Tdemo_gl::FormMouseMove);
     connect(DC, &ViewSurface::mouse_up, this, &Tdemo_gl::FormMouseUp);
     connect(DC, &ViewSurface::wheel, this, &Tdemo_gl::FormMouseWheel);
     document = new Document(*this);
-    new ViewMenu(DC);
+    auto* menu = new ViewMenu(DC);
     platform::set_accessible_role(DC, QAccessible::Canvas);
     DC->setAccessibleName(QStringLiteral("Вид сцены"));
     DC->setAccessibleDescription(
@@ -184,8 +205,31 @@ void Tdemo_gl::build_layout()
     // The view's export and picture actions; the status line says how they went.
     exports = new ExportActions(DC, elements);
     connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
+    exports->set_scene_folder(
+        [this] { return document->path().isEmpty() ? QString() : QFileInfo(document->path()).absolutePath(); });
     // For the keyboard: [ and ] select an element, the view's menu deletes it (Delete zooms).
     connect(add_command(DC, core::command("delete_selected")), &QAction::triggered, this, &Tdemo_gl::sb_delClick);
+    // Changing an element: a double-click on it, or the selected one from the view's menu.
+    connect(add_command(DC, core::command("element_properties")), &QAction::triggered, this,
+            [this] { edit_element(elements.selected()); });
+    connect(DC, &ViewSurface::double_click, this, [this](int X, int Y) {
+        if (add_pending)
+            return;  // the first click attached, or ended the add
+        const core::PickResult pick = core::find_point(elements, camera, vp, X, Y, core::Sight(elements, frame_view()));
+        edit_element(pick.element);
+    });
+    // Finding the scene again: the window's keys, and "Вид" in the view's menu.
+    auto* view_submenu = new QMenu(QStringLiteral("Вид"), this);
+    view_submenu->setObjectName(QStringLiteral("view_submenu"));
+    for (const core::Command& c : core::commands()) {
+        if (c.kind != core::CommandKind::camera)
+            continue;
+        QAction* action = add_command(this, c);
+        view_submenu->addAction(action);
+        const std::string_view id = c.id;
+        connect(action, &QAction::triggered, this, [this, id] { camera_command(id); });
+    }
+    menu->add_submenu(view_submenu);
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -268,12 +312,18 @@ void Tdemo_gl::build_layout()
     connect(Timer_dop, &platform::Timer::tick, this, &Tdemo_gl::Timer_dopTimer);
 
     key_preview_ = std::make_unique<platform::KeyPreview>(
-        this, [this](QKeyEvent* e) { FormKeyDown(virtual_key(e->key())); },
+        this,
+        [this](QKeyEvent* e) {
+            // Up and Down in a field the user went into step the field alone.
+            if (!(focused_field() && is_field_step(e->key())))
+                FormKeyDown(virtual_key(e->key()));
+        },
         [this](QKeyEvent* e) {
             // A held key's auto-repeat comes as release and press pairs: only the real release counts.
             if (!e->isAutoRepeat())
                 FormKeyUp(virtual_key(e->key()));
-        });
+        },
+        [this](QKeyEvent* e) { return keep_from_control(e->key()); });
 }
 
 void Tdemo_gl::FormCreate()
@@ -287,6 +337,7 @@ void Tdemo_gl::FormCreate()
     // showing, where lighting and the first compilation follow. The scene itself needs no context.
     create_list();
     Timer->set_enabled(false);
+    show_add_state();
 }
 
 void Tdemo_gl::FormDestroy()
@@ -312,7 +363,7 @@ void Tdemo_gl::bb_canselClick()
 
 void Tdemo_gl::create_list()
 {
-    camera.shift_z = core::create_list(elements);
+    camera.shift_z = start_z_ = core::create_list(elements);
 }
 
 void Tdemo_gl::set_add_dialog(TForm_add* dialog)
@@ -323,6 +374,8 @@ void Tdemo_gl::set_add_dialog(TForm_add* dialog)
 void Tdemo_gl::build_scene()
 {
     DC->build_scene();
+    // Every change of the scene or its selection comes through here.
+    show_add_state();
 }
 
 core::FrameView Tdemo_gl::frame_view() const
@@ -340,7 +393,7 @@ void Tdemo_gl::reset_readouts()
     for (const Readout& r : kReadouts) set_caption(this->*r.field, QString::fromLatin1(r.name));
 }
 
-void Tdemo_gl::show_scene(io::SceneDocument&& doc, bool from_file)
+void Tdemo_gl::show_scene(io::SceneDocument&& doc)
 {
     // The lists of the scene shown before are deleted by the compilation below.
     elements = std::move(doc.scene);
@@ -349,12 +402,9 @@ void Tdemo_gl::show_scene(io::SceneDocument&& doc, bool from_file)
     projection = core::make_projection(vp, perspective_z);
     add_pending = false;
     show_add_state();
-    if (from_file) {
-        set_label();
-        show_number(l_z, core::distance_readout(camera.shift_z));
-    } else {
-        reset_readouts();
-    }
+    // Numbers as after a step, for a new scene too; the mouse offsets wait for the mouse.
+    set_label();
+    show_number(l_z, core::distance_readout(camera.shift_z));
     build_scene();
     request_repaint();
 }
@@ -382,6 +432,21 @@ void Tdemo_gl::changeEvent(QEvent* e)
         FormActivate();
 }
 
+void Tdemo_gl::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (placed_ || !screen())
+        return;
+    placed_ = true;
+    // The design's place where the window fits there, else moved just enough to fit.
+    const QRect f = frameGeometry();
+    const QRect a = screen()->availableGeometry();
+    const core::PixelRect fit =
+        core::fit_on_screen({f.x(), f.y(), f.width(), f.height()}, {a.x(), a.y(), a.width(), a.height()});
+    if (fit.x != f.x() || fit.y != f.y())
+        move(pos() + QPoint(fit.x - f.x(), fit.y - f.y()));
+}
+
 void Tdemo_gl::closeEvent(QCloseEvent* e)
 {
     Timer->set_enabled(false);
@@ -400,6 +465,15 @@ void Tdemo_gl::move_all()
         show_number(l_z, core::distance_readout(camera.shift_z));
     request_repaint();
     set_label();
+}
+
+void Tdemo_gl::camera_command(std::string_view id)
+{
+    if (!core::camera_command(id, camera, projection, elements, start_z_))
+        return;
+    show_number(l_z, core::distance_readout(camera.shift_z));
+    set_label();
+    request_repaint();
 }
 
 void Tdemo_gl::step_button_down(std::int32_t mode)
@@ -433,6 +507,27 @@ void Tdemo_gl::FormKeyDown(int key)
     }
     // Like any key that starts no step: one more step of a repeat that runs.
     move_all();
+}
+
+platform::SpinEdit* Tdemo_gl::focused_field() const
+{
+    for (platform::SpinEdit* field : {se_shag, se_ugol})
+        if (field->hasFocus() || field->lineEdit()->hasFocus())
+            return field;
+    return nullptr;
+}
+
+bool Tdemo_gl::keep_from_control(int qt_key)
+{
+    if (focused_field()) {
+        if (qt_key != Qt::Key_Escape)
+            return false;
+        // Escape leaves the field for the view, where the scene's keys and commands are.
+        DC->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // The arrows pan; a button with the focus would pass it on to its neighbour with them.
+    return is_arrow(qt_key);
 }
 
 void Tdemo_gl::FormKeyUp(int key)
@@ -472,9 +567,18 @@ core::MouseButton core_button(Qt::MouseButton b)
 
 }  // namespace
 
-void Tdemo_gl::FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y)
+void Tdemo_gl::FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y,
+                             Qt::KeyboardModifiers modifiers)
 {
+    const bool was_dragging = drag.dragging;
     core::drag_press(drag, vp, X, Y, core_button(button), held.testFlag(Qt::LeftButton), Timer->enabled());
+    if (drag.dragging && !was_dragging) {
+        panning_ = modifiers.testFlag(Qt::ShiftModifier);
+        if (panning_) {
+            pan_depth_ = -core::point_under_mouse(elements, frame_view(), X, Y).z;
+            pan_last_ = QPoint(X, Y);
+        }
+    }
 }
 
 void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
@@ -482,23 +586,36 @@ void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
     const core::Offset m = core::mouse_offset(vp, X, Y);
     show_number(l_x, m.x);
     show_number(l_y, m.y);
+    if (panning_ && drag.dragging) {
+        if (held.testFlag(Qt::LeftButton))
+            return;  // as for a turn: the left button held stops the drag's moves
+        core::pan_with_mouse(camera, projection, pan_depth_, vp.vp_h, X - pan_last_.x(), pan_last_.y() - Y);
+        pan_last_ = QPoint(X, Y);
+        request_repaint();
+        set_label();
+        return;
+    }
     if (core::drag_move(drag, camera, vp, X, Y, held.testFlag(Qt::LeftButton)))
         request_repaint();
 }
 
 void Tdemo_gl::FormMouseUp(Qt::MouseButton button, int X, int Y)
 {
-    if (core::drag_release(drag, core_button(button)))
+    const bool picks = core::drag_release(drag, core_button(button));
+    panning_ = panning_ && drag.dragging;
+    if (picks)
         set_active(X, Y);
 }
 
-void Tdemo_gl::FormMouseWheel(int angle, int pixels)
+void Tdemo_gl::FormMouseWheel(int angle, int pixels, int X, int Y)
 {
     const std::int32_t notches = core::wheel_notches(wheel, angle, pixels);
     // The animation keeps the camera to itself, as it does from the zoom buttons and keys.
     if (notches == 0 || Timer->enabled())
         return;
-    core::wheel_zoom(camera, notches);
+    core::Camera zoomed = camera;
+    core::wheel_zoom(zoomed, notches);
+    core::zoom_toward(camera, core::point_under_mouse(elements, frame_view(), X, Y), zoomed.shift_z);
     show_number(l_z, core::distance_readout(camera.shift_z));
     request_repaint();
     set_label();
@@ -522,11 +639,14 @@ void Tdemo_gl::set_active(int X, int Y)
     const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
     const core::Sight sight(elements, frame_view());
     const std::int32_t selected_before = elements.selected();
+    const bool adding = add_pending;
     const core::ClickResult click =
         core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;
     show_add_state();
-    Panel_status->show_message(add_result_text(click));
+    // A miss ends the add as it always did, and now says so.
+    Panel_status->show_message(adding && click.outcome == core::PickOutcome::Missed ? add_missed_text()
+                                                                                    : add_result_text(click));
     if (click.outcome == core::PickOutcome::Attached)
         document->attached(selected_before);
     build_scene();
@@ -560,6 +680,42 @@ void Tdemo_gl::sb_delClick()
     request_repaint();
 }
 
+TForm_add* Tdemo_gl::properties_dialog()
+{
+    if (!properties_dialog_) {
+        properties_dialog_ = new TForm_add(this);
+        properties_dialog_->become_properties_dialog();
+    }
+    return properties_dialog_;
+}
+
+void Tdemo_gl::edit_element(std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= elements.size())
+        return;
+    TForm_add* dialog = properties_dialog();
+    const auto at = static_cast<std::size_t>(index);
+    // The element changed is the selected one, red while its dialog is up.
+    if (elements.selected() != index) {
+        elements.select_only(index);
+        build_scene();
+        request_repaint();
+    }
+    dialog->set_request(core::request_of(elements[at]));
+    if (dialog->exec() != platform::modal_ok)
+        return;
+    const core::AddRequest change = dialog->request();
+    // The same rules as an attach's: an element without a surface could never be picked again.
+    if (const core::Refusal refusal = core::request_refusal(change); refusal != core::Refusal::none) {
+        Panel_status->show_message(refusal_text(refusal, true));
+        return;
+    }
+    if (!document->change_element(at, core::changed_element(elements[at], change)))
+        return;
+    build_scene();
+    request_repaint();
+}
+
 void Tdemo_gl::sb_addClick()
 {
     if (add_dialog_ && add_dialog_->exec() == platform::modal_ok) {
@@ -572,9 +728,16 @@ void Tdemo_gl::sb_addClick()
 
 void Tdemo_gl::show_add_state()
 {
-    if (add_pending)
+    if (add_pending) {
+        // A new wait's prompt replaces whatever the last click said.
+        Panel_status->show_message({});
         DC->setCursor(Qt::CrossCursor);
-    else
+    } else {
         DC->unsetCursor();
-    Panel_status->set_text(add_pending ? add_waiting_text() : QString());
+    }
+    Panel_status->set_text(add_pending ? add_waiting_text() : QString::fromStdString(core::selection_words(elements)));
+    // The element commands of the view's menu act on the selection: without one they cannot.
+    for (const char* id : {"delete_selected", "element_properties"})
+        if (QAction* a = DC->findChild<QAction*>(QString::fromLatin1(id)))
+            a->setEnabled(elements.selected() >= 0);
 }

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string_view>
 
 class Document;
 class ExportActions;
@@ -101,12 +102,14 @@ public:
     void FormResize();
     void FormKeyDown(int key);
     void FormKeyUp(int key);
-    void FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y);
+    /// With Shift a right or middle press pans instead: the point under the mouse follows it.
+    void FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y,
+                       Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void FormMouseMove(Qt::MouseButtons held, int X, int Y);
     void FormMouseUp(Qt::MouseButton button, int X, int Y);
-    /// The wheel over the view (angle in eighths of a degree, else touchpad pixels): each whole
-    /// notch zooms as a step does, by a share of the distance.
-    void FormMouseWheel(int angle, int pixels);
+    /// The wheel over the view at (X, Y) (angle in eighths of a degree, else touchpad pixels): each
+    /// whole notch zooms by a share of the distance, toward the point under the mouse, which stays there.
+    void FormMouseWheel(int angle, int pixels, int X, int Y);
     void bb_canselClick();
     void Button1Click();
     void Button2Click();
@@ -125,6 +128,14 @@ public:
     void select_next(int step);
     /// Escape: a pending add is dropped, and the status line says so.
     void cancel_add();
+    /// The properties dialog for the element at index, filled with its values; "Применить" changes
+    /// it in place as one step of undo. An index outside the scene does nothing.
+    void edit_element(std::int32_t index);
+    /// The dialog edit_element runs, laid out as the add dialog; made on first use, kept after.
+    TForm_add* properties_dialog();
+    /// A camera command of the table by its id ("Показать всё", the presets, the start view),
+    /// the readouts following as after a step.
+    void camera_command(std::string_view id);
 
     /// Where the frame is drawn: the view, the camera and the surface, in the window's logical pixels.
     core::FrameView frame_view() const;
@@ -142,23 +153,36 @@ public:
     void request_repaint();
 
     /// Shows another scene with its camera (a new or an opened one): the old lists released, the
-    /// perspective set from the scene's, any waiting add dropped. Readouts as after a step when it
-    /// comes from a file, else showing their names as at start.
-    void show_scene(io::SceneDocument&& doc, bool from_file);
+    /// perspective set from the scene's, any waiting add dropped, readouts as after a step (from a
+    /// file or not).
+    void show_scene(io::SceneDocument&& doc);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void build_layout();
+    /// The field (Шаг or Угол) that has the keyboard focus, or none.
+    platform::SpinEdit* focused_field() const;
+    /// Whether a key press the window previewed stays from the focused control: an arrow unless a
+    /// field has the focus, Escape in a field (which hands the focus to the view).
+    bool keep_from_control(int qt_key);
     /// Every readout shows its own name, as at start.
     void reset_readouts();
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
     bool destroyed_ = false;
+    bool placed_ = false;
+    float start_z_ = 0;
+    bool panning_ = false;  ///< the drag going on pans (Shift was held at its press)
+    double pan_depth_ = 0;  ///< the view depth of the point the pan drags
+    QPoint pan_last_;  ///< the start view's distance, as the default scene set it  ///< fitted on the screen at its
+                       ///< first showing
     QPointer<TForm_add> add_dialog_;
+    QPointer<TForm_add> properties_dialog_;  ///< made on first use
     std::unique_ptr<platform::KeyPreview> key_preview_;
 };
 
@@ -168,9 +192,15 @@ QString add_waiting_text();
 /// The status line's text after Escape dropped an add that waited for its click.
 QString add_cancelled_text();
 
+/// The status line's text after the click an add waited for landed on no surface.
+QString add_missed_text();
+
 /// The status line's text after the click that an add waited for: why the attach was refused, or
-/// empty when it was not (an attach, or a miss, which drops the add without a word).
+/// empty when it was not (an attach, or a miss, which add_missed_text words).
 QString add_result_text(const core::ClickResult& click);
+
+/// Why an element was not added (or, changing, not changed): it would have no surface.
+QString refusal_text(core::Refusal refusal, bool changing = false);
 
 /// The main window.
 extern Tdemo_gl* demo_gl;

@@ -175,6 +175,25 @@ core::AddRequest TForm_add::request() const
     return r;
 }
 
+void TForm_add::set_request(const core::AddRequest& r)
+{
+    (r.kind == core::kind_cone ? rb_conus : rb_sphera)->setChecked(true);
+    se_d1->set_value(r.r1);
+    se_d2->set_value(r.r2);
+    se_h->set_value(r.h);
+    RS_r->setValue(r.red);
+    rs_g->setValue(r.green);
+    rs_b->setValue(r.blue);
+}
+
+void TForm_add::become_properties_dialog()
+{
+    setObjectName(QStringLiteral("Form_properties"));
+    setWindowTitle(QStringLiteral("Свойства элемента"));
+    BitBtn1->setText(QStringLiteral("Применить"));
+    BitBtn1->setAccessibleName(BitBtn1->text());
+}
+
 int TForm_add::preview_value() const
 {
     if (bitmap_.isNull())

@@ -57,6 +57,12 @@ public:
 
     /// The element the controls describe now, as the next attach takes it.
     core::AddRequest request() const;
+    /// Sets the controls to describe request.
+    void set_request(const core::AddRequest& request);
+
+    /// Makes this the dialog that changes an element: titled "Свойства элемента", its confirming
+    /// button "Применить"; the layout stays the add dialog's.
+    void become_properties_dialog();
 
     /// Colour value (red in the low byte) the preview shows now; -1 while it holds no bitmap.
     int preview_value() const;

@@ -8,7 +8,7 @@
 
 ViewMenu::ViewMenu(QWidget* view) : QObject(view), view_(view)
 {
-    // The view takes no focus; the keys work wherever the focus is in its window.
+    // The keys work wherever the focus is in the view's window.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto* shortcut = new QShortcut(key, view->window());
         shortcut->setContext(Qt::WindowShortcut);
@@ -29,7 +29,17 @@ QMenu* ViewMenu::popup(QPoint pos)
     menu->setObjectName(QStringLiteral("view_menu"));
     menu->setAccessibleName(QStringLiteral("Команды сцены"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addActions(view_->actions());
+    QVariant kind;
+    for (QAction* a : view_->actions()) {
+        if (kind.isValid() && a->property("kind") != kind)
+            menu->addSeparator();
+        kind = a->property("kind");
+        menu->addAction(a);
+    }
+    if (submenu_) {
+        menu->addSeparator();
+        menu->addMenu(submenu_);
+    }
     menu->popup(view_->mapToGlobal(pos));
     return menu;
 }

@@ -13,7 +13,8 @@ ViewSurface::ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view)
 {
     setObjectName(QStringLiteral("view"));
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // A click in the view takes the keys out of a field; Tab never stops here.
+    setFocusPolicy(Qt::ClickFocus);
     // Frames start from what the last one left; a frame drawn afresh clears.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // A new framebuffer (a resize, another pixel ratio) starts cleared: the next frame draws afresh.
@@ -133,7 +134,7 @@ void ViewSurface::mousePressEvent(QMouseEvent* e)
     if (!platform::answered_button(e->button()))
         return;
     const QPoint p = e->position().toPoint();
-    emit mouse_down(e->button(), e->buttons(), p.x(), p.y());
+    emit mouse_down(e->button(), e->buttons(), p.x(), p.y(), e->modifiers());
 }
 
 void ViewSurface::mouseMoveEvent(QMouseEvent* e)
@@ -150,8 +151,18 @@ void ViewSurface::mouseReleaseEvent(QMouseEvent* e)
     emit mouse_up(e->button(), p.x(), p.y());
 }
 
+void ViewSurface::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The second click's press came before this as a plain press: only the double-click is new.
+    if (e->button() == Qt::LeftButton) {
+        const QPoint p = e->position().toPoint();
+        emit double_click(p.x(), p.y());
+    }
+}
+
 void ViewSurface::wheelEvent(QWheelEvent* e)
 {
     e->accept();
-    emit wheel(e->angleDelta().y(), e->pixelDelta().y());
+    const QPoint p = e->position().toPoint();
+    emit wheel(e->angleDelta().y(), e->pixelDelta().y(), p.x(), p.y());
 }

@@ -80,12 +80,14 @@ public:
 signals:
     void frame_drawn();
     /// A handled mouse button (left, right, middle) pressed over the surface; held: all held now.
-    void mouse_down(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y);
+    void mouse_down(Qt::MouseButton button, Qt::MouseButtons held, int X, int Y, Qt::KeyboardModifiers modifiers);
     void mouse_move(Qt::MouseButtons held, int X, int Y);
     void mouse_up(Qt::MouseButton button, int X, int Y);
-    /// The wheel turned over the surface: angle in eighths of a degree, pixels from touchpads that
+    /// The left button double-clicked over the surface.
+    void double_click(int X, int Y);
+    /// The wheel turned over the surface at (X, Y): angle in eighths of a degree, pixels from touchpads that
     /// report them (the vertical parts; positive away from the user).
-    void wheel(int angle, int pixels);
+    void wheel(int angle, int pixels, int X, int Y);
 
 protected:
     void initializeGL() override;
@@ -93,6 +95,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
 
 private:

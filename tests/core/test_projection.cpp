@@ -175,6 +175,27 @@ TEST(DeviceViewport, ScalesEachEdgeByThePixelRatioAndRounds)
     EXPECT_EQ(device_viewport({0, 0, 2000000000, 1}, 2).vp_w, 1000000000) << "held within the int range";
 }
 
+TEST(ViewInImage, IsTheViewportAtThePixelRatioCountedFromTheTop)
+{
+    struct Case {
+        const char* name;
+        double ratio;
+        std::int32_t image_h;
+        PixelRect want;
+    };
+    // The start window: 376 high, the status line 30 below the view, the top row 31 above it.
+    const Case cases[] = {
+        {"scale 1", 1, 376, {0, 31, 446, 315}},
+        {"scale 2", 2, 752, {0, 62, 892, 630}},
+        {"scale 1.5: the same rounding as the viewport", 1.5, 564, {0, 46, 669, 473}},
+        {"4 times over scale 2, offscreen", 8, 3008, {0, 248, 3568, 2520}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(view_in_image({0, 30, 446, 315}, c.ratio, c.image_h), c.want);
+    }
+}
+
 TEST(ProjectionFocal, IsOneOverTheTangentOfHalfTheViewAngle)
 {
     Projection p;

@@ -282,13 +282,7 @@ void choose_file(QFileDialog& dialog, const QString& path)
 
 void fill(TForm_add& d, const core::AddRequest& r)
 {
-    (r.kind == core::kind_cone ? d.rb_conus : d.rb_sphera)->setChecked(true);
-    d.se_d1->set_value(r.r1);
-    d.se_d2->set_value(r.r2);
-    d.se_h->set_value(r.h);
-    d.RS_r->setValue(r.red);
-    d.rs_g->setValue(r.green);
-    d.rs_b->setValue(r.blue);
+    d.set_request(r);
 }
 
 // ---- layout ------------------------------------------------------------------------------------

@@ -34,7 +34,8 @@ TEST(CommandKeys, EveryKeyOfAStepOrASelectionIsBoundToItsRowsCommand)
                                                            {"select_next", KeyCommand::select_next},
                                                            {"cancel_add", KeyCommand::cancel_add}};
     for (const core::Command& c : core::commands()) {
-        if (c.in_menu)
+        // The menu's commands and the camera's are actions on their keys, not the window's key handlers'.
+        if (c.in_menu || c.kind == core::CommandKind::camera)
             continue;
         SCOPED_TRACE(c.id);
         const int vk = virtual_key(qt_key(c.keys));

@@ -1,6 +1,7 @@
 // The view's export and picture actions: on the view surface (so in its context menu) with their
 // keys; the PNG and the clipboard hold the frame exactly as drawn at the device's pixels; an export
 // goes through its file dialog, can be cancelled from its progress dialog, and says why it failed.
+#include "gui/document.h"
 #include "gui_fixture.h"
 
 #include "core/export_mesh.h"
@@ -35,17 +36,26 @@ protected:
     QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    /// The frame drawn afresh in the format a PNG reads back in.
-    QImage expected_picture() { return full_redraw(w()).convertToFormat(QImage::Format_RGB32); }
+    /// The view's rectangle in device pixels, without the panels around it.
+    QRect device_view(double scale = 1)
+    {
+        // Where the frame's viewport lies, rounded as the viewport is (a fractional ratio rounds).
+        const double ratio = w().DC->devicePixelRatioF() * scale;
+        const auto height = static_cast<std::int32_t>(std::lround(w().DC->height() * ratio));
+        const core::PixelRect r = core::view_in_image(w().vp, ratio, height);
+        return {r.x, r.y, r.w, r.h};
+    }
 
+    /// The view as its frame shows it on the screen, and the same view drawn afresh.
     void expect_same_picture(const QImage& got, const std::string& what)
     {
-        const QImage want = expected_picture();
-        const double ratio = w().DC->devicePixelRatioF();
-        EXPECT_EQ(got.size(), w().DC->size() * ratio) << what << " is not at the device's pixels";
-        const PictureDifference d = difference(got.convertToFormat(QImage::Format_RGB32), want);
-        EXPECT_EQ(d.pixels, 0) << what << ": " << d.pixels << " pixels differ, the first at " << d.first.x() << ", "
-                               << d.first.y();
+        EXPECT_EQ(got.size(), device_view().size()) << what << " is not the view at the device's pixels";
+        const QImage rgb = got.convertToFormat(QImage::Format_RGB32);
+        for (const QImage& want : {window_frame(w()).copy(device_view()), full_redraw(w()).copy(device_view())}) {
+            const PictureDifference d = difference(rgb, want);
+            EXPECT_EQ(d.pixels, 0) << what << ": " << d.pixels << " pixels differ, the first at " << d.first.x() << ", "
+                                   << d.first.y();
+        }
     }
 
     QTemporaryDir dir_;
@@ -89,6 +99,68 @@ TEST_F(ViewExport, SavedPictureIsTheFrameAsDrawnAtTheDevicesPixels)
     expect_same_picture(png, "the PNG");
     EXPECT_EQ(str(w().Panel_status->shown_text()), "Изображение сохранено в «вид.png»");
     EXPECT_EQ(files().size(), 1);
+}
+
+TEST_F(ViewExport, APictureLargerOrTransparentIsTheSameViewDrawnOffscreen)
+{
+    const QImage screen = actions().picture();
+    ASSERT_FALSE(screen.isNull());
+    struct Case {
+        const char* filter;
+        int scale;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"Изображение PNG, вдвое крупнее (*.png)", 2, false},
+        {"Изображение PNG, вчетверо крупнее (*.png)", 4, false},
+        {"Изображение PNG, прозрачный фон (*.png)", 1, true},
+        {"Изображение PNG, вдвое крупнее, прозрачный фон (*.png)", 2, true},
+    };
+    // The tower's middle, on the screen's picture and scaled.
+    const QPoint tower = front_pixel(w(), 7) - view_rect(w()).topLeft();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const QString file = dir_.filePath(QStringLiteral("вид-%1-%2.png").arg(c.scale).arg(c.transparent));
+        when_modal<QFileDialog>([file, c](QFileDialog& d) {
+            d.selectNameFilter(QString::fromUtf8(c.filter));
+            choose_file(d, file);
+        });
+        actions().save_picture_action()->trigger();
+        QImage png;
+        ASSERT_TRUE(png.load(file, "PNG"));
+        EXPECT_EQ(png.size(), device_view(c.scale).size());
+        EXPECT_EQ(png.hasAlphaChannel(), c.transparent);
+        const QRgb corner = png.pixel(1, 1);
+        const QRgb element = png.pixel(tower * w().DC->devicePixelRatioF() * c.scale);
+        EXPECT_EQ(qAlpha(corner), c.transparent ? 0 : 255) << "the background";
+        EXPECT_TRUE(is_black(corner));
+        EXPECT_EQ(qAlpha(element), 255) << "the tower";
+        EXPECT_FALSE(is_black(element)) << "the tower";
+        if (c.scale == 1) {
+            // Drawn again offscreen, the same picture but for its background's alpha.
+            EXPECT_EQ(
+                difference(png.convertToFormat(QImage::Format_RGB32), screen.convertToFormat(QImage::Format_RGB32))
+                    .pixels,
+                0);
+        }
+    }
+}
+
+TEST_F(ViewExport, TheDialogsStartInTheScenesFolderOnceItHasOne)
+{
+    QTemporaryDir scene_dir;
+    const QString scene = scene_dir.filePath(QStringLiteral("башня.demogl.json"));
+    ASSERT_TRUE(w().document->save_to(scene));
+    for (QAction* a : {actions().export_scene_action(), actions().save_picture_action()}) {
+        SCOPED_TRACE(str(a->text()));
+        QString shown;
+        when_modal<QFileDialog>([&shown](QFileDialog& d) {
+            shown = d.directory().absolutePath();
+            d.reject();
+        });
+        a->trigger();
+        EXPECT_EQ(str(shown), str(QFileInfo(scene).absolutePath()));
+    }
 }
 
 TEST_F(ViewExport, CopiedPictureIsTheFrameAsDrawn)

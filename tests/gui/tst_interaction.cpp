@@ -142,11 +142,12 @@ TEST_F(Interaction, KeyReachesTheFocusedControlAsWell)
     w().se_shag->lineEdit()->setFocus();
     ASSERT_EQ(w().focusWidget(), w().se_shag);
 
-    const float y = w().camera.shift_y;
-    click_key(Qt::Key_Up);
-    EXPECT_EQ(w().se_shag->read_value(), 2);
-    // The window sees the key first, so the step is the value before the spin edit took it.
-    EXPECT_EQ(w().camera.shift_y, y + 1);
+    // Left pans and moves the field's cursor; Up and Down are the field's own there.
+    w().se_shag->lineEdit()->setCursorPosition(1);
+    const float x = w().camera.shift_x;
+    click_key(Qt::Key_Left);
+    EXPECT_EQ(w().se_shag->lineEdit()->cursorPosition(), 0);
+    EXPECT_EQ(w().camera.shift_x, x - 1);
 }
 
 TEST_F(Interaction, PageKeysInAFieldTurnTheViewAndLeaveTheFieldAlone)
@@ -417,8 +418,8 @@ TEST_F(Interaction, MissWithAnAddPendingAddsNothingAndDropsTheAdd)
     click_view(QPoint(5, 40));
     EXPECT_EQ(w().elements.size(), 13u);
     EXPECT_FALSE(add_pending);
-    // Silently: the prompt and the cross go, and no message takes their place.
-    EXPECT_EQ(str(w().Panel_status->shown_text()), "");
+    // The prompt and the cross go; the status line says the click missed.
+    EXPECT_EQ(str(w().Panel_status->shown_text()), "Добавление отменено: щелчок мимо поверхности");
     EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
 
     // The next click selects as usual.

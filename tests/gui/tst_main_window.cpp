@@ -268,7 +268,7 @@ TEST_F(MainWindow, ListsOfElementsTakenOutAreDeletedAtTheNextCompilation)
          [](Tdemo_gl& w) {
              io::SceneDocument doc;
              doc.camera.shift_z = doc.perspective_z = core::create_list(doc.scene);
-             w.show_scene(std::move(doc), false);
+             w.show_scene(std::move(doc));
          }},
     };
     auto lists_of = [](const core::Scene& scene) {

@@ -39,6 +39,10 @@ inline void PrintTo(const Viewport& v, std::ostream* os)
 {
     *os << "viewport{" << v.vp_x << ", " << v.vp_y << ", " << v.vp_w << " x " << v.vp_h << "}";
 }
+inline void PrintTo(const PixelRect& r, std::ostream* os)
+{
+    *os << "rect{" << r.x << ", " << r.y << ", " << r.w << " x " << r.h << "}";
+}
 inline void PrintTo(const Projection& p, std::ostream* os)
 {
     *os << "projection{" << (p.valid ? "" : "invalid, ") << "fovy " << p.fovy << ", aspect " << p.aspect << ", near "

@@ -5,8 +5,12 @@
 
 namespace platform {
 
-KeyPreview::KeyPreview(QWidget* form, Handler on_press, Handler on_release)
-    : QObject(form), form_(form), on_press_(std::move(on_press)), on_release_(std::move(on_release))
+KeyPreview::KeyPreview(QWidget* form, Handler on_press, Handler on_release, Keep keep_from_control)
+    : QObject(form),
+      form_(form),
+      on_press_(std::move(on_press)),
+      on_release_(std::move(on_release)),
+      keep_(std::move(keep_from_control))
 {
     qApp->installEventFilter(this);
 }
@@ -32,9 +36,10 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event)
     if (widget != first)
         return false;
     const Handler& handler = type == QEvent::KeyPress ? on_press_ : on_release_;
+    auto* key = static_cast<QKeyEvent*>(event);
     if (handler)
-        handler(static_cast<QKeyEvent*>(event));
-    return false;
+        handler(key);
+    return type == QEvent::KeyPress && keep_ && keep_(key);
 }
 
 }  // namespace platform

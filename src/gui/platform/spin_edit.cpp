@@ -85,6 +85,22 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
     QAbstractSpinBox::keyPressEvent(event);
 }
 
+bool SpinEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && !lineEdit()->isModified() &&
+        static_cast<QKeyEvent*>(event)->modifiers().testFlag(Qt::ControlModifier)) {
+        event->ignore();  // not overridden: the shortcut, if any, runs
+        return true;
+    }
+    return QAbstractSpinBox::event(event);
+}
+
+void SpinEdit::focusInEvent(QFocusEvent* event)
+{
+    QAbstractSpinBox::focusInEvent(event);
+    lineEdit()->setModified(false);
+}
+
 void SpinEdit::focusOutEvent(QFocusEvent* event)
 {
     QAbstractSpinBox::focusOutEvent(event);

@@ -45,6 +45,10 @@ public:
     QValidator::State validate(QString& input, int& pos) const override;
 
 protected:
+    /// Until its text is changed after the focus came, the field claims no Ctrl key: the window's
+    /// commands (undo, export...) keep them.
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include "core/checked.h"
 #include "core/compile.h"
+#include "core/describe.h"
 #include "gui/document.h"
 #include "gui/platform/panel.h"
 #include "io/scene_file.h"
@@ -112,7 +113,10 @@ void add_state_is_shown(Driver& u)
     if (add_pending && (shown != add_waiting_text() || !cross))
         u.problem("an add waits, but the status line says " + quoted(gui_test::str(shown)) +
                   (cross ? "" : " and the cursor is no cross"));
-    if (!add_pending && (cross || !(shown.isEmpty() || is_refusal(shown) || shown == add_cancelled_text())))
+    // Without an add the line names the selection (nothing when none), or a message that came since.
+    const QString selection = QString::fromStdString(core::selection_words(u.w().elements));
+    if (!add_pending && (cross || !(shown == selection || is_refusal(shown) || shown == add_cancelled_text() ||
+                                    shown == add_missed_text())))
         u.problem("no add waits, but the status line says " + quoted(gui_test::str(shown)) +
                   (cross ? " and the cursor is a cross" : ""));
 }
