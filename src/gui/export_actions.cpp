@@ -54,10 +54,8 @@ core::Scene geometry_of(const core::Scene& scene)
     core::Scene copy;
     copy.bounds = scene.bounds;
     for (const core::TElement& e : scene) {
-        auto c = std::make_unique<core::TElement>();
-        c->p_start = e.p_start, c->p_end = e.p_end, c->r1 = e.r1, c->r2 = e.r2, c->kind = e.kind;
-        c->cap_base = e.cap_base, c->cap_top = e.cap_top, c->active = e.active;
-        c->red = e.red, c->green = e.green, c->blue = e.blue;
+        auto c = std::make_unique<core::TElement>(static_cast<const core::ElementModel&>(e));
+        c->active = e.active;
         copy.add(std::move(c));
     }
     return copy;
