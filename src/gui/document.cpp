@@ -4,6 +4,7 @@
 #include "gui/command_actions.h"
 #include "gui/main_gl.h"
 #include "gui/platform/panel.h"
+#include "gui/recent_files.h"
 #include "io/memory_room.h"
 #include "io/safe_write.h"
 #include "io/scene_file.h"
@@ -161,6 +162,7 @@ bool Document::load(const QString& path)
     stamp_ = stamp;
     history_.reset();
     update_state();
+    recent_files::remember(path_);
     return true;
 }
 
@@ -255,6 +257,7 @@ bool Document::save_to(const QString& path)
     stamp_ = io::stamp_of(path_);
     history_.mark_saved();
     update_state();
+    recent_files::remember(path_);
     return true;
 }
 

@@ -13,7 +13,9 @@
 #include "gui/command_actions.h"
 #include "gui/document.h"
 #include "gui/export_actions.h"
+#include "gui/help_window.h"
 #include "gui/key_bindings.h"
+#include "gui/recent_files.h"
 #include "gui/u_add.h"
 #include "gui/view_menu.h"
 #include "io/scene_file.h"
@@ -187,6 +189,7 @@ void Tdemo_gl::build_layout()
     connect(DC, &ViewSurface::wheel, this, &Tdemo_gl::FormMouseWheel);
     document = new Document(*this);
     auto* menu = new ViewMenu(DC);
+    add_recent_files_menu(*menu, *document, this);
     platform::set_accessible_role(DC, QAccessible::Canvas);
     DC->setAccessibleName(QStringLiteral("Вид сцены"));
     DC->setAccessibleDescription(
@@ -230,6 +233,7 @@ void Tdemo_gl::build_layout()
         connect(action, &QAction::triggered, this, [this, id] { camera_command(id); });
     }
     menu->add_submenu(view_submenu);
+    add_help_command(DC);
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));

@@ -6,6 +6,7 @@
 #include "gui/platform/panel.h"
 #include "gui/platform/spin_edit.h"
 #include "gui/platform/timer.h"
+#include "gui/recent_files.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -315,6 +316,7 @@ namespace {
 class CleanSlate : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        recent_files::clear();  // whatever opened or saved before, each test starts with none
         const QStringList found = clear();
         if (!found.isEmpty())
             ADD_FAILURE() << "an earlier test left behind: " << str(found.join(QStringLiteral(", ")));

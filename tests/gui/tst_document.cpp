@@ -395,7 +395,8 @@ TEST_F(DocumentTest, TheViewMenuListsTheCommandsWithTheirKeys)
         ASSERT_TRUE(wait_until([&] { return open_menu() != nullptr; }));
         QStringList entries;
         for (QAction* a : open_menu()->actions())
-            entries << a->text() + QStringLiteral(" ") + a->shortcut().toString(QKeySequence::NativeText);
+            if (!a->menu())  // the recent files stand among them
+                entries << a->text() + QStringLiteral(" ") + a->shortcut().toString(QKeySequence::NativeText);
         // The document's commands first; other actions of the view may follow.
         EXPECT_EQ(entries.mid(0, 6).join(QStringLiteral("; ")).toStdString(),
                   std::string("Новая сцена Ctrl+N; Открыть… Ctrl+O; Сохранить Ctrl+S; Сохранить как… Ctrl+Shift+S; "

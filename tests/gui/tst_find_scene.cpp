@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 using namespace gui_test;
 
 namespace {
@@ -123,11 +125,12 @@ TEST_F(FindScene, PresetsAndTheStartViewOnTheirKeysAndInTheViewMenu)
     auto* menu = w().DC->findChild<ViewMenu*>()->popup(QPoint(100, 100));
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> entries = menu->actions();
-    ASSERT_GE(entries.size(), 2);
-    EXPECT_TRUE(entries[entries.size() - 2]->isSeparator());
-    QMenu* sub = entries.back()->menu();
-    ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(str(sub->title()), "Вид");
+    const auto view = std::find_if(entries.begin(), entries.end(),
+                                   [](QAction* a) { return a->menu() && a->menu()->title() == QStringLiteral("Вид"); });
+    ASSERT_NE(view, entries.end());
+    ASSERT_NE(view, entries.begin());
+    EXPECT_TRUE(view[-1]->isSeparator());
+    QMenu* sub = (*view)->menu();
     QStringList texts;
     for (QAction* a : sub->actions()) texts << a->text();
     EXPECT_EQ(str(texts.join(QStringLiteral("; "))),
