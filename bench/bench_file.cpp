@@ -44,7 +44,7 @@ const Saved& saved(std::size_t n)
     if (!s) {
         s = std::make_unique<Saved>();
         s->doc.camera.shift_z = s->doc.perspective_z = support::grown_scene(s->doc.scene, n, 7);
-        for (auto& e : s->doc.scene) e.points.clear();
+        core::drop_kept_points();
         s->text = io::write_scene(s->doc);
     }
     return *s;
@@ -184,7 +184,8 @@ void BM_OpenParts(benchmark::State& state)
         }
         read += ms_since(t);
         Gather g;
-        for (auto& e : r.document->scene) core::emit_element(g, e, e.points);
+        std::vector<core::TSurfacePoint> points;
+        for (auto& e : r.document->scene) core::emit_element(g, e, points);
         tessellate += ms_since(t);
         GLuint buffers[2];
         glGenBuffers(2, buffers);

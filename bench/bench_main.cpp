@@ -94,7 +94,7 @@ struct Fixture {
     explicit Fixture(std::size_t n, bool flat = false, double pixel_ratio = 1)
     {
         camera.shift_z = support::grown_scene(scene, n, 7);
-        for (auto& e : scene) e.points.clear();
+        core::drop_kept_points();
         if (flat) {
             gl::GlSink sink(pixel_ratio);
             support::build_scene_flat(sink, scene);
@@ -113,7 +113,8 @@ struct Fixture {
 std::optional<QPoint> pixel_hitting(const Fixture& f, std::size_t index)
 {
     const core::Sight sight(f.scene, window_frame(f.camera));
-    for (const core::TSurfacePoint& p : f.scene[index].points) {
+    const core::SurfacePoints points = core::surface_points(f.scene[index]);
+    for (const core::TSurfacePoint& p : points) {
         const core::WindowPos w = support::window_pixel(f.camera, kView, p.pos);
         if (w.X < 0 || w.X >= kView.vp_w || w.Y <= kView.vp_y || w.Y > kView.vp_y + kView.vp_h)
             continue;
@@ -255,7 +256,7 @@ void BM_BuildScene(benchmark::State& state)
     gl::GlSink sink;
     glFinish();
     const std::size_t before = heap_in_use();
-    for (auto& e : scene) e.points = {};
+    core::drop_kept_points();
     const std::size_t bare = heap_in_use();
     for (auto _ : state) {
         core::release_lists(sink, scene);  // from scratch, as at start-up

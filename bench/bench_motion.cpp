@@ -3,12 +3,15 @@
 // frame of a large scene, and what the scene holds in memory. Runs in demo_bench's context.
 #include "core/camera.h"
 #include "core/compile.h"
+#include "core/export_mesh.h"
 #include "core/history.h"
 #include "core/motion.h"
+#include "core/picking.h"
 #include "core/projection.h"
 #include "core/visibility.h"
 #include "gl/gl_sink.h"
 #include "gl/renderer.h"
+#include "plain_pick.h"
 #include "scene_builder.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -245,10 +249,12 @@ BENCHMARK(BM_FirstMovingFrame)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(bench
 
 // A large scene from nothing to its first frame, as at start-up or when a scene is opened: every
 // list compiled, then the still frame. compile_s: the compilation of the shared scene, once.
-// Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points),
-// light_bytes (the lighter forms compiled by the moving frames so far), mesh_bytes (the surfaces
-// ray casts keep after a cast at every element: the cache bounds them), plan_bytes (what
-// the moving frames' planning keeps between frames); peak_rss_MB: the run's so far.
+// Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points kept
+// after a hundred picks at random clicks: the cache bounds them), light_bytes (the lighter forms
+// compiled by the moving frames so far), mesh_bytes (the surfaces ray casts keep after a cast at
+// every element: the cache bounds them), plan_bytes (what the moving frames' planning keeps
+// between frames), kept_bytes (all of these) beside triangle_bytes (the welded triangles alone:
+// a position and a normal a corner, three indices a triangle); peak_rss_MB: the run's so far.
 void BM_CompileToFirstFrame(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -261,15 +267,28 @@ void BM_CompileToFirstFrame(benchmark::State& state)
         g.renderer.paint(g.scene, view_of(g.camera));
         glFinish();
     }
-    double points = 0;
-    for (const auto& e : g.scene) points += static_cast<double>(e.points.capacity() * sizeof(core::TSurfacePoint));
     const std::size_t before_light = heap_in_use();
     for (const core::Camera& cam : turning_cameras(g.camera)) g.renderer.paint_moving(g.scene, view_of(cam));
     glFinish();
     const double light = static_cast<double>(heap_in_use()) - static_cast<double>(before_light);
+    const core::Sight sight(g.scene, view_of(g.camera));
+    std::mt19937 rng(29);
+    for (int picks = 0; picks < 100;) {
+        if (const auto at = support::random_click(rng, false, g.scene, g.camera, kView, kView.vp_h, 3)) {
+            benchmark::DoNotOptimize(core::find_point(g.scene, g.camera, kView, static_cast<std::int32_t>(at->X),
+                                                      static_cast<std::int32_t>(at->Y), sight));
+            ++picks;
+        }
+    }
+    const double points = static_cast<double>(core::kept_point_bytes());
     const std::size_t before_meshes = heap_in_use();
     for (const auto& e : g.scene) core::element_mesh(e);
     const double meshes = static_cast<double>(heap_in_use()) - static_cast<double>(before_meshes);
+    double triangles = 0;
+    for (const auto& e : g.scene) {
+        const core::ExportMeshSize size = core::export_mesh_size(e);
+        triangles += static_cast<double>(size.vertices * 2 * sizeof(core::TVec3f) + size.triangles * 3 * 4);
+    }
 
     const double per = 1.0 / static_cast<double>(n);
     state.counters["compile_s"] = g.compile_seconds;
@@ -279,6 +298,9 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     state.counters["light_lists"] = static_cast<double>(g.renderer.light_lists());
     state.counters["plan_bytes"] = static_cast<double>(g.renderer.planning_bytes()) * per;
     state.counters["mesh_bytes"] = meshes * per;
+    state.counters["kept_bytes"] =
+        (g.list_bytes + points + light + meshes + static_cast<double>(g.renderer.planning_bytes())) * per;
+    state.counters["triangle_bytes"] = triangles * per;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
