@@ -181,19 +181,22 @@ void BM_MovingFrame(benchmark::State& state)
 BENCHMARK(BM_MovingFrame)->Arg(13)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingFrame)->Arg(1000)->Arg(10000)->Iterations(16)->Unit(benchmark::kMillisecond);
 
-// Milliseconds from f to the frame after it, drawn and finished.
+// Milliseconds from f to the frame after it, drawn and finished; *before_frame: those of f alone.
 template <typename F>
-double ms_to_frame(Grown& g, const core::FrameView& view, F f)
+double ms_to_frame(Grown& g, const core::FrameView& view, F f, double* before_frame = nullptr)
 {
     const auto t0 = std::chrono::steady_clock::now();
     f();
+    if (before_frame)
+        *before_frame += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     g.renderer.paint(g.scene, view);
     glFinish();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // A delete of the selected element, its undo and its redo, each to its still frame, as the window
-// compiles and draws them (delete_ms, undo_ms, redo_ms: the means).
+// compiles and draws them (delete_ms, undo_ms, redo_ms: the means; edit_compile_ms: the edit and
+// its compilation before the frame, the mean of all three).
 void BM_EditToFrame(benchmark::State& state)
 {
     Grown& g = grown(static_cast<std::size_t>(state.range(0)));
@@ -202,22 +205,31 @@ void BM_EditToFrame(benchmark::State& state)
     g.renderer.forget();
     g.renderer.paint(g.scene, view);
     core::History history;
-    double del = 0, undo = 0, redo = 0, n = 0;
+    double del = 0, undo = 0, redo = 0, n = 0, compile = 0;
     std::int32_t k = 0;
     for (auto _ : state) {
         g.scene.select_only(k = (k + 97) % static_cast<std::int32_t>(g.scene.size()));
-        del += ms_to_frame(g, view, [&] {
-            history.delete_active(g.scene);
-            g.renderer.compile(g.scene, 1);
-        });
-        undo += ms_to_frame(g, view, [&] {
-            history.undo(g.scene);
-            g.renderer.compile(g.scene, 1);
-        });
-        redo += ms_to_frame(g, view, [&] {
-            history.redo(g.scene);
-            g.renderer.compile(g.scene, 1);
-        });
+        del += ms_to_frame(
+            g, view,
+            [&] {
+                history.delete_active(g.scene);
+                g.renderer.compile(g.scene, 1);
+            },
+            &compile);
+        undo += ms_to_frame(
+            g, view,
+            [&] {
+                history.undo(g.scene);
+                g.renderer.compile(g.scene, 1);
+            },
+            &compile);
+        redo += ms_to_frame(
+            g, view,
+            [&] {
+                history.redo(g.scene);
+                g.renderer.compile(g.scene, 1);
+            },
+            &compile);
         // The element back, for the next round.
         history.undo(g.scene);
         g.renderer.compile(g.scene, 1);
@@ -226,6 +238,7 @@ void BM_EditToFrame(benchmark::State& state)
     state.counters["delete_ms"] = del / n;
     state.counters["undo_ms"] = undo / n;
     state.counters["redo_ms"] = redo / n;
+    state.counters["edit_compile_ms"] = compile / (3 * n);
 }
 BENCHMARK(BM_EditToFrame)->Arg(5000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
@@ -251,8 +264,8 @@ BENCHMARK(BM_FirstMovingFrame)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(bench
 // list compiled, then the still frame. compile_s: the compilation of the shared scene, once.
 // Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points kept
 // after a hundred picks at random clicks: the cache bounds them), light_bytes (the lighter forms
-// compiled by the moving frames so far), mesh_bytes (the surfaces ray casts keep after a cast at
-// every element: the cache bounds them), plan_bytes (what the moving frames' planning keeps
+// compiled by the moving frames so far), mesh_bytes (the surfaces ray casts keep after those picks
+// and a cast at every element: the cache bounds them), plan_bytes (what the moving frames' planning keeps
 // between frames), kept_bytes (all of these) beside triangle_bytes (the welded triangles alone:
 // a position and a normal a corner, three indices a triangle); peak_rss_MB: the run's so far.
 void BM_CompileToFirstFrame(benchmark::State& state)
@@ -281,9 +294,8 @@ void BM_CompileToFirstFrame(benchmark::State& state)
         }
     }
     const double points = static_cast<double>(core::kept_point_bytes());
-    const std::size_t before_meshes = heap_in_use();
     for (const auto& e : g.scene) core::element_mesh(e);
-    const double meshes = static_cast<double>(heap_in_use()) - static_cast<double>(before_meshes);
+    const double meshes = static_cast<double>(core::kept_mesh_bytes());
     double triangles = 0;
     for (const auto& e : g.scene) {
         const core::ExportMeshSize size = core::export_mesh_size(e);
