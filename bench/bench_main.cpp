@@ -1,5 +1,6 @@
 // Benchmarks of what a user waits for: a click, an attach, a compilation, a frame, start-up.
 // Runs on a real OpenGL context (Mesa under Xvfb); figures are per operation.
+#include "bare_draw.h"
 #include "core/camera.h"
 #include "core/compile.h"
 #include "core/editing.h"
@@ -304,10 +305,15 @@ void run_frames(benchmark::State& state, FrameRun run)
         lo = std::min(lo, s), hi = std::max(hi, s);
     }
     state.counters["max_over_min"] = hi / lo;
+    const double bare = bench::bare_frame_ms(f.scene, bench_frame(f.camera, run.pixel_ratio));
+    state.counters["bare_ms"] = bare;
+    state.counters["over_bare"] = lo * 1e3 / bare;
     host->fbo->bind();
 }
 
-// Frames as the window draws them afresh: every element's id kept in the stencil buffer.
+// Frames as the window draws them afresh: every element's id kept in the stencil buffer. Beside
+// each: bare_ms, the same quads drawn bare from one vertex buffer (bare_draw.h), and over_bare, the
+// fastest frame over it.
 void BM_Frame(benchmark::State& state)
 {
     run_frames(state, {});
@@ -327,7 +333,7 @@ void BM_Frame892x630(benchmark::State& state)
     run_frames(state, {.pixel_ratio = 2});
 }
 // Twenty frames each at 1,000 elements: max_over_min is the spread over those twenty.
-BENCHMARK(BM_Frame)->Arg(13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(13)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWithoutIds)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFlatList)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // Benchmarks of large scenes in motion: the frame drawn while the view turns against the still
 // frame of the same scene, how far its picture is from the still one, the compilation and first
 // frame of a large scene, and what the scene holds in memory. Runs in demo_bench's context.
+#include "bare_draw.h"
 #include "core/camera.h"
 #include "core/compile.h"
 #include "core/export_mesh.h"
@@ -115,18 +116,25 @@ double changed_share(const QImage& a, const QImage& b)
     return static_cast<double>(changed) / (static_cast<double>(a.width()) * a.height());
 }
 
-// The still frame of a large scene, drawn afresh at the start camera, as BM_Frame draws the smaller ones.
+// The still frame of a large scene, drawn afresh at the start camera, as BM_Frame draws the smaller
+// ones, beside the same quads drawn bare (bare_ms, over_bare: the fastest frame over it).
 void BM_Frame(benchmark::State& state)
 {
     Grown& g = grown(static_cast<std::size_t>(state.range(0)));
     framebuffer().bind();
+    double lo = 1e300;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         g.renderer.forget();
         g.renderer.paint(g.scene, view_of(g.camera));
         glFinish();
+        lo = std::min(lo, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    const double bare = bench::bare_frame_ms(g.scene, view_of(g.camera));
+    state.counters["bare_ms"] = bare;
+    state.counters["over_bare"] = lo / bare;
 }
-BENCHMARK(BM_Frame)->Arg(100)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A frame while the view turns: each one a tick of the spin further, as the window draws it.
 // changed_share_max / _mean: the share of the view's pixels that differ from the still frame of
