@@ -37,19 +37,21 @@ inline core::PickResult plain_pick(const ProjectedScene& seen, const core::Viewp
 {
     const core::Offset m = core::mouse_offset(vp, X, Y);
     for (std::int64_t r : core::kPickRadii) {
-        core::PickResult best;
+        std::size_t best_i = 0, best_k = 0;
+        double best_depth = 0;
+        bool hit = false;
         for (std::size_t i = 0; i < seen.scene.size(); ++i) {
             for (std::size_t k = 0; k < seen.points[i].size(); ++k) {
                 const core::PickProjection& p = seen.points[i][k];
                 // Offsets may lie anywhere in 32 bits: their squares are summed in long double.
                 const long double dx = p.offset.x - static_cast<long double>(m.x),
                                   dy = p.offset.y - static_cast<long double>(m.y);
-                if (p.fits && dx * dx + dy * dy < r * r && (!best.hit() || p.view.z > best.depth))
-                    best = {static_cast<std::int32_t>(i), &seen.held[i][k], p.view.z, seen.held[i]};
+                if (p.fits && dx * dx + dy * dy < r * r && (!hit || p.view.z > best_depth))
+                    best_i = i, best_k = k, best_depth = p.view.z, hit = true;
             }
         }
-        if (best.hit())
-            return best;
+        if (hit)
+            return {static_cast<std::int32_t>(best_i), &seen.held[best_i][best_k], best_depth, seen.held[best_i]};
     }
     return {};
 }
