@@ -9,6 +9,7 @@
 #include "core/motion.h"
 #include "core/picking.h"
 #include "core/projection.h"
+#include "core/surface_points.h"
 #include "core/visibility.h"
 #include "gl/gl_sink.h"
 #include "gl/renderer.h"
@@ -292,6 +293,9 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     for (const core::Camera& cam : turning_cameras(g.camera)) g.renderer.paint_moving(g.scene, view_of(cam));
     glFinish();
     const double light = static_cast<double>(heap_in_use()) - static_cast<double>(before_light);
+    // The caches are the process's: what other scenes left in them goes first.
+    core::drop_kept_points();
+    core::drop_kept_meshes();
     const core::Sight sight(g.scene, view_of(g.camera));
     std::mt19937 rng(29);
     for (int picks = 0; picks < 100;) {

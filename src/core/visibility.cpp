@@ -149,6 +149,11 @@ std::size_t kept_mesh_bytes()
     return mesh_cache().bytes();
 }
 
+void drop_kept_meshes()
+{
+    mesh_cache().clear();
+}
+
 Sight::Sight(const Scene& scene, const FrameView& frame)
     : scene_(&scene), frame_(frame), view_(frame.cam), eye_(view_.eye())
 {
