@@ -1,7 +1,9 @@
 #include "core/tessellation.h"
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <vector>
 
 namespace core {
 
@@ -27,6 +29,17 @@ Turn sector_turn(std::int32_t j, std::int32_t n_j)
 {
     const extended theta = sector_angle(j, n_j);
     return {std::cos(theta), std::sin(theta)};
+}
+
+// The turns of columns 0 to n_j of a grid of n_j sectors, worked out once per size and thread (every
+// element's grids share them; the extended sine and cosine were a good part of a compilation).
+const std::vector<Turn>& sector_turns(std::int32_t n_j)
+{
+    thread_local std::map<std::int32_t, std::vector<Turn>> sizes;
+    std::vector<Turn>& turns = sizes[n_j];
+    if (turns.empty())
+        for (std::int32_t j = 0; j <= n_j; ++j) turns.push_back(sector_turn(j, n_j));
+    return turns;
 }
 
 // Ring i of a grid: its radius and height, each grid point being (rho cos, rho sin, z) of its sector.
@@ -69,9 +82,7 @@ public:
     template <typename RingAt>
     GridPoints(std::int32_t n_i, std::int32_t n_j, RingAt ring_at) : columns_(n_j + 1)
     {
-        std::vector<Turn> turns;
-        turns.reserve(static_cast<std::size_t>(columns_));
-        for (std::int32_t j = 0; j <= n_j; ++j) turns.push_back(sector_turn(j, n_j));
+        const std::vector<Turn>& turns = sector_turns(n_j);
         points_.reserve(static_cast<std::size_t>(n_i + 1) * turns.size());
         for (std::int32_t i = 0; i <= n_i; ++i) {
             const Ring ring = ring_at(i);

@@ -55,7 +55,7 @@ void expect_clip_holds(const DrawnOnce& t, const RedrawPlan& plan, std::size_t i
     const double focal = 1 / std::tan(t.setting.proj.fovy * std::numbers::pi / 360);
     const Viewport& vp = t.setting.vp;
     int outside = 0;
-    for (const TSurfacePoint& p : t.scene[i].points) {
+    for (const TSurfacePoint& p : core::surface_points(t.scene[i])) {
         const TVec3d v = rotate_point(t.setting.cam, p.pos);
         const double x = vp.vp_x + vp.vp_w * (1 + focal / t.setting.proj.aspect * v.x / -v.z) / 2;
         const double y = vp.vp_y + vp.vp_h * (1 + focal * v.y / -v.z) / 2;

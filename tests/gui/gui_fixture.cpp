@@ -185,7 +185,8 @@ core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
     const core::TElement& e = w.elements[index];
     const core::TSurfacePoint* best = nullptr;
     double best_depth = 0;
-    for (const core::TSurfacePoint& p : e.points) {
+    const core::SurfacePoints points = core::surface_points(e);
+    for (const core::TSurfacePoint& p : points) {
         const ScreenPoint s = on_screen(w, p.pos);
         if (!sight.visible(p.pos) || sight.element_at(s.pixel.x(), s.pixel.y()) != static_cast<int>(index))
             continue;
@@ -193,7 +194,7 @@ core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
             best = &p, best_depth = s.depth;
     }
     EXPECT_TRUE(best) << "element " << index << " shows no point";
-    return best ? *best : e.points.at(0);
+    return best ? *best : points.list().at(0);
 }
 
 QPoint front_pixel(const Tdemo_gl& w, std::size_t index)

@@ -91,7 +91,7 @@ protected:
     {
         const core::Sight sight(w().elements, w().frame_view());
         for (std::size_t i = 0; i < w().elements.size(); ++i)
-            for (const core::TSurfacePoint& p : w().elements[i].points) {
+            for (const core::TSurfacePoint& p : core::surface_points(w().elements[i])) {
                 const QPoint at = on_screen(w(), p.pos).pixel;
                 if (sight.visible(p.pos) && sight.element_at(at.x(), at.y()) == static_cast<int>(i)) {
                     EXPECT_TRUE(

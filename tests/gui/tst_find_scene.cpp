@@ -25,7 +25,7 @@ protected:
     {
         const QRect view = view_rect(w());
         for (std::size_t i = 0; i < w().elements.size(); ++i)
-            for (const core::TSurfacePoint& p : w().elements[i].points)
+            for (const core::TSurfacePoint& p : core::surface_points(w().elements[i]))
                 if (!view.contains(on_screen(w(), p.pos).pixel))
                     return false;
         return true;
@@ -61,7 +61,7 @@ TEST_F(FindScene, ShowAllBringsALostSceneBackWholeAndFillingTheViewWithTheAngles
     // Filling: the scene spans most of the view one way or the other.
     int lo_x = INT_MAX, hi_x = INT_MIN, lo_y = INT_MAX, hi_y = INT_MIN;
     for (const core::TElement& e : w().elements)
-        for (const core::TSurfacePoint& p : e.points) {
+        for (const core::TSurfacePoint& p : core::surface_points(e)) {
             const QPoint px = on_screen(w(), p.pos).pixel;
             lo_x = std::min(lo_x, px.x()), hi_x = std::max(hi_x, px.x());
             lo_y = std::min(lo_y, px.y()), hi_y = std::max(hi_y, px.y());

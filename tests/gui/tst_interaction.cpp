@@ -334,7 +334,7 @@ TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
     EXPECT_NEAR(double(e.blue.value()), 0.0, 1e-9);
     EXPECT_VEC_NEAR(e.p_start, at.base, 1e-9);
     EXPECT_VEC_NEAR(e.p_end, at.base + 10 * at.normal, 1e-9);
-    EXPECT_FALSE(e.points.empty());  // compiled with the scene, so it can be picked in turn
+    EXPECT_GE(e.cache.bound_radius, 0);  // compiled with the scene, so it can be picked in turn
 }
 
 TEST_F(Interaction, AnAddWaitingForItsClickShowsACrossOverTheViewAndAPrompt)

@@ -270,7 +270,7 @@ TEST_F(Motion, PicksWhileALighterFrameShowsUseTheExactGeometry)
     auto points = [&] {
         std::vector<core::TVec3d> all;
         for (const core::TElement& e : w().elements)
-            for (const core::TSurfacePoint& p : e.points) all.push_back(p.pos);
+            for (const core::TSurfacePoint& p : core::surface_points(e)) all.push_back(p.pos);
         return all;
     };
     const std::vector<int> still_picks = picks();

@@ -95,7 +95,7 @@ protected:
     {
         const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
         const core::Sight sight(w().elements, w().frame_view());
-        for (const core::TSurfacePoint& sp : w().elements[index].points) {
+        for (const core::TSurfacePoint& sp : core::surface_points(w().elements[index])) {
             const QPoint p = on_screen(w(), sp.pos).pixel;
             if (view.contains(p) && sight.element_at(p.x(), p.y()) == static_cast<int>(index) &&
                 core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).element ==
@@ -239,7 +239,7 @@ TEST_F(PartialFrame, CapsSharingAPlaneAndOneElementSelectedAndClearedTwice)
             while (shared_ids && height > 0 && scene.size() < hosts + core::kFrameIds)
                 scene.add(support::element(core::kind_cone, {0, 0, 0}, {0, 0, 0}, 1, 1));
             for (std::size_t i = 0; i < hosts; ++i) {
-                const auto& points = scene[i].points;
+                const core::SurfacePoints points = core::surface_points(scene[i]);
                 const auto ring =
                     std::find_if(points.begin(), points.end(), [](const auto& p) { return !(p.base == p.pos); });
                 ASSERT_NE(ring, points.end()) << "element " << i << " has no cap";

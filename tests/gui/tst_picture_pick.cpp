@@ -108,7 +108,7 @@ TEST_F(PictureAndPick, ClickInsideADrawnSurfaceSelectsItAndTheRedLandsOnItsPoint
             // rounding and its focal factor (within three pixels).
             const core::Sight now(w().elements, w().frame_view());
             int shown = 0, on_red = 0;
-            for (const core::TSurfacePoint& sp : w().elements[chosen].points) {
+            for (const core::TSurfacePoint& sp : core::surface_points(w().elements[chosen])) {
                 const core::PickProjection pp = core::pick_projection(w().camera, w().vp.vp_h, sp.pos);
                 if (!pp.fits || !now.visible(sp.pos))
                     continue;

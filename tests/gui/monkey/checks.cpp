@@ -86,8 +86,9 @@ void surface_points_are_finite(Driver& u)
     const core::Scene& scene = u.w().elements;
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const core::TElement& e = scene[i];
-        for (std::size_t k = 0; k < e.points.size(); ++k) {
-            const core::TSurfacePoint& p = e.points[k];
+        const core::SurfacePoints points = core::surface_points(e);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const core::TSurfacePoint& p = points[k];
             if (rec::finite(p.pos) && rec::finite(p.normal) && rec::finite(p.base))
                 continue;
             u.problem("element " + std::to_string(i) + " point " + std::to_string(k) + " not finite: pos " +
@@ -133,8 +134,10 @@ void scene_compiles_into_the_points_it_holds(Driver& u)
         support::build_scene_flat(sink, copy);
     }
     for (std::size_t i = 0; i < copy.size(); ++i) {
-        const auto& fresh = copy[i].points;
-        const auto& kept = held[i].points;
+        std::vector<core::TSurfacePoint> fresh;
+        support::NullSink drawn;
+        core::emit_element(drawn, copy[i], fresh);
+        const core::SurfacePoints kept = core::surface_points(held[i]);
         bool same = fresh.size() == kept.size();
         for (std::size_t k = 0; same && k < fresh.size(); ++k)
             same = fresh[k].pos == kept[k].pos && fresh[k].normal == kept[k].normal && fresh[k].base == kept[k].base;
@@ -192,7 +195,7 @@ void pick_answers(Driver& u, QPoint at)
         if (r.hit()) {
             bool inside = false;
             if (r.element < std::int32_t(win.elements.size())) {
-                const std::vector<core::TSurfacePoint>& owner = win.elements[std::size_t(r.element)].points;
+                const core::SurfacePoints owner = core::surface_points(win.elements[std::size_t(r.element)]);
                 inside = r.best && !owner.empty() && r.best >= owner.data() && r.best < owner.data() + owner.size();
             }
             if (!inside)

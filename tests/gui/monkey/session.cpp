@@ -175,17 +175,17 @@ std::optional<QPoint> Driver::surface_pixel(std::uint32_t choice, std::string& w
 {
     const Tdemo_gl& win = w();
     std::size_t total = 0;
-    for (const core::TElement& e : win.elements) total += e.points.size();
+    for (const core::TElement& e : win.elements) total += core::surface_points(e).size();
     if (total == 0)
         return std::nullopt;
     std::size_t k = choice % total;
     for (std::size_t i = 0; i < win.elements.size(); ++i) {
-        const core::TElement& e = win.elements[i];
-        if (k >= e.points.size()) {
-            k -= e.points.size();
+        const core::SurfacePoints points = core::surface_points(win.elements[i]);
+        if (k >= points.size()) {
+            k -= points.size();
             continue;
         }
-        const core::TVec3d v = core::rotate_point(win.camera, e.points[k].pos);
+        const core::TVec3d v = core::rotate_point(win.camera, points[k].pos);
         const double factor = core::pick_factor(win.vp.vp_h);
         const double sx = std::nearbyint(v.x * factor / std::fabs(v.z));
         const double sy = std::nearbyint(v.y * factor / std::fabs(v.z));
