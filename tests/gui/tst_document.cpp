@@ -149,6 +149,8 @@ TEST_F(DocumentTest, ASavedSceneOpensAgainWithTheSameFrameReadoutsPicksAndBytes)
         choose_next_file(saved);
         ASSERT_TRUE(doc().save_as());
         command(Document::Command::new_scene);  // nothing changed since the save: no question
+        EXPECT_EQ(w().l_z->text(), QString::number(core::distance_readout(w().state().camera().shift_z)))
+            << "a new scene's distance";
         ASSERT_TRUE(doc().open_file(saved));
         EXPECT_EQ(difference(frame(), before).pixels, 0);
         EXPECT_EQ(readouts(w()).mid(3), shown.mid(3)) << "the readouts of the view";

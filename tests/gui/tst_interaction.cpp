@@ -185,9 +185,16 @@ TEST_F(Interaction, PageKeysInAFieldTurnTheViewAndLeaveTheFieldAlone)
 
 TEST_F(Interaction, RightDragTurnsTheViewByHalfATurnPerViewWidth)
 {
+    quiet();  // no step of the repeat timer's to refresh the readouts
     const QPoint from(100, 150);
     const QPoint to(100 + 446 / 2, 150);
     const float ay = w().state().camera().angle_y, ax = w().state().camera().angle_x;
+    auto projected = [this] {
+        QStringList shown;
+        for (QLabel* l : {w().l_x1, w().l_y1, w().l_x2, w().l_y2, w().l_x3, w().l_y3}) shown << l->text();
+        return shown;
+    };
+    const QStringList before = projected();
 
     QTest::mousePress(w().DC, Qt::RightButton, {}, from);
     EXPECT_TRUE(w().drag.dragging);
@@ -210,6 +217,7 @@ TEST_F(Interaction, RightDragTurnsTheViewByHalfATurnPerViewWidth)
     move_mouse(from);
     EXPECT_EQ(w().state().camera().angle_x, after.angle_x);
     EXPECT_EQ(w().state().camera().angle_y, after.angle_y);
+    EXPECT_EQ(projected(), before) << "a turn with the mouse leaves the readouts as they were";
 }
 
 TEST_F(Interaction, AnimationSpinsTheViewAndKeysWaitMeanwhile)
