@@ -19,6 +19,10 @@
 // The bounds are projected with the camera's turns in double; the driver turns by the angle in
 // single precision, whose rounding in radians grows with the angle (4 radians at 2^31 degrees),
 // so beyond a few turns the two part ways and the frame is drawn afresh.
+//
+// Told that only colours changed since the frame drawn (a selection, a new colour: the window
+// knows), the next plan takes the geometry and the lists for the ones drawn and compares the
+// colours alone; any compilation in between takes the hint back.
 #include "core/redraw.h"
 
 #include "core/compile.h"
