@@ -153,7 +153,7 @@ void BM_Click(benchmark::State& state)
         const QPoint p = (flip = !flip) ? a : b;
         const core::Sight sight(f.scene, window_frame(f.camera));
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr, sight);
-        f.renderer.compile(f.scene, 1);
+        f.renderer.recolour(f.scene, 1);
     };
     for (auto _ : state) click();
     // Memory must not grow with clicks: what 200 more clicks add once the timed ones are done.
@@ -165,8 +165,8 @@ void BM_Click(benchmark::State& state)
 }
 BENCHMARK(BM_Click)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// A click as the window runs it, up to its frame on the screen: the pick with its sight, the
-// recompilation (list 1 alone for a recolouring), and the frame that follows, painting only the
+// A click as the window runs it, up to its frame on the screen: the pick with its sight, list 1
+// compiled again for the new selection's colours, and the frame that follows, painting only the
 // recoloured elements over the one before when it can; glFinish waits for the pixels.
 // partial_frames: the share of clicks whose frame was partial; painted: elements painted a frame.
 void BM_ClickToFrame(benchmark::State& state)
@@ -186,7 +186,7 @@ void BM_ClickToFrame(benchmark::State& state)
         const QPoint p = (flip = !flip) ? a : b;
         const core::Sight sight(f.scene, window_frame(f.camera));
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr, sight);
-        f.renderer.compile(f.scene, 1);
+        f.renderer.recolour(f.scene, 1);  // a selection changes colours alone
         const core::RedrawPlan& plan = frame();
         partial += plan.full ? 0 : 1;
         painted += static_cast<double>(plan.elements.size());

@@ -201,7 +201,11 @@ bool compile_element(DrawSink& gl, TElement& e)
 void build_scene(DrawSink& gl, Scene& scene)
 {
     for (auto& e : scene) compile_element(gl, e);
+    build_scene_list(gl, scene);
+}
 
+void build_scene_list(DrawSink& gl, const Scene& scene)
+{
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);
     for (std::size_t i = 0; i < scene.size(); ++i) {

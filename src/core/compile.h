@@ -94,6 +94,10 @@ bool compile_element(DrawSink& gl, TElement& e);
 /// exactly as the tests' build_scene_flat, the same picture with no element lists.
 void build_scene(DrawSink& gl, Scene& scene);
 
+/// Compiles list 1 alone from elements whose own lists are compiled and current: what a change of
+/// colours alone (a selection) needs.
+void build_scene_list(DrawSink& gl, const Scene& scene);
+
 /// What list 1 sets before each element's geometry: the id the frame keeps for its pixels
 /// (frame_id of index) and its colour (draw_colour).
 void element_state(DrawSink& gl, std::size_t index, const TElement& e);

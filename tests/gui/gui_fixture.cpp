@@ -72,6 +72,26 @@ const core::RedrawPlan& last_frame(const Tdemo_gl& w)
     return w.DC->last_frame();
 }
 
+void change_camera(Tdemo_gl& w, const std::function<void(core::Camera&)>& change)
+{
+    core::Camera camera = w.state().camera();
+    change(camera);
+    w.state().set_camera(camera);
+}
+
+void change_scene(Tdemo_gl& w, const std::function<void(core::Scene&)>& change, SceneChange what)
+{
+    w.state().edit_scene([&](core::Scene& scene) {
+        change(scene);
+        return what;
+    });
+}
+
+core::Scene show_scene(Tdemo_gl& w, core::Scene&& scene, const core::Camera& camera)
+{
+    return w.state().replace({std::move(scene), camera, camera.shift_z}).scene;
+}
+
 bool frame_after(Tdemo_gl& w, const std::function<void()>& cause, int timeout_ms)
 {
     const int frames = w.DC->frames();
@@ -169,20 +189,20 @@ int count_pixels(const QImage& img, QRect rect, const std::function<bool(QRgb)>&
 
 QRect view_rect(const Tdemo_gl& w)
 {
-    return QRect(0, w.Panel_rotate->height(), w.vp.vp_w, w.vp.vp_h);
+    return QRect(0, w.Panel_rotate->height(), w.state().viewport().vp_w, w.state().viewport().vp_h);
 }
 
 ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
 {
-    const core::PickProjection seen = core::pick_projection(w.camera, w.vp.vp_h, p);
-    const core::WindowPos at = core::window_position(w.vp, seen.offset);
+    const core::PickProjection seen = core::pick_projection(w.state().camera(), w.state().viewport().vp_h, p);
+    const core::WindowPos at = core::window_position(w.state().viewport(), seen.offset);
     return {QPoint(static_cast<int>(at.X), static_cast<int>(at.Y)), seen.view.z};
 }
 
 core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
 {
-    const core::Sight sight(w.elements, w.frame_view());
-    const core::TElement& e = w.elements[index];
+    const core::Sight sight(w.state().scene(), w.frame_view());
+    const core::TElement& e = w.state().scene()[index];
     const core::TSurfacePoint* best = nullptr;
     double best_depth = 0;
     const core::SurfacePoints points = core::surface_points(e);
@@ -207,8 +227,8 @@ QPoint front_pixel(const Tdemo_gl& w, std::size_t index)
 
 int selected_index(const Tdemo_gl& w)
 {
-    for (std::size_t i = 0; i < w.elements.size(); ++i)
-        if (w.elements[i].active)
+    for (std::size_t i = 0; i < w.state().scene().size(); ++i)
+        if (w.state().scene()[i].active)
             return static_cast<int>(i);
     return -1;
 }
@@ -216,7 +236,7 @@ int selected_index(const Tdemo_gl& w)
 int active_count(const Tdemo_gl& w)
 {
     int n = 0;
-    for (const core::TElement& e : w.elements) n += e.active ? 1 : 0;
+    for (const core::TElement& e : w.state().scene()) n += e.active ? 1 : 0;
     return n;
 }
 
