@@ -7,6 +7,7 @@
 #include "core/projection.h"
 #include "core/redraw.h"
 #include "core/scene.h"
+#include "gl/preview_layer.h"
 #include "gl/renderer.h"
 
 #include <QOpenGLWidget>
@@ -27,6 +28,8 @@ class ViewSurface : public QOpenGLWidget {
 public:
     /// Where the window wants the frame: viewport, projection and camera (the rest is the surface's own).
     using ViewSource = std::function<core::FrameView()>;
+    /// What a frame draws over the scene, asked at each frame: the preview of an add, or null.
+    using PreviewSource = std::function<const core::TElement*()>;
 
     /// Draws scene, which must outlive the surface's context or be released first (release).
     ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view);
@@ -77,6 +80,14 @@ public:
     /// The renderer that draws here, for pictures drawn in the surface's context.
     const gl::Renderer& renderer() const { return renderer_; }
 
+    /// Where each frame asks for the element it draws over the scene (gl/preview_layer.h).
+    void set_preview_source(PreviewSource source) { preview_source_ = std::move(source); }
+    /// Whether the frame on the surface has a preview drawn over it.
+    bool preview_shown() const { return preview_.shown(); }
+    /// The frame as grabFramebuffer gives it, without a preview over it: the scene alone, for
+    /// pictures. A preview comes back with the next frame.
+    QImage grab_scene();
+
 signals:
     void frame_drawn();
     /// A handled mouse button (left, right, middle) pressed over the surface; held: all held now.
@@ -109,4 +120,7 @@ private:
     core::PixelFormatInfo pixel_format_;  ///< the format asked for, then the one given
     int frames_ = 0;
     QTimer settle_;  ///< runs from a lighter frame to the still frame after it
+    gl::PreviewLayer preview_;
+    PreviewSource preview_source_;
+    bool scene_only_ = false;  ///< the frame being drawn is for a picture: no preview
 };

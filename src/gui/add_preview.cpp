@@ -1,0 +1,66 @@
+#include "gui/add_preview.h"
+
+#include "core/adding.h"
+#include "core/editing.h"
+#include "core/visibility.h"
+#include "gui/main_gl.h"
+#include "gui/platform/panel.h"
+
+#include <QEvent>
+
+AddPreview::AddPreview(Tdemo_gl& window) : QObject(window.DC), window_(window)
+{
+    ViewSurface* view = window_.DC;
+    // The view tracks the mouse with no button held: every move over it comes.
+    connect(view, &ViewSurface::mouse_move, this, [this](Qt::MouseButtons, int X, int Y) { mouse_at(QPoint(X, Y)); });
+    view->installEventFilter(this);
+    view->set_preview_source([this] { return aim(); });
+}
+
+// A child of the view: it goes with the view, after the view's last frame.
+AddPreview::~AddPreview() = default;
+
+bool AddPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_.DC && event->type() == QEvent::Leave)
+        mouse_at(std::nullopt);
+    return QObject::eventFilter(watched, event);
+}
+
+void AddPreview::mouse_at(std::optional<QPoint> at)
+{
+    mouse_ = at;
+    if (add_pending)
+        window_.DC->update();
+}
+
+const core::TElement* AddPreview::aim()
+{
+    aimed_.reset();
+    if (!add_pending)
+        return nullptr;
+    if (mouse_) {
+        // As the click will take it: its pick in the frame's view, its request, its attach.
+        const core::Sight sight(window_.elements, window_.frame_view());
+        aimed_ = core::aim_attach(window_.elements, window_.camera, window_.vp, mouse_->x(), mouse_->y(),
+                                  window_.pending_request(), sight)
+                     .element;
+    }
+    window_.Panel_status->set_text(waiting_text());
+    return aimed_.get();
+}
+
+QString AddPreview::waiting_text() const
+{
+    if (!aimed_)
+        return add_waiting_text();
+    return QString::fromStdString(core::attach_point_words(aimed_->p_start)) +
+           QStringLiteral(". Щелчок присоединит элемент здесь.");
+}
+
+void AddPreview::add_state_changed()
+{
+    if (!add_pending)
+        aimed_.reset();
+    window_.DC->update();
+}
