@@ -86,8 +86,11 @@ TEST_F(AddPreviewTest, ShowsSeeThroughOverTheSceneWithoutTouchingItsDepthsOrIds)
     const auto [shown, afresh] = shown_and_afresh();
     EXPECT_TRUE(shown.depth == afresh.depth) << "the preview wrote depths";
     EXPECT_TRUE(shown.ids == afresh.ids) << "the preview wrote element ids";
-    const QImage with = grab(), without = full_redraw(w()).scaled(with.size());
-    const QRect view = view_rect(w());
+    // In device pixels, as drawn.
+    const QImage with = grab_device().convertToFormat(QImage::Format_RGB32), without = full_redraw(w());
+    const double ratio = w().DC->devicePixelRatioF();
+    const QPoint centre = tower * ratio;
+    const QRect view(view_rect(w()).topLeft() * ratio, view_rect(w()).size() * ratio);
     int changed = 0, greener = 0, far = 0;
     for (int y = view.top(); y <= view.bottom(); ++y)
         for (int x = view.left(); x <= view.right(); ++x) {
@@ -96,14 +99,14 @@ TEST_F(AddPreviewTest, ShowsSeeThroughOverTheSceneWithoutTouchingItsDepthsOrIds)
                 continue;
             ++changed;
             greener += qGreen(a) > qGreen(b) && qRed(a) <= qRed(b) ? 1 : 0;
-            far += (QPoint(x, y) - tower).manhattanLength() > 120 ? 1 : 0;
+            far += (QPoint(x, y) - centre).manhattanLength() > 120 * ratio ? 1 : 0;
         }
     EXPECT_GT(changed, 100);
     EXPECT_GT(greener, changed * 3 / 4);
     EXPECT_EQ(far, 0);
     // See-through: the scene behind it still shows, not the preview's colour alone.
-    EXPECT_NE(with.pixel(tower) & 0xFFFFFF, without.pixel(tower) & 0xFFFFFF);
-    EXPECT_GT(qRed(with.pixel(tower)) + qBlue(with.pixel(tower)), 0);
+    EXPECT_NE(with.pixel(centre) & 0xFFFFFF, without.pixel(centre) & 0xFFFFFF);
+    EXPECT_GT(qRed(with.pixel(centre)) + qBlue(with.pixel(centre)), 0);
     add_pending = false;
 }
 
@@ -162,4 +165,31 @@ TEST_F(AddPreviewTest, PicturesLeaveItOutAndTheViewShowsItAgainAfter)
     EXPECT_EQ(d.pixels, 0) << "the first at " << d.first.x() << ", " << d.first.y();
     EXPECT_TRUE(wait_until([&] { return w().DC->preview_shown(); }));
     add_pending = false;
+}
+
+TEST_F(AddPreviewTest, FollowsTheViewWhenItMovesUnderAStillMouse)
+{
+    confirm_add(kCone);
+    const QPoint tower = front_pixel(w(), kTower);
+    ASSERT_TRUE(hover(tower));
+    ASSERT_NE(aimed(), nullptr);
+    const core::TVec3d before = aimed()->p_start;
+
+    // A step to the left under the mouse: the preview stands where the click would now attach.
+    ASSERT_TRUE(frame_after(w(), [&] {
+        w().step_button_down(core::mode_left);
+        w().step_button_up();
+    }));
+    ASSERT_NE(aimed(), nullptr);
+    EXPECT_NE(aimed()->p_start, before);
+    const core::ElementModel shown = aimed()->model();
+    // Another frame over the moved view, then the click: the frame under the preview is the moved
+    // view's, and the click takes what is shown.
+    ASSERT_TRUE(next_frame());
+    const PictureDifference d =
+        difference(w().DC->grab_scene().convertToFormat(QImage::Format_RGB32), full_redraw(w()));
+    EXPECT_EQ(d.pixels, 0) << "the first at " << d.first.x() << ", " << d.first.y();
+    click_view(tower);
+    ASSERT_EQ(w().elements.size(), 14u);
+    EXPECT_EQ(w().elements.back().model(), shown);
 }
