@@ -8,13 +8,12 @@
 
 #include <QEvent>
 
-AddPreview::AddPreview(Tdemo_gl& window) : QObject(window.DC), window_(window)
+AddPreview::AddPreview(Tdemo_gl& window) : QObject(window.DC), window_(window), view_(window.DC)
 {
-    ViewSurface* view = window_.DC;
     // The view tracks the mouse with no button held: every move over it comes.
-    connect(view, &ViewSurface::mouse_move, this, [this](Qt::MouseButtons, int X, int Y) { mouse_at(QPoint(X, Y)); });
-    view->installEventFilter(this);
-    view->set_preview_source([this] { return aim(); });
+    connect(view_, &ViewSurface::mouse_move, this, [this](Qt::MouseButtons, int X, int Y) { mouse_at(QPoint(X, Y)); });
+    view_->installEventFilter(this);
+    view_->set_preview_source([this] { return aim(); });
 }
 
 // A child of the view: it goes with the view, after the view's last frame.
@@ -22,7 +21,8 @@ AddPreview::~AddPreview() = default;
 
 bool AddPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window_.DC && event->type() == QEvent::Leave)
+    // The view may still send events while the window around it goes: only the view is touched.
+    if (watched == view_ && event->type() == QEvent::Leave)
         mouse_at(std::nullopt);
     return QObject::eventFilter(watched, event);
 }
@@ -31,7 +31,7 @@ void AddPreview::mouse_at(std::optional<QPoint> at)
 {
     mouse_ = at;
     if (add_pending)
-        window_.DC->update();
+        view_->update();
 }
 
 const core::TElement* AddPreview::aim()
@@ -62,5 +62,5 @@ void AddPreview::add_state_changed()
 {
     if (!add_pending)
         aimed_.reset();
-    window_.DC->update();
+    view_->update();
 }

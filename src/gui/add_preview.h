@@ -12,6 +12,7 @@
 #include <optional>
 
 class Tdemo_gl;
+class ViewSurface;
 
 class AddPreview : public QObject {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
     void mouse_at(std::optional<QPoint> at);
 
     Tdemo_gl& window_;
+    ViewSurface* view_;            ///< the window's view, this object's parent
     std::optional<QPoint> mouse_;  ///< over the view, in the window's logical pixels
     std::unique_ptr<core::TElement> aimed_;
 };
