@@ -10,6 +10,7 @@
 #include "core/visibility.h"
 #include "gl/gl_sink.h"
 #include "gl/heap_tuning.h"
+#include "gl/preview_layer.h"
 #include "gl/renderer.h"
 #include "plain_pick.h"
 #include "scene_builder.h"
@@ -195,6 +196,46 @@ void BM_ClickToFrame(benchmark::State& state)
     state.counters["painted"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ClickToFrame)->Arg(13)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A move of the mouse while an add waits, up to its frame on the screen, as the view draws it: the
+// colours under the last preview given back, the frame (nothing changed: the renderer draws nothing),
+// the click's own pick and attach at the mouse, and the preview drawn over the frame; glFinish waits
+// for the pixels. The mouse goes between two elements, so each frame moves the preview. At pixel
+// ratio 2 (the second argument) the view covers 892 x 630 device pixels. shown: the share of frames
+// with a preview.
+void BM_PreviewFrame(benchmark::State& state)
+{
+    const double ratio = static_cast<double>(state.range(1));
+    Fixture f(static_cast<std::size_t>(state.range(0)), false, ratio);
+    (ratio == 2 ? host->fbo_2x : host->fbo)->bind();
+    const auto [a, b] = two_targets(f);
+    const core::FrameView view = bench_frame(f.camera, ratio);
+    const core::AddRequest add{core::kind_cone, 5, 3, 20, 0, 100, 0};
+    gl::PreviewLayer preview;
+    bool flip = false;
+    double shown = 0;
+    auto frame = [&] {
+        const QPoint p = (flip = !flip) ? a : b;
+        preview.take_back();
+        const core::RedrawPlan& plan = f.renderer.paint(f.scene, view);
+        const core::Sight sight(f.scene, window_frame(f.camera));
+        const core::Attachment aim = core::aim_attach(f.scene, f.camera, kView, p.x(), p.y(), add, sight);
+        preview.after_frame(view, aim.element.get(), plan.full || !plan.elements.empty());
+        glFinish();
+        shown += aim.element ? 1 : 0;
+    };
+    frame();  // the frame on the screen when the add starts waiting
+    shown = 0;
+    for (auto _ : state) frame();
+    state.counters["shown"] = benchmark::Counter(shown, benchmark::Counter::kAvgIterations);
+    host->fbo->bind();
+}
+BENCHMARK(BM_PreviewFrame)
+    ->Args({13, 1})
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({1000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // The search alone, without the recompilation.
 void BM_Pick(benchmark::State& state)

@@ -88,6 +88,28 @@ Refusal refusal_of(const AddRequest& add, PSurfacePoint at)
 
 }  // namespace
 
+Attachment attachment_at(const PickResult& r, const AddRequest& add)
+{
+    if (!r.hit())
+        return {};
+    // The new element copies the point before the next compilation releases it. One with no
+    // direction (height 0, or a point with no normal) or a hemisphere of no radius would have no
+    // surface: invisible, and beyond reach of any later click. An element under the mouse may
+    // offer no point to stand on.
+    if (!r.best)
+        return {nullptr, refusal_of(add, r.best)};
+    auto e = make_attached(*r.best, add);
+    if (lacks_surface(*e) != NoSurface::none)
+        return {nullptr, refusal_of(add, r.best)};
+    return {std::move(e)};
+}
+
+Attachment aim_attach(const Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
+                      const AddRequest& add, const Sight& sight)
+{
+    return attachment_at(find_point(scene, cam, vp, X, Y, sight), add);
+}
+
 ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
                        const AddRequest* pending, const Sight& sight)
 {
@@ -99,16 +121,10 @@ ClickResult set_active(Scene& scene, const Camera& cam, const Viewport& vp, std:
         scene.select_only(static_cast<std::int32_t>(r.element));
         return {PickOutcome::Selected};
     }
-    // The new element copies the point before the next compilation releases it. One with no
-    // direction (height 0, or a point with no normal) or a hemisphere of no radius would have no
-    // surface: invisible, and beyond reach of any later click. An element under the mouse may
-    // offer no point to stand on.
-    if (!r.best)
-        return {PickOutcome::Refused, refusal_of(*pending, r.best)};
-    auto e = make_attached(*r.best, *pending);
-    if (lacks_surface(*e) != NoSurface::none)
-        return {PickOutcome::Refused, refusal_of(*pending, r.best)};
-    scene.add(std::move(e));
+    Attachment a = attachment_at(r, *pending);
+    if (!a.element)
+        return {PickOutcome::Refused, a.refusal};
+    scene.add(std::move(a.element));
     return {PickOutcome::Attached};
 }
 

@@ -49,6 +49,19 @@ enum class Refusal { none, height_zero, hemisphere_radius_zero, no_point, no_dir
 /// What refuses the request wherever it goes (height 0, a hemisphere of radius 0), else none.
 Refusal request_refusal(const AddRequest& add);
 
+/// The element a click on pick r would attach for add, or why none: no element and Refusal::none
+/// where r hit nothing.
+struct Attachment {
+    std::unique_ptr<TElement> element;
+    Refusal refusal = Refusal::none;
+};
+Attachment attachment_at(const PickResult& r, const AddRequest& add);
+
+/// What a click at (X, Y) with add pending would attach, by the click's own pick: what the
+/// preview of the add shows there.
+Attachment aim_attach(const Scene& scene, const Camera& cam, const Viewport& vp, std::int32_t X, std::int32_t Y,
+                      const AddRequest& add, const Sight& sight);
+
 /// What a click did; refusal says why when the outcome is Refused.
 struct ClickResult {
     PickOutcome outcome = PickOutcome::Missed;

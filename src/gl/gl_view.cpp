@@ -61,8 +61,9 @@ constexpr GLuint kIdBits = 0x7F;
 constexpr GLuint kPaintedBit = 0x80;
 static_assert(core::kFrameIds <= kIdBits);
 
-// Viewport, line width, projection and camera transform, set the same way for every frame so that
-// a redraw meets the depths the full frame left; false for an empty view.
+}  // namespace
+
+// Set the same way for every frame so that a redraw meets the depths the full frame left.
 bool set_view(const core::FrameView& frame)
 {
     const core::Projection& proj = frame.proj;
@@ -88,8 +89,6 @@ bool set_view(const core::FrameView& frame)
     glRotatef(cam.angle_y, 0, static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a)));
     return true;
 }
-
-}  // namespace
 
 namespace {
 

@@ -16,6 +16,10 @@ void init_lighting();
 /// Reserves display list 1 so that element lists are never given its name.
 void reserve_scene_list();
 
+/// Viewport, line width, projection and camera transform of the frame, as every frame sets them;
+/// false for an empty view.
+bool set_view(const core::FrameView& frame);
+
 /// One frame drawn afresh: viewport and projection from the last resize, clear, camera transform,
 /// list 1. The frame's viewport is in logical pixels; its pixel ratio scales it and the line width
 /// to the device's pixels. An empty view is only cleared. With keep_ids the stencil buffer is left holding, for every

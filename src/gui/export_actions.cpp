@@ -146,7 +146,7 @@ QImage ExportActions::picture(PictureOptions options) const
         return {};
     core::FrameView f = surface_->frame_view();
     if (options.scale == 1 && !options.transparent) {
-        const QImage frame = surface_->grabFramebuffer();
+        const QImage frame = surface_->grab_scene();
         return crop(frame, core::view_in_image(f.vp, f.pixel_ratio, frame.height()));
     }
     f.pixel_ratio *= options.scale;

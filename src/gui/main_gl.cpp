@@ -10,6 +10,7 @@
 #include "core/readouts.h"
 #include "core/window_place.h"
 #include "gl/gl_sink.h"
+#include "gui/add_preview.h"
 #include "gui/command_actions.h"
 #include "gui/document.h"
 #include "gui/export_actions.h"
@@ -133,9 +134,9 @@ QString add_result_text(const core::ClickResult& click)
     return refusal_text(click.refusal);
 }
 
-QString refusal_text(core::Refusal refusal, bool changing)
+QString refusal_text(core::Refusal refusal)
 {
-    const QString what = changing ? QStringLiteral("Элемент не изменён: ") : QStringLiteral("Элемент не добавлен: ");
+    const QString what = QStringLiteral("Элемент не добавлен: ");
     switch (refusal) {
         case core::Refusal::height_zero: return what + QStringLiteral("при высоте 0 у него не было бы поверхности.");
         case core::Refusal::hemisphere_radius_zero:
@@ -192,6 +193,7 @@ void Tdemo_gl::build_layout()
     connect(DC, &ViewSurface::mouse_move, this, &Tdemo_gl::FormMouseMove);
     connect(DC, &ViewSurface::mouse_up, this, &Tdemo_gl::FormMouseUp);
     connect(DC, &ViewSurface::wheel, this, &Tdemo_gl::FormMouseWheel);
+    add_preview = new AddPreview(*this);
     document = new Document(*state_, *DC, *this);
     auto* menu = new ViewMenu(DC);
     add_recent_files_menu(*menu, *document, this);
@@ -391,6 +393,11 @@ void Tdemo_gl::build_scene()
 core::FrameView Tdemo_gl::frame_view() const
 {
     return DC->frame_view();
+}
+
+core::AddRequest Tdemo_gl::pending_request() const
+{
+    return add_dialog_ ? add_dialog_->request() : core::AddRequest{};
 }
 
 void Tdemo_gl::request_repaint()
@@ -643,7 +650,7 @@ void Tdemo_gl::set_label()
 
 void Tdemo_gl::set_active(int X, int Y)
 {
-    const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
+    const core::AddRequest request = pending_request();
     const core::Sight sight(state_->scene(), frame_view());
     const std::int32_t selected_before = state_->scene().selected();
     const bool adding = add_pending;
@@ -707,12 +714,8 @@ void Tdemo_gl::edit_element(std::int32_t index)
     dialog->set_request(core::request_of(state_->scene()[at]));
     if (dialog->exec() != platform::modal_ok)
         return;
+    // The dialog takes no form an attach would refuse: the element keeps a surface to pick.
     const core::AddRequest change = dialog->request();
-    // The same rules as an attach's: an element without a surface could never be picked again.
-    if (const core::Refusal refusal = core::request_refusal(change); refusal != core::Refusal::none) {
-        Panel_status->show_message(refusal_text(refusal, true));
-        return;
-    }
     document->change_element(at, core::changed_element(state_->scene()[at], change));
 }
 
@@ -735,10 +738,11 @@ void Tdemo_gl::show_add_state()
     } else {
         DC->unsetCursor();
     }
-    const core::Scene& scene = state_->scene();
-    Panel_status->set_text(add_pending ? add_waiting_text() : QString::fromStdString(core::selection_words(scene)));
+    Panel_status->set_text(add_pending ? add_preview->waiting_text()
+                                       : QString::fromStdString(core::selection_words(state_->scene())));
+    add_preview->add_state_changed();
     // The element commands of the view's menu act on the selection: without one they cannot.
     for (const char* id : {"delete_selected", "element_properties"})
         if (QAction* a = DC->findChild<QAction*>(QString::fromLatin1(id)))
-            a->setEnabled(scene.selected() >= 0);
+            a->setEnabled(state_->scene().selected() >= 0);
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string_view>
 
+class AddPreview;
 class Document;
 class ExportActions;
 class QLabel;
@@ -79,6 +80,8 @@ public:
     ViewSurface* DC = nullptr;
     /// The view's actions that export the scene and save or copy the picture.
     ExportActions* exports = nullptr;
+    /// While an add waits: the element a click would attach, under the mouse over the view.
+    AddPreview* add_preview = nullptr;
 
     // Interaction state.
     std::int32_t move_mode = 0;  ///< the step command a held button or key repeats
@@ -146,6 +149,10 @@ public:
     /// button does nothing. Handed over once, where the program makes the dialog.
     void set_add_dialog(TForm_add* dialog);
 
+    /// What the click an add waits for attaches: the add dialog's request as it stands now (the
+    /// dialog's own values when there is none).
+    core::AddRequest pending_request() const;
+
     /// Invalidates the view; however many requests come, the next paint draws one frame. Changes
     /// of the scene state need none: the surface follows them.
     void request_repaint();
@@ -198,8 +205,8 @@ QString add_missed_text();
 /// empty when it was not (an attach, or a miss, which add_missed_text words).
 QString add_result_text(const core::ClickResult& click);
 
-/// Why an element was not added (or, changing, not changed): it would have no surface.
-QString refusal_text(core::Refusal refusal, bool changing = false);
+/// Why an element was not added: it would have no surface.
+QString refusal_text(core::Refusal refusal);
 
 /// The main window.
 extern Tdemo_gl* demo_gl;

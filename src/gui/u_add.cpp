@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QScreen>
@@ -51,6 +52,38 @@ platform::Slider* make_slider(QWidget* parent, const char* name, QRect bounds)
 }
 
 }  // namespace
+
+QString form_refusal_text(const core::FormReading& reading)
+{
+    if (reading.fault != core::TextFault::none) {
+        static const char* const names[] = {"Радиус", "2-й радиус", "Высота"};
+        const QString field = QStringLiteral("«%1»").arg(QString::fromUtf8(names[static_cast<int>(reading.field)]));
+        // A long paste is shown by its start: the line has room for one line of text.
+        QString text = QString::fromStdString(reading.text).trimmed();
+        if (text.size() > 16)
+            text = text.left(15) + QStringLiteral("…");
+        const QString quoted = QStringLiteral("«%1»").arg(text);
+        switch (reading.fault) {
+            case core::TextFault::empty: return QStringLiteral("Поле %1 пусто: нужно целое число.").arg(field);
+            case core::TextFault::above_range:
+                return QStringLiteral("%1 в поле %2 — больше 2 147 483 647.").arg(quoted, field);
+            case core::TextFault::below_range:
+                return QStringLiteral("%1 в поле %2 — меньше −2 147 483 648.").arg(quoted, field);
+            case core::TextFault::not_whole:
+            case core::TextFault::none: break;
+        }
+        return QStringLiteral("%1 в поле %2 — не целое число.").arg(quoted, field);
+    }
+    switch (reading.refusal) {
+        case core::Refusal::height_zero: return QStringLiteral("При высоте 0 у элемента не было бы поверхности.");
+        case core::Refusal::hemisphere_radius_zero:
+            return QStringLiteral("У полусферы радиуса 0 не было бы поверхности.");
+        case core::Refusal::none:
+        case core::Refusal::no_point:
+        case core::Refusal::no_direction: break;
+    }
+    return {};
+}
 
 int preview_colour(int r, int g, int b)
 {
@@ -107,6 +140,17 @@ TForm_add::TForm_add(QWidget* parent) : QDialog(parent)
     Image->setGeometry(248, 130, 105, 105);
     Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    // The one line under the colours, free in the design, says why "Добавить" did not take the form.
+    refusal_line = new QLabel(Panel1);
+    refusal_line->setObjectName(QStringLiteral("refusal_line"));
+    refusal_line->setGeometry(14, 252, 413, 16);
+    refusal_line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette warning = refusal_line->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xA0, 0, 0));
+    refusal_line->setPalette(warning);
+    refusal_line->setAccessibleName(QStringLiteral("Причина отказа"));
+    refusal_line->hide();
+
     BitBtn1 =
         new platform::BitButton(Panel2, QStringLiteral("Добавить"), platform::Glyph::OkCheck, platform::ButtonKind::Ok);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -141,6 +185,10 @@ TForm_add::TForm_add(QWidget* parent) : QDialog(parent)
     connect(RS_r, &QSlider::valueChanged, this, &TForm_add::RS_rChange);
     connect(rs_g, &QSlider::valueChanged, this, &TForm_add::rs_gChange);
     connect(rs_b, &QSlider::valueChanged, this, &TForm_add::rs_bChange);
+    // What the line said is about the form as it was: any change of it takes the line away.
+    for (platform::SpinEdit* field : {se_d1, se_d2, se_h})
+        connect(field->lineEdit(), &QLineEdit::textChanged, this, [this] { show_refusal({}); });
+    connect(rb_conus, &QRadioButton::toggled, this, [this] { show_refusal({}); });
 
     platform::align_children(this);
 }
@@ -162,17 +210,22 @@ void TForm_add::paint_i()
     Image->setPixmap(QPixmap::fromImage(bitmap_));
 }
 
+core::AddForm TForm_add::form() const
+{
+    core::AddForm f;
+    f.kind = rb_conus->isChecked() ? core::kind_cone : core::kind_hemisphere;
+    f.r1 = se_d1->lineEdit()->text().toStdString();
+    f.r2 = se_d2->lineEdit()->text().toStdString();
+    f.h = se_h->lineEdit()->text().toStdString();
+    f.red = RS_r->value();
+    f.green = rs_g->value();
+    f.blue = rs_b->value();
+    return f;
+}
+
 core::AddRequest TForm_add::request() const
 {
-    core::AddRequest r;
-    r.kind = rb_conus->isChecked() ? core::kind_cone : core::kind_hemisphere;
-    r.r1 = se_d1->read_value();
-    r.r2 = se_d2->read_value();
-    r.h = se_h->read_value();
-    r.red = RS_r->value();
-    r.green = rs_g->value();
-    r.blue = rs_b->value();
-    return r;
+    return core::read_form(form()).request;
 }
 
 void TForm_add::set_request(const core::AddRequest& r)
@@ -222,9 +275,37 @@ void TForm_add::reject()
     done(platform::modal_cancel);
 }
 
+void TForm_add::done(int result)
+{
+    if (result == platform::modal_ok) {
+        const core::FormReading reading = core::read_form(form());
+        if (!reading.accepted()) {
+            show_refusal(form_refusal_text(reading));
+            // The field to mend, its text ready to be typed over.
+            platform::SpinEdit* const fields[] = {se_d1, se_d2, se_h};
+            platform::SpinEdit* at = reading.fault != core::TextFault::none ? fields[static_cast<int>(reading.field)]
+                                     : reading.refusal == core::Refusal::height_zero ? se_h
+                                                                                     : se_d1;
+            at->setFocus(Qt::OtherFocusReason);
+            at->selectAll();
+            return;
+        }
+    }
+    show_refusal({});
+    QDialog::done(result);
+}
+
+void TForm_add::show_refusal(const QString& why)
+{
+    refusal_line->setText(why);
+    refusal_line->setAccessibleDescription(why);
+    refusal_line->setVisible(!why.isEmpty());
+}
+
 void TForm_add::setVisible(bool visible)
 {
     if (visible && !isVisible()) {
+        show_refusal({});
         QScreen* screen = this->screen();
         if (screen) {
             QRect bounds(QPoint(), size());

@@ -2,6 +2,7 @@
 // The main window takes its values as one request when it attaches the element.
 #pragma once
 
+#include "core/adding.h"
 #include "core/editing.h"
 #include "gui/platform/bit_button.h"
 #include "gui/platform/panel.h"
@@ -19,9 +20,14 @@ class QRadioButton;
 /// (truncated), packed as red + green * 256 + blue * 65536.
 int preview_colour(int r, int g, int b);
 
+/// Why the dialog does not take its form at "Добавить" (or "Применить"), as its refusal line says
+/// it; empty when it takes it.
+QString form_refusal_text(const core::FormReading& reading);
+
 /// Modal dialog created once and kept for the whole run; control values survive between showings.
 /// exec() returns platform::modal_ok for "Добавить" (Enter) and platform::modal_cancel for
-/// "Выйти", Escape or the close box.
+/// "Выйти", Escape or the close box. "Добавить" on a form the core refuses (core::read_form)
+/// leaves the dialog open and says why on its refusal line.
 class TForm_add : public QDialog {
     Q_OBJECT
 public:
@@ -49,13 +55,16 @@ public:
     QLabel* Label6;                ///< the caption "Зеленый"
     QLabel* Label7;                ///< the caption "Синий"
     QLabel* Image;                 ///< the colour preview
+    QLabel* refusal_line;          ///< why "Добавить" did not take the form; hidden while empty
 
     /// Runs whenever the dialog becomes the active window: sizes the preview bitmap to Image, paints it.
     void FormActivate();
     /// Fills the preview bitmap with the colour of the three sliders.
     void paint_i();
 
-    /// The element the controls describe now, as the next attach takes it.
+    /// The controls as the user left them: the kind, the fields' texts, the sliders.
+    core::AddForm form() const;
+    /// The element the controls describe now, as the next attach takes it (read_form's request).
     core::AddRequest request() const;
     /// Sets the controls to describe request.
     void set_request(const core::AddRequest& request);
@@ -78,12 +87,18 @@ public slots:
     void rs_bChange();
     /// Escape and the close box end the dialog with platform::modal_cancel.
     void reject() override;
+    /// platform::modal_ok ends it only for a form the core takes; otherwise the refusal line says
+    /// why, the focus goes to the field at fault, and the dialog stays.
+    void done(int result) override;
 
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// Shows why, or clears the line (empty).
+    void show_refusal(const QString& why);
+
     QImage bitmap_;
 };
 

@@ -19,7 +19,10 @@ ViewSurface::ViewSurface(QWidget* parent, SceneState& state)
     // Frames start from what the last one left; a frame drawn afresh clears.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // A new framebuffer (a resize, another pixel ratio) starts cleared: the next frame draws afresh.
-    connect(this, &QOpenGLWidget::resized, this, [this] { renderer_.forget(); });
+    connect(this, &QOpenGLWidget::resized, this, [this] {
+        renderer_.forget();
+        preview_.forget();
+    });
     // A frame drawn lighter while the view moved is followed by the still frame once it stops:
     // each moving frame starts the wait again.
     settle_.setSingleShot(true);
@@ -95,7 +98,12 @@ void ViewSurface::paintGL()
 
 void ViewSurface::draw_scene()
 {
-    renderer_.paint(scene_, frame_view());
+    // The renderer finds the framebuffer as it left it, and a preview goes over what it drew.
+    preview_.take_back();
+    const core::FrameView view = frame_view();
+    const core::RedrawPlan& drawn = renderer_.paint(scene_, view);
+    preview_.after_frame(view, preview_source_ && !scene_only_ ? preview_source_() : nullptr,
+                         drawn.full || !drawn.elements.empty());
     if (renderer_.exact())
         settle_.stop();
     else
@@ -128,7 +136,19 @@ void ViewSurface::release()
     makeCurrent();
     renderer_.release(scene_);
     doneCurrent();
+    preview_.forget();
     RC_ = nullptr;
+}
+
+QImage ViewSurface::grab_scene()
+{
+    const bool had_preview = preview_.shown();
+    scene_only_ = true;
+    QImage image = grabFramebuffer();
+    scene_only_ = false;
+    if (had_preview)
+        update();
+    return image;
 }
 
 void ViewSurface::with_context(const std::function<void(gl::GlSink&)>& work)

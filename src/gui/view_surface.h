@@ -6,6 +6,7 @@
 #include "core/projection.h"
 #include "core/redraw.h"
 #include "core/scene.h"
+#include "gl/preview_layer.h"
 #include "gl/renderer.h"
 
 #include <QOpenGLWidget>
@@ -27,6 +28,9 @@ class GlSink;
 class ViewSurface : public QOpenGLWidget {
     Q_OBJECT
 public:
+    /// What a frame draws over the scene, asked at each frame: the preview of an add, or null.
+    using PreviewSource = std::function<const core::TElement*()>;
+
     /// Draws state's scene in its view and repaints, or compiles first, at each of its changes;
     /// state must outlive the surface's context or its lists be released first (release).
     ViewSurface(QWidget* parent, SceneState& state);
@@ -78,6 +82,14 @@ public:
     /// points): for another renderer drawing in this context. Its model changes through the state.
     core::Scene& drawn_scene() { return scene_; }
 
+    /// Where each frame asks for the element it draws over the scene (gl/preview_layer.h).
+    void set_preview_source(PreviewSource source) { preview_source_ = std::move(source); }
+    /// Whether the frame on the surface has a preview drawn over it.
+    bool preview_shown() const { return preview_.shown(); }
+    /// The frame as grabFramebuffer gives it, without a preview over it: the scene alone, for
+    /// pictures. A preview comes back with the next frame.
+    QImage grab_scene();
+
 signals:
     void frame_drawn();
     /// A handled mouse button (left, right, middle) pressed over the surface; held: all held now.
@@ -111,4 +123,7 @@ private:
     QOpenGLContext* RC_ = nullptr;  ///< the context while it holds the lists
     int frames_ = 0;
     QTimer settle_;  ///< runs from a lighter frame to the still frame after it
+    gl::PreviewLayer preview_;
+    PreviewSource preview_source_;
+    bool scene_only_ = false;  ///< the frame being drawn is for a picture: no preview
 };

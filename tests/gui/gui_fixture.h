@@ -267,13 +267,15 @@ protected:
     /// A left click on the view as the user makes it (no waiting).
     void click_view(QPoint pos) { QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, pos); }
     /// A left click on the view and the frame it asks for; a click that changed nothing (on the
-    /// element selected already, or a miss with none selected) asks for none, and none is awaited.
+    /// element selected already, or a miss with none selected and no add waiting) asks for none, and
+    /// none is awaited.
     [[nodiscard]] bool click_view_and_frame(QPoint pos)
     {
         const int frames = w().DC->frames();
+        const bool ends_add = add_pending;  // the preview goes with the add, whatever the click does
         QSignalSpy changed(&w().state(), &SceneState::scene_changed);
         click_view(pos);
-        return changed.isEmpty() || wait_until([&] { return w().DC->frames() > frames; });
+        return (changed.isEmpty() && !ends_add) || wait_until([&] { return w().DC->frames() > frames; });
     }
 
     /// Runs the add button's modal dialog and presses one of its buttons once it is up.

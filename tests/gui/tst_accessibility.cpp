@@ -247,7 +247,7 @@ TEST_F(Accessibility, AnimationButtonIsASwitchWithItsStateAndUnchangedLook)
 
 TEST_F(Accessibility, StatusLineReadsWhatItShows)
 {
-    confirm_add({core::kind_hemisphere, 0, 0, 0});
+    confirm_add({core::kind_hemisphere, 5, 0, 10});
     QAccessibleInterface* i = iface(w().Panel_status);
     EXPECT_EQ(str(i->text(QAccessible::Name)), str(w().Panel_status->shown_text()));
     EXPECT_TRUE(has_cyrillic(i->text(QAccessible::Name)));

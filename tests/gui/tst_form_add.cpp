@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace gui_test;
 
@@ -118,6 +119,7 @@ TEST(FormAdd, EndsWithOkOrCancel)
 {
     SKIP_WITHOUT_FOCUS();
     TForm_add dialog;
+    fill(dialog, {core::kind_cone, 5, 3, 10});  // a form "Добавить" takes
     struct Case {
         const char* name;
         std::function<void()> act;
@@ -235,4 +237,68 @@ TEST(FormAdd, HandsOverWhatItsControlsShowAsOneRequest)
     dialog.rs_b->setValue(90);
     const core::AddRequest r = dialog.request();
     EXPECT_EQ(r, (core::AddRequest{core::kind_cone, 12, 7, -40, 30, 60, 90}));
+}
+
+TEST(FormAdd, RefusesAtDobavitWhatTheClickWouldRefuseAndSaysWhyInTheDialog)
+{
+    TForm_add dialog;
+    struct Case {
+        const char* name;
+        bool cone;
+        const char *r1, *r2, *h;
+        const char* said;                     // the refusal line
+        platform::SpinEdit* TForm_add::*fix;  // the field the focus goes to
+    };
+    const Case cases[] = {
+        {"height 0", true, "5", "3", "0", "При высоте 0 у элемента не было бы поверхности.", &TForm_add::se_h},
+        {"a hemisphere of radius 0", false, "0", "3", "10", "У полусферы радиуса 0 не было бы поверхности.",
+         &TForm_add::se_d1},
+        {"a height that would read as 0", true, "5", "3", "2.5", "«2.5» в поле «Высота» — не целое число.",
+         &TForm_add::se_h},
+        {"a radius past the range", true, "2147483648", "3", "10",
+         "«2147483648» в поле «Радиус» — больше 2 147 483 647.", &TForm_add::se_d1},
+        {"a height below the range", true, "5", "3", "-99999999999",
+         "«-99999999999» в поле «Высота» — меньше −2 147 483 648.", &TForm_add::se_h},
+        {"an empty second radius", true, "5", "", "10", "Поле «2-й радиус» пусто: нужно целое число.",
+         &TForm_add::se_d2},
+        {"a long paste, shown by its start", true, "5", "3", "12345678901234567890",
+         "«123456789012345…» в поле «Высота» — больше 2 147 483 647.", &TForm_add::se_h},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int result = run_modal(dialog, [&] {
+            (c.cone ? dialog.rb_conus : dialog.rb_sphera)->setChecked(true);
+            dialog.se_d1->lineEdit()->setText(QString::fromUtf8(c.r1));
+            dialog.se_d2->lineEdit()->setText(QString::fromUtf8(c.r2));
+            dialog.se_h->lineEdit()->setText(QString::fromUtf8(c.h));
+            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+            EXPECT_TRUE(dialog.isVisible()) << "the dialog closed on a form it refuses";
+            EXPECT_TRUE(dialog.refusal_line->isVisible());
+            EXPECT_EQ(str(dialog.refusal_line->text()), c.said);
+            if (platform_gives_focus()) {
+                EXPECT_TRUE((dialog.*c.fix)->hasFocus());
+            }
+            // Mending the form takes the line away; the mended form is taken.
+            (dialog.*c.fix)->lineEdit()->setText(QStringLiteral("7"));
+            EXPECT_FALSE(dialog.refusal_line->isVisible());
+            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+        });
+        EXPECT_EQ(result, platform::modal_ok);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    // Refused and left with Выйти, the next showing starts without the line.
+    fill(dialog, {core::kind_cone, 5, 3, 0});
+    EXPECT_EQ(run_modal(dialog,
+                        [&] {
+                            QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+                            EXPECT_TRUE(dialog.refusal_line->isVisible());
+                            QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+                        }),
+              platform::modal_cancel);
+    EXPECT_EQ(run_modal(dialog,
+                        [&] {
+                            EXPECT_FALSE(dialog.refusal_line->isVisible());
+                            QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+                        }),
+              platform::modal_cancel);
 }

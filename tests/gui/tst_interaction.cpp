@@ -386,8 +386,9 @@ TEST_F(Interaction, RefusedAttachSaysWhyUntilTheNextAction)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        confirm_add({c.cone ? core::kind_cone : core::kind_hemisphere, c.r1, c.r1, c.h});
-        ASSERT_TRUE(add_pending);
+        // The dialog refuses these at "Добавить": the window is handed the request the click takes.
+        fill(dialog(), {c.cone ? core::kind_cone : core::kind_hemisphere, c.r1, c.r1, c.h});
+        add_pending = true;
 
         click_view(front_pixel(kTop));
         EXPECT_EQ(w().state().scene().size(), 13u);
@@ -420,7 +421,7 @@ TEST_F(Interaction, LeavingTheAddDialogKeepsAPendingAddAsItWas)
 
 TEST_F(Interaction, MissWithAnAddPendingAddsNothingAndDropsTheAdd)
 {
-    confirm_add({core::kind_hemisphere, 0, 0, 10});
+    confirm_add({core::kind_hemisphere, 5, 0, 10});
     ASSERT_TRUE(add_pending);
 
     click_view(QPoint(5, 40));

@@ -57,7 +57,8 @@ TEST(Monkey, RandomUseLeavesTheProgramWhole)
               << " elements attached, " << result.deleted << " deleted, " << result.selected << " selections, up to "
               << result.most_elements << " elements, " << result.empty_view << " actions with an empty view, "
               << result.frames << " frames drawn, " << result.refusals << " attaches refused; " << result.compared
-              << " frames compared with a full redraw, " << result.compared_partial << " of them after a partial frame"
+              << " frames compared with a full redraw, " << result.compared_partial
+              << " of them after a partial frame, " << result.compared_preview << " under an add's preview"
               << std::endl;
 
     EXPECT_EQ(result.failed, 0);

@@ -103,12 +103,16 @@ TEST_F(Properties, TheViewMenuOpensItForTheSelectionAndARefusedOrCancelledOneCha
          },
          "Элемент 8 из 13: цилиндр, радиус 10, высота 20"},
         {"unchanged", [](TForm_add& d) { d.BitBtn1->click(); }, "Элемент 8 из 13: цилиндр, радиус 10, высота 20"},
-        {"height 0",
+        {"height 0, refused in the dialog, then Выйти",
          [](TForm_add& d) {
              d.se_h->set_value(0);
              d.BitBtn1->click();
+             EXPECT_TRUE(d.isVisible()) << "the dialog stays for the height to be mended";
+             EXPECT_EQ(str(d.refusal_line->text()), "При высоте 0 у элемента не было бы поверхности.");
+             EXPECT_TRUE(d.refusal_line->isVisible());
+             d.BitBtn2->click();
          },
-         "Элемент не изменён: при высоте 0 у него не было бы поверхности."},
+         "Элемент 8 из 13: цилиндр, радиус 10, высота 20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

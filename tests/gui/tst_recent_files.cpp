@@ -114,25 +114,25 @@ TEST_F(RecentFilesTest, OpenedAndSavedScenesNewestFirstAndAnEntryOpensAsOpenWoul
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("saved.demogl.json"))));
     EXPECT_TRUE(
         submenu_entries().contains(QStringLiteral("&2 saved.demogl.json — %1 (файл не найден) (off)").arg(folder)));
-    w().elements.select_only(0);
+    w().state().select(0);
     ASSERT_TRUE(doc().delete_selected());
     QString asked;
     answer_box(QStringLiteral("Не сохранять"), &asked);
     choose(QStringLiteral("&3"));
-    ASSERT_TRUE(wait_until([&] { return w().elements.size() == 40u; })) << "b opened";
+    ASSERT_TRUE(wait_until([&] { return w().state().scene().size() == 40u; })) << "b opened";
     EXPECT_EQ(str(asked), "Сохранить изменения?");
     EXPECT_EQ(doc().path(), QFileInfo(b).absoluteFilePath());
     EXPECT_FALSE(doc().modified());
     EXPECT_TRUE(submenu_entries().startsWith(QStringLiteral("&1 b && c.json — ")));
 
     // Cancelling the question opens nothing.
-    w().elements.select_only(0);
+    w().state().select(0);
     ASSERT_TRUE(doc().delete_selected());
     QString cancelled;
     answer_box(QStringLiteral("Отмена"), &cancelled);
     choose(QStringLiteral("&2"));
     ASSERT_TRUE(wait_until([&] { return !cancelled.isEmpty() && !QApplication::activeModalWidget(); }));
-    EXPECT_EQ(w().elements.size(), 39u);
+    EXPECT_EQ(w().state().scene().size(), 39u);
     EXPECT_EQ(doc().path(), QFileInfo(b).absoluteFilePath());
 
     choose(QStringLiteral("Очистить список"));

@@ -472,6 +472,7 @@ struct Add final : Step {
     int r = 0, g = 0, b = 0;
     Answer answer = OkButton;
     bool via_button = false;  // the add button clicked instead of sb_addClick()
+    bool mend = false;        // a form the dialog refuses is mended and confirmed again, else left
 
     std::string describe() const override
     {
@@ -480,7 +481,8 @@ struct Add final : Step {
         std::ostringstream o;
         o << "add dialog" << (via_button ? " (sb_add clicked)" : " (sb_addClick)") << (typed ? ", values typed" : "")
           << ": " << (cone ? "cone" : "hemisphere") << " d1=" << val(d1, d1_text) << " d2=" << val(d2, d2_text)
-          << " h=" << val(h, h_text) << " colour " << r << "/" << g << "/" << b << ", answered " << answers[answer];
+          << " h=" << val(h, h_text) << " colour " << r << "/" << g << "/" << b << ", answered " << answers[answer]
+          << (mend ? ", a refused form mended" : ", a refused form left");
         return o.str();
     }
 
@@ -488,6 +490,7 @@ struct Add final : Step {
     {
         TForm_add& d = u.dialog();
         const bool pending_before = add_pending;
+        bool taken = false;
         const gui_test::ModalRun run = gui_test::drive_modal(
             d,
             [&u, this] {
@@ -497,7 +500,7 @@ struct Add final : Step {
                     u.guarded("sb_addClick", [&u] { u.w().sb_addClick(); });
                 return 0;
             },
-            [&] { fill_and_answer(u, d); });
+            [&] { taken = fill_and_answer(u, d); });
         if (!run.opened)
             u.problem("the add button did not show the dialog");
         if (run.left_open)
@@ -506,14 +509,14 @@ struct Add final : Step {
             u.problem("the add dialog is still shown");
             d.done(platform::modal_cancel);
         }
-        const bool ok = answer == OkButton || answer == Enter;
-        if (ok && !add_pending)
+        if (taken && !add_pending)
             u.problem("a confirmed add dialog left no add pending");
-        if (!ok && add_pending != pending_before)
+        if (!taken && add_pending != pending_before)
             u.problem("a cancelled add dialog changed the pending add");
     }
 
-    void fill_and_answer(Driver& u, TForm_add& d) const
+    // Whether the dialog took its form.
+    bool fill_and_answer(Driver& u, TForm_add& d) const
     {
         (cone ? d.rb_conus : d.rb_sphera)->setChecked(true);
         auto enter = [&](platform::SpinEdit* e, int v, const std::string& text) {
@@ -531,11 +534,43 @@ struct Add final : Step {
         d.rs_g->setValue(g);
         d.rs_b->setValue(b);
         switch (answer) {
-            case OkButton: u.click_widget(d.BitBtn1); break;
+            case OkButton:
+            case Enter: return confirm(u, d);
             case CancelButton: u.click_widget(d.BitBtn2); break;
             case Escape: QTest::keyClick(&d, Qt::Key_Escape); break;
-            case Enter: QTest::keyClick(&d, Qt::Key_Return); break;
             case CloseBox: d.close(); break;
+        }
+        return false;
+    }
+
+    // Добавить or Enter, as the core reads the form: a form it refuses keeps the dialog open with
+    // the reason, and is then mended field by field and confirmed again, or left with Выйти.
+    bool confirm(Driver& u, TForm_add& d) const
+    {
+        for (int round = 0;; ++round) {
+            const core::FormReading reading = core::read_form(d.form());
+            if (answer == Enter)
+                QTest::keyClick(&d, Qt::Key_Return);
+            else
+                u.click_widget(d.BitBtn1);
+            if (reading.accepted())
+                return true;
+            if (!d.isVisible()) {
+                u.problem("the add dialog closed on a form it refuses: " + gui_test::str(form_refusal_text(reading)));
+                return false;
+            }
+            if (d.refusal_line->text() != form_refusal_text(reading))
+                u.problem("the add dialog's refusal line says " + quoted(gui_test::str(d.refusal_line->text())) +
+                          " for " + quoted(gui_test::str(form_refusal_text(reading))));
+            if (!mend || round == 3) {
+                u.click_widget(d.BitBtn2);
+                return false;
+            }
+            platform::SpinEdit* const fields[] = {d.se_d1, d.se_d2, d.se_h};
+            platform::SpinEdit* at = reading.fault != core::TextFault::none ? fields[static_cast<int>(reading.field)]
+                                     : reading.refusal == core::Refusal::height_zero ? d.se_h
+                                                                                     : d.se_d1;
+            at->lineEdit()->setText(QStringLiteral("7"));
         }
     }
 };
@@ -564,6 +599,8 @@ const bool add = add_kind<Add>("add", 8, [](Draw& d) {
                : ans < 9 ? Add::Enter
                          : Add::CloseBox;
     a.via_button = d.chance(2);
+    // Half the refused forms mended, chosen without a draw of its own: the seed's stream stays.
+    a.mend = a.r % 2 == 0;
     return a;
 });
 

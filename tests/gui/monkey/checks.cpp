@@ -7,6 +7,7 @@
 #include "core/checked.h"
 #include "core/compile.h"
 #include "core/describe.h"
+#include "gui/add_preview.h"
 #include "gui/document.h"
 #include "gui/platform/panel.h"
 #include "io/scene_file.h"
@@ -111,7 +112,8 @@ void add_state_is_shown(Driver& u)
 {
     const QString shown = u.w().Panel_status->shown_text();
     const bool cross = u.w().DC->cursor().shape() == Qt::CrossCursor;
-    if (add_pending && (shown != add_waiting_text() || !cross))
+    // While it waits, the line names the point the preview stands on, or prompts.
+    if (add_pending && (shown != u.w().add_preview->waiting_text() || !cross))
         u.problem("an add waits, but the status line says " + quoted(gui_test::str(shown)) +
                   (cross ? "" : " and the cursor is no cross"));
     // Without an add the line names the selection (nothing when none), or a message that came since.
@@ -259,16 +261,28 @@ void check_whole(Driver& u, QPoint pick)
     only_overflows_reported(u);
 }
 
-bool frame_matches_full_redraw(Driver& u)
+bool frame_matches_full_redraw(Driver& u, bool* previewed)
 {
     Tdemo_gl& win = u.w();
     if (!gui_test::has_context(win) || win.DC->size().isEmpty())
         return false;
     const core::RedrawPlan before = gui_test::last_frame(win);
-    const QImage shown = gui_test::window_frame(win);
+    QImage shown = gui_test::window_frame(win);
     const core::RedrawPlan& now = gui_test::last_frame(win);
     const core::RedrawPlan last = now.full || !now.elements.empty() ? now : before;
     const bool partial = !last.full && !last.elements.empty();
+    // A preview over the frame only while an add waits with the mouse on a point, and under it the
+    // frame exactly as drawn.
+    if (win.DC->preview_shown()) {
+        if (previewed)
+            *previewed = true;
+        if (!add_pending || !win.add_preview->aimed())
+            u.problem("a preview is drawn while no add waits with the mouse on a point");
+        if (!win.Panel_status->shown_text().startsWith(QStringLiteral("Точка прикрепления: ")))
+            u.problem("a preview is drawn, but the status line says " +
+                      quoted(gui_test::str(win.Panel_status->shown_text())));
+        shown = win.DC->grab_scene().convertToFormat(QImage::Format_RGB32);
+    }
     const QImage fresh = gui_test::full_redraw(win);
     const gui_test::PictureDifference d = gui_test::difference(shown, fresh);
     if (d.pixels > 0)

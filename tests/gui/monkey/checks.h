@@ -36,8 +36,9 @@ void undo_takes_back_exactly(Driver& u);
 void check_whole(Driver& u, QPoint pick);
 
 /// The window's frame, as it shows it now (any pending paint done first), is the picture a full
-/// redraw of its state gives, byte for byte. Says whether the last frame was a partial one.
-bool frame_matches_full_redraw(Driver& u);
+/// redraw of its state gives, byte for byte; under an add's preview, the frame the preview is drawn
+/// over. Says whether the last frame was a partial one, and in previewed whether a preview was shown.
+bool frame_matches_full_redraw(Driver& u, bool* previewed = nullptr);
 
 /// Whether a status text is the reason of a refused attach.
 bool is_refusal(const QString& shown);

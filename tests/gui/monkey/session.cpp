@@ -361,7 +361,9 @@ RunResult run_fresh(std::uint64_t seed, const std::vector<Action>& actions, std:
         QCoreApplication::processEvents();
         if (u.has_window() && compares_frame(a, seed, i)) {
             ++r.compared;
-            r.compared_partial += frame_matches_full_redraw(u) ? 1 : 0;
+            bool previewed = false;
+            r.compared_partial += frame_matches_full_redraw(u, &previewed) ? 1 : 0;
+            r.compared_preview += previewed ? 1 : 0;
         }
         check_whole(u, a.pick);
         r.overflows_handled = u.overflows();

@@ -22,6 +22,7 @@ struct RunResult {
     int attached = 0, deleted = 0, selected = 0, empty_view = 0, frames = 0;
     int refusals = 0;                        ///< attaches refused, with the reason in the status line
     int compared = 0, compared_partial = 0;  ///< frames compared with a full redraw; of them after a partial frame
+    int compared_preview = 0;                ///< of them under an add's preview
     std::size_t most_elements = 0;
 };
 
