@@ -74,32 +74,34 @@ std::uint8_t byte(float c)
 // Bytes of one element gathered before they go to the device: one write an element (two in PLY).
 class Bytes {
 public:
-    void clear() { bytes_.clear(); }
-    const std::string& str() const { return bytes_; }
+    void clear() { size_ = 0; }
+    std::string_view str() const { return {room_.data(), size_}; }
     template <typename T>
     void raw(const T& value)
     {
-        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+        std::memcpy(grow(sizeof value), &value, sizeof value);
     }
-    void text(std::string_view s) { bytes_.append(s); }
+    void text(std::string_view s) { std::memcpy(grow(s.size()), s.data(), s.size()); }
     /// n more bytes for the caller to fill.
     char* grow(std::size_t n)
     {
-        const std::size_t old = bytes_.size();
-        bytes_.resize(old + n);
-        return bytes_.data() + old;
+        reserve(n);
+        char* at = room_.data() + size_;
+        size_ += n;
+        return at;
     }
+    // Numbers are written straight into the room: a text format is millions of them.
     void number(float v)
     {
-        char buf[32];
-        const auto end = std::to_chars(buf, buf + sizeof buf, v + 0.0f).ptr;
-        bytes_.append(buf, end);
+        reserve(kNumberBytes);
+        char* at = room_.data() + size_;
+        size_ = static_cast<std::size_t>(std::to_chars(at, at + kNumberBytes, v + 0.0f).ptr - room_.data());
     }
     void number(std::uint64_t v)
     {
-        char buf[24];
-        const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-        bytes_.append(buf, end);
+        reserve(kNumberBytes);
+        char* at = room_.data() + size_;
+        size_ = static_cast<std::size_t>(std::to_chars(at, at + kNumberBytes, v).ptr - room_.data());
     }
 
     // Three numbers among four pieces of text: an OBJ line, a 3MF vertex or triangle.
@@ -116,19 +118,22 @@ public:
     }
 
 private:
-    std::string bytes_;
+    static constexpr std::size_t kNumberBytes = 32;
+
+    // Room for n more bytes; the room only grows, so that a block reused keeps it.
+    void reserve(std::size_t n)
+    {
+        if (size_ + n > room_.size())
+            room_.resize(std::max(2 * room_.size(), size_ + n + 4096));
+    }
+
+    std::string room_;  // bytes_ are its first size_
+    std::size_t size_ = 0;
 };
 
-bool put(QIODevice& out, const std::string& bytes)
+bool put(QIODevice& out, std::string_view bytes)
 {
     return out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-}
-
-template <typename T>
-bool put(QIODevice& out, const std::vector<T>& values)
-{
-    const auto size = static_cast<qint64>(values.size() * sizeof(T));
-    return out.write(reinterpret_cast<const char*>(values.data()), size) == size;
 }
 
 // An element that has a surface, with what its mesh will hold.
@@ -161,11 +166,17 @@ struct Frame {
     TVec3d axes(const TVec3f& v) const { return y_up ? TVec3d{v.x, v.z, -double{v.y}} : TVec3d{v.x, v.y, v.z}; }
     void place(core::ExportMesh& m, FileMesh& out) const
     {
+        std::swap(out.indices, m.indices);
+        // The scene's own axes in its own unit: each number as it is (times 1, in double, exactly).
+        if (!y_up && scale == 1) {
+            std::swap(out.positions, m.positions);
+            std::swap(out.normals, m.normals);
+            return;
+        }
         out.positions.clear();
         out.normals.clear();
         for (const TVec3f& p : m.positions) out.positions.push_back(core::narrow(axes(p) * scale));
         for (const TVec3f& n : m.normals) out.normals.push_back(core::narrow(axes(n)));
-        std::swap(out.indices, m.indices);
     }
 };
 
