@@ -6,6 +6,8 @@
 
 #include <QIODevice>
 
+#include <libdeflate.h>
+
 #include <ctime>
 #include <limits>
 
@@ -115,14 +117,9 @@ bool ZipStream::deflate_into(int flush_mode)
 
 std::uint32_t ZipStream::crc(std::string_view bytes)
 {
-    // crc32 takes an unsigned length: fed in pieces below 4 GiB.
-    uLong crc = 0;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const std::size_t n = std::min<std::size_t>(bytes.size() - done, 1u << 30);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), static_cast<uInt>(n));
-        done += n;
-    }
-    return static_cast<std::uint32_t>(crc);
+    // zlib's CRC takes a quarter of the time a stored 3MF element costs; libdeflate's, carry-less
+    // multiplication where the processor has it, a fraction of that.
+    return libdeflate_crc32(0, bytes.data(), bytes.size());
 }
 
 bool ZipStream::write(std::string_view bytes)
