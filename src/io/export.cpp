@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -142,12 +144,35 @@ struct Item {
     core::ExportMeshSize size;
 };
 
+// The threads an export builds meshes on: one a core it may run on but the writer's, at most four.
+unsigned mesh_threads()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0
+                           ? CPU_COUNT(&cores)
+                           : static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::clamp(usable - 1, 1, 4));
+}
+
 std::vector<Item> surfaces_of(const core::Scene& scene)
 {
+    // Thousands of elements are sized on the mesh threads too: the header waits for all of them.
+    std::vector<core::ExportMeshSize> sizes(scene.size());
+    const std::size_t threads = scene.size() < 2000 ? 1 : mesh_threads();
+    const std::size_t share = (scene.size() + threads - 1) / threads;
+    auto size_from = [&](std::size_t first) {
+        for (std::size_t i = first; i < std::min(first + share, scene.size()); ++i)
+            sizes[i] = core::export_mesh_size(scene[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(size_from, t * share);
+    size_from(0);
+    for (std::thread& t : helpers) t.join();
     std::vector<Item> items;
     for (std::size_t i = 0; i < scene.size(); ++i)
-        if (const core::ExportMeshSize size = core::export_mesh_size(scene[i]); size.triangles > 0)
-            items.push_back({i, size});
+        if (sizes[i].triangles > 0)
+            items.push_back({i, sizes[i]});
     return items;
 }
 
@@ -235,8 +260,7 @@ public:
           blocks_(std::min(kAhead, items.size())),
           done_(blocks_.size(), 0)
     {
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-        for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+        for (unsigned t = 0, n = mesh_threads(); t < n; ++t) threads_.emplace_back([this] { work(); });
     }
     ~BlocksAhead()
     {
