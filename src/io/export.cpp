@@ -1,8 +1,9 @@
 // Every format is written in one pass over the elements: each element's mesh is built and its
 // bytes formatted on a few threads, up to a couple of hundred elements ahead of the writer, which
-// writes the finished blocks in order a few megabytes at a time and drops them. What a format's header says of the
-// whole file (counts, sizes, offsets) comes from the meshes' sizes, which the topology gives without building them;
-// what only the built meshes know (glTF's bounds) is written at its place once they are done, the file being seekable.
+// writes the finished blocks in order a few megabytes at a time and drops them. What a format's
+// header says of the whole file (counts, sizes, offsets) comes from the meshes' sizes, which the
+// topology gives without building them; what only the built meshes know (glTF's bounds) is
+// written at its place once they are done, the file being seekable.
 //
 // Per format: glTF is +Y up and in metres, with linear colour factors and no vertex colours (COLOR_0
 // would multiply the material's colour); OBJ is +Y up too, as its readers take it, each element an
