@@ -248,9 +248,10 @@ private:
     std::optional<GatheredWrite> gathered_;
 };
 
-// The elements' blocks, each mesh built and formatted on one of up to four threads, at most kAhead
-// ahead of the writer: building and formatting are most of an export's time, and the writing
-// thread then does little but write. A thread's failure (memory) reaches the writer at the next block.
+// The elements' blocks, each mesh built and formatted on one of up to four threads, or on the
+// writing thread while its next block is not ready, at most kAhead ahead of the writer: building
+// and formatting are most of an export's time, and the writing thread otherwise only writes. A
+// thread's failure (memory) reaches the writer at its next block.
 class BlocksAhead {
 public:
     BlocksAhead(const core::Scene& scene, const std::vector<Item>& items, const Frame& frame, const Writer& writer)
@@ -275,13 +276,24 @@ public:
     BlocksAhead(const BlocksAhead&) = delete;
     BlocksAhead& operator=(const BlocksAhead&) = delete;
 
-    /// Item k's block, once formatted; k counts up from 0 by one.
+    /// Item k's block, once formatted; k counts up from 0 by one. While it is not ready, the
+    /// writing thread builds one further on itself rather than wait.
     const Block& at(std::size_t k)
     {
         std::unique_lock lock(mutex_);
-        writer_waits_ = true;
-        ready_.wait(lock, [&] { return failed_ || done_[k % blocks_.size()] == k + 1; });
-        writer_waits_ = false;
+        while (!failed_ && done_[k % blocks_.size()] != k + 1) {
+            if (next_ < items_.size() && next_ < written_ + blocks_.size()) {
+                const std::size_t j = next_++;
+                lock.unlock();
+                build(j, mesh_, placed_);
+                lock.lock();
+                done_[j % blocks_.size()] = j + 1;
+            } else {
+                writer_waits_ = true;
+                ready_.wait(lock);
+                writer_waits_ = false;
+            }
+        }
         if (failed_)
             std::rethrow_exception(failed_);
         return blocks_[k % blocks_.size()];
@@ -303,6 +315,15 @@ public:
 private:
     static constexpr std::size_t kAhead = 192;
 
+    void build(std::size_t k, core::ExportMesh& mesh, FileMesh& placed)
+    {
+        const Item& item = items_[k];
+        const core::TElement& e = scene_[item.index];
+        core::export_mesh(e, item.index + 1, mesh);
+        frame_.place(mesh, placed);
+        writer_.format(k, e, item.index + 1, placed, blocks_[k % blocks_.size()]);
+    }
+
     void work()
     {
         core::ExportMesh mesh;
@@ -319,11 +340,7 @@ private:
                 k = next_++;
             }
             try {
-                const Item& item = items_[k];
-                const core::TElement& e = scene_[item.index];
-                core::export_mesh(e, item.index + 1, mesh);
-                frame_.place(mesh, placed);
-                writer_.format(k, e, item.index + 1, placed, blocks_[k % blocks_.size()]);
+                build(k, mesh, placed);
             } catch (...) {
                 const std::lock_guard lock(mutex_);
                 if (!failed_)
@@ -357,6 +374,8 @@ private:
     bool writer_waits_ = false;  // the writer waiting for its next block
     bool stop_ = false;
     std::exception_ptr failed_;
+    core::ExportMesh mesh_;  // the writing thread's own
+    FileMesh placed_;
     std::vector<std::thread> threads_;
 };
 
