@@ -614,12 +614,17 @@ public:
     }
     bool finish(QIODevice& out) override
     {
-        std::string filled = json();
-        if (filled.size() > json_.size())
-            return false;
-        filled.resize(json_.size(), ' ');
+        // The bounds take their fixed-width places in the JSON written at the start.
+        std::string bounds;
+        for (std::size_t k = 0; k < parts_.size(); ++k) {
+            for (int end = 0; end < 2; ++end) {
+                bounds.clear();
+                vec(bounds, end == 0 ? parts_[k].lo : parts_[k].hi);
+                json_.replace(bounds_at_[k][end], bounds.size(), bounds);
+            }
+        }
         const qint64 end = out.pos();
-        return out.seek(20) && put(out, filled) && out.seek(end);
+        return out.seek(20) && put(out, json_) && out.seek(end);
     }
 
 private:
@@ -637,13 +642,16 @@ private:
         TVec3f lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
     };
 
-    // A bound in 24 characters whatever its value, exact: the float's value in 17 digits.
+    // A bound in 24 characters whatever its value, exact: the float's value in 17 digits, as
+    // printf's "%24.16e" writes it (to_chars with a precision is printf's style).
     static void bound(std::string& s, float v)
     {
         char buf[32];
         const double d = std::isfinite(v) ? double{v} + 0.0 : 0.0;
-        std::snprintf(buf, sizeof buf, "%24.16e", d);
-        s += buf;
+        const auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, 16).ptr;
+        const auto n = static_cast<std::size_t>(end - buf);
+        s.append(n < 24 ? 24 - n : 0, ' ');
+        s.append(buf, n);
     }
     static void vec(std::string& s, const TVec3f& v)
     {
@@ -667,9 +675,11 @@ private:
         s += '"';
     }
 
-    std::string json() const
+    // The JSON chunk, each part's bounds as they are now; where they stand is kept in bounds_at_.
+    std::string json()
     {
         auto num = [](std::uint64_t v) { return std::to_string(v); };
+        bounds_at_.assign(parts_.size(), {});
         std::string s = R"({"asset":{"version":"2.0","generator":"demo_gl"},"scene":0,"scenes":[{"nodes":[)";
         for (std::size_t k = 0; k < parts_.size(); ++k) s += (k ? "," : "") + num(k);
         s += R"(]}],"nodes":[)";
@@ -703,8 +713,10 @@ private:
             s += k ? "," : "";
             s += "{\"bufferView\":" + num(3 * k) + R"(,"componentType":5126,"count":)" + vertices +
                  R"(,"type":"VEC3","min":)";
+            bounds_at_[k][0] = s.size();
             vec(s, p.lo);
             s += ",\"max\":";
+            bounds_at_[k][1] = s.size();
             vec(s, p.hi);
             s += "},{\"bufferView\":" + num(3 * k + 1) + R"(,"componentType":5126,"count":)" + vertices +
                  R"(,"type":"VEC3"},{"bufferView":)" + num(3 * k + 2) + R"(,"componentType":5125,"count":)" +
@@ -729,6 +741,7 @@ private:
     std::size_t next_ = 0;
     std::uint64_t bin_bytes_ = 0;
     std::string json_;
+    std::vector<std::array<std::size_t, 2>> bounds_at_;  // where each part's min and max stand in json_
 };
 
 // 3MF: an OPC package (content types, the package's relationship, the model) zipped as it is
