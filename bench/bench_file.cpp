@@ -1,7 +1,7 @@
 // Benchmarks of the scene file: saving a scene to its text and opening the text to a scene in
 // memory (no GL), each next to the JSON library's own dump and parse of the same text, in the
 // same run, as the yardstick; and the program started with a saved scene up to its first frame.
-#include "core/placed_stream.h"
+#include "bare_draw.h"
 #include "gl/gl_view.h"
 #include "io/scene_file.h"
 #include "scene_builder.h"
@@ -9,9 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <QOpenGLFramebufferObject>
 
 #include <spawn.h>
@@ -26,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 
 extern char** environ;
 
@@ -44,7 +42,7 @@ const Saved& saved(std::size_t n)
     if (!s) {
         s = std::make_unique<Saved>();
         s->doc.camera.shift_z = s->doc.perspective_z = support::grown_scene(s->doc.scene, n, 7);
-        for (auto& e : s->doc.scene) e.points.clear();
+        core::drop_kept_points();
         s->text = io::write_scene(s->doc);
     }
     return *s;
@@ -106,8 +104,67 @@ void BM_RefuseHugeField(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The floor of an open, in one run: the text read to a scene (read_ms), our tessellation of every
+// element into one array of placed quads (tessellate_ms), that array uploaded in bulk into one
+// vertex buffer (upload_ms) and one frame drawn from it (frame_ms); parts_ms their sum.
+struct OpenParts {
+    double read = 0, tessellate = 0, upload = 0, frame = 0;
+    double sum() const { return read + tessellate + upload + frame; }
+};
+
+OpenParts open_parts(const Saved& s)
+{
+    const core::Viewport vp{0, 0, 446, 315};
+    QOpenGLFramebufferObject fbo(vp.vp_w, vp.vp_h, QOpenGLFramebufferObject::CombinedDepthStencil);
+    fbo.bind();
+    OpenParts parts;
+    auto t = std::chrono::steady_clock::now();
+    io::ReadResult r = io::read_scene(s.text);
+    if (!r.document)
+        return {};
+    parts.read = bench::ms_since(t);
+    bench::Gather g;
+    g.add(r.document->scene);
+    parts.tessellate = bench::ms_since(t);
+    {
+        const bench::BareDraw bare(g);
+        parts.upload = bench::ms_since(t);
+        const core::Camera cam = r.document->camera;
+        bare.frame({.vp = vp,
+                    .proj = core::make_projection(vp, cam.shift_z),
+                    .cam = cam,
+                    .surface_w = vp.vp_w,
+                    .surface_h = vp.vp_h},
+                   r.document->scene);
+        parts.frame = bench::ms_since(t);
+    }
+    fbo.release();
+    return parts;
+}
+
+void parts_counters(benchmark::State& state, const OpenParts& parts)
+{
+    state.counters["read_ms"] = parts.read;
+    state.counters["tessellate_ms"] = parts.tessellate;
+    state.counters["upload_ms"] = parts.upload;
+    state.counters["frame_ms"] = parts.frame;
+    state.counters["parts_ms"] = parts.sum();
+}
+
+// VmHWM of a running process, in KiB (0 once it is gone).
+long resident_peak_kb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 // Wall time from starting the program with a saved scene to the first frame of that scene (it
-// quits right after drawing it), and the most memory it held on the way.
+// quits right after drawing it), and the most memory it held on the way; beside it its floor, the
+// parts BM_OpenParts measures (parts_ms), and over_parts, the open's time over theirs.
 void BM_OpenToFirstFrame(benchmark::State& state)
 {
     const Saved& s = saved(static_cast<std::size_t>(state.range(0)));
@@ -115,6 +172,7 @@ void BM_OpenToFirstFrame(benchmark::State& state)
     std::ofstream(path, std::ios::binary) << s.text;
     setenv("DEMO_QUIT_AFTER_FIRST_FRAME", "1", 1);
     long peak_kb = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         pid_t pid;
         char* argv[] = {const_cast<char*>(DEMO_GL_PATH), const_cast<char*>(path.c_str()), nullptr};
@@ -122,108 +180,36 @@ void BM_OpenToFirstFrame(benchmark::State& state)
             state.SkipWithError("cannot start demo_gl");
             break;
         }
+        // The child's own high-water mark, read while it runs: its rusage would also count this
+        // process's resident memory, which the spawn shares until the program is loaded.
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
+        long child_kb = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            child_kb = std::max(child_kb, resident_peak_kb(pid));
+            usleep(2000);
+        }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("demo_gl did not draw the scene");
             break;
         }
-        peak_kb = std::max(peak_kb, usage.ru_maxrss);
+        peak_kb = std::max(peak_kb, child_kb);
     }
     unsetenv("DEMO_QUIT_AFTER_FIRST_FRAME");
     std::remove(path.c_str());
     state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024;
+    // Its floor, measured after it: what this process holds would count in the started program's peak.
+    const auto open_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const OpenParts parts = open_parts(s);
+    parts_counters(state, parts);
+    state.counters["over_parts"] = open_ms / static_cast<double>(state.iterations()) / parts.sum();
 }
 
-// Every quad and polygon of the elements in scene coordinates with its lit normals, as one array.
-class Gather final : public core::PlacedStream {
-public:
-    Gather() : core::PlacedStream(true) {}
-    std::vector<float> vertices, normals;
-
-private:
-    void primitive(core::Primitive mode, const std::vector<core::TVec3f>& corners,
-                   const std::vector<core::TVec3f>& normals_given) override
-    {
-        if (mode != core::Primitive::Quads)
-            return;
-        for (std::size_t k = 0; k < corners.size(); ++k) {
-            const core::TVec3d n = lit_normal(normals_given[k]);
-            vertices.insert(vertices.end(), {corners[k].x, corners[k].y, corners[k].z});
-            normals.insert(normals.end(), {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)});
-        }
-    }
-};
-
-double ms_since(std::chrono::steady_clock::time_point& t)
-{
-    const auto now = std::chrono::steady_clock::now();
-    const double ms = std::chrono::duration<double, std::milli>(now - t).count();
-    t = now;
-    return ms;
-}
-
-// The floor of an open, in one run: the text read to a scene (read_ms), our tessellation of every
-// element into one array of placed quads (tessellate_ms), that array uploaded in bulk into one
-// vertex buffer (upload_ms) and one frame drawn from it (frame_ms); parts_ms their sum, beside
-// which BM_OpenToFirstFrame stands.
 void BM_OpenParts(benchmark::State& state)
 {
     const Saved& s = saved(static_cast<std::size_t>(state.range(0)));
-    const core::Viewport vp{0, 0, 446, 315};
-    QOpenGLFramebufferObject fbo(vp.vp_w, vp.vp_h, QOpenGLFramebufferObject::CombinedDepthStencil);
-    fbo.bind();
-    double read = 0, tessellate = 0, upload = 0, frame = 0;
-    for (auto _ : state) {
-        auto t = std::chrono::steady_clock::now();
-        io::ReadResult r = io::read_scene(s.text);
-        if (!r.document) {
-            state.SkipWithError("the saved text did not open");
-            break;
-        }
-        read += ms_since(t);
-        Gather g;
-        for (auto& e : r.document->scene) core::emit_element(g, e, e.points);
-        tessellate += ms_since(t);
-        GLuint buffers[2];
-        glGenBuffers(2, buffers);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(float)), g.vertices.data(),
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.normals.size() * sizeof(float)), g.normals.data(),
-                     GL_STATIC_DRAW);
-        glFinish();
-        upload += ms_since(t);
-        const core::Camera cam = r.document->camera;
-        const core::FrameView view{.vp = vp,
-                                   .proj = core::make_projection(vp, cam.shift_z),
-                                   .cam = cam,
-                                   .surface_w = vp.vp_w,
-                                   .surface_h = vp.vp_h};
-        gl::draw_elements(view, r.document->scene, {});
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-        glNormalPointer(GL_FLOAT, 0, nullptr);
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(g.vertices.size() / 3));
-        glFinish();
-        frame += ms_since(t);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDeleteBuffers(2, buffers);
-    }
-    fbo.release();
-    const double n = static_cast<double>(state.iterations());
-    state.counters["read_ms"] = read / n;
-    state.counters["tessellate_ms"] = tessellate / n;
-    state.counters["upload_ms"] = upload / n;
-    state.counters["frame_ms"] = frame / n;
-    state.counters["parts_ms"] = (read + tessellate + upload + frame) / n;
+    OpenParts parts;
+    for (auto _ : state) parts = open_parts(s);
+    parts_counters(state, parts);
 }
 
 BENCHMARK(BM_SaveScene)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -231,8 +217,14 @@ BENCHMARK(BM_JsonDump)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenScene)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefuseHugeField)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenToFirstFrame)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-// After the open: what this process holds would count in the started program's peak.
+BENCHMARK(BM_OpenToFirstFrame)
+    ->Arg(13)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_OpenParts)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

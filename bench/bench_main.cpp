@@ -1,5 +1,6 @@
 // Benchmarks of what a user waits for: a click, an attach, a compilation, a frame, start-up.
 // Runs on a real OpenGL context (Mesa under Xvfb); figures are per operation.
+#include "bare_draw.h"
 #include "core/camera.h"
 #include "core/compile.h"
 #include "core/editing.h"
@@ -94,7 +95,7 @@ struct Fixture {
     explicit Fixture(std::size_t n, bool flat = false, double pixel_ratio = 1)
     {
         camera.shift_z = support::grown_scene(scene, n, 7);
-        for (auto& e : scene) e.points.clear();
+        core::drop_kept_points();
         if (flat) {
             gl::GlSink sink(pixel_ratio);
             support::build_scene_flat(sink, scene);
@@ -113,7 +114,8 @@ struct Fixture {
 std::optional<QPoint> pixel_hitting(const Fixture& f, std::size_t index)
 {
     const core::Sight sight(f.scene, window_frame(f.camera));
-    for (const core::TSurfacePoint& p : f.scene[index].points) {
+    const core::SurfacePoints points = core::surface_points(f.scene[index]);
+    for (const core::TSurfacePoint& p : points) {
         const core::WindowPos w = support::window_pixel(f.camera, kView, p.pos);
         if (w.X < 0 || w.X >= kView.vp_w || w.Y <= kView.vp_y || w.Y > kView.vp_y + kView.vp_h)
             continue;
@@ -151,7 +153,7 @@ void BM_Click(benchmark::State& state)
         const QPoint p = (flip = !flip) ? a : b;
         const core::Sight sight(f.scene, window_frame(f.camera));
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr, sight);
-        f.renderer.compile(f.scene, 1);
+        f.renderer.recolour(f.scene, 1);
     };
     for (auto _ : state) click();
     // Memory must not grow with clicks: what 200 more clicks add once the timed ones are done.
@@ -163,8 +165,8 @@ void BM_Click(benchmark::State& state)
 }
 BENCHMARK(BM_Click)->Arg(13)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// A click as the window runs it, up to its frame on the screen: the pick with its sight, the
-// recompilation (list 1 alone for a recolouring), and the frame that follows, painting only the
+// A click as the window runs it, up to its frame on the screen: the pick with its sight, list 1
+// compiled again for the new selection's colours, and the frame that follows, painting only the
 // recoloured elements over the one before when it can; glFinish waits for the pixels.
 // partial_frames: the share of clicks whose frame was partial; painted: elements painted a frame.
 void BM_ClickToFrame(benchmark::State& state)
@@ -184,7 +186,7 @@ void BM_ClickToFrame(benchmark::State& state)
         const QPoint p = (flip = !flip) ? a : b;
         const core::Sight sight(f.scene, window_frame(f.camera));
         core::set_active(f.scene, f.camera, kView, p.x(), p.y(), nullptr, sight);
-        f.renderer.compile(f.scene, 1);
+        f.renderer.recolour(f.scene, 1);  // a selection changes colours alone
         const core::RedrawPlan& plan = frame();
         partial += plan.full ? 0 : 1;
         painted += static_cast<double>(plan.elements.size());
@@ -255,7 +257,7 @@ void BM_BuildScene(benchmark::State& state)
     gl::GlSink sink;
     glFinish();
     const std::size_t before = heap_in_use();
-    for (auto& e : scene) e.points = {};
+    core::drop_kept_points();
     const std::size_t bare = heap_in_use();
     for (auto _ : state) {
         core::release_lists(sink, scene);  // from scratch, as at start-up
@@ -303,10 +305,15 @@ void run_frames(benchmark::State& state, FrameRun run)
         lo = std::min(lo, s), hi = std::max(hi, s);
     }
     state.counters["max_over_min"] = hi / lo;
+    const double bare = bench::bare_frame_ms(f.scene, bench_frame(f.camera, run.pixel_ratio));
+    state.counters["bare_ms"] = bare;
+    state.counters["over_bare"] = lo * 1e3 / bare;
     host->fbo->bind();
 }
 
-// Frames as the window draws them afresh: every element's id kept in the stencil buffer.
+// Frames as the window draws them afresh: every element's id kept in the stencil buffer. Beside
+// each: bare_ms, the same quads drawn bare from one vertex buffer (bare_draw.h), and over_bare, the
+// fastest frame over it.
 void BM_Frame(benchmark::State& state)
 {
     run_frames(state, {});
@@ -326,7 +333,7 @@ void BM_Frame892x630(benchmark::State& state)
     run_frames(state, {.pixel_ratio = 2});
 }
 // Twenty frames each at 1,000 elements: max_over_min is the spread over those twenty.
-BENCHMARK(BM_Frame)->Arg(13)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(13)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWithoutIds)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameFlatList)->Arg(1000)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);

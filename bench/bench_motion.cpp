@@ -1,14 +1,19 @@
 // Benchmarks of large scenes in motion: the frame drawn while the view turns against the still
 // frame of the same scene, how far its picture is from the still one, the compilation and first
 // frame of a large scene, and what the scene holds in memory. Runs in demo_bench's context.
+#include "bare_draw.h"
 #include "core/camera.h"
 #include "core/compile.h"
+#include "core/export_mesh.h"
 #include "core/history.h"
 #include "core/motion.h"
+#include "core/picking.h"
 #include "core/projection.h"
+#include "core/surface_points.h"
 #include "core/visibility.h"
 #include "gl/gl_sink.h"
 #include "gl/renderer.h"
+#include "plain_pick.h"
 #include "scene_builder.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +29,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -111,18 +117,25 @@ double changed_share(const QImage& a, const QImage& b)
     return static_cast<double>(changed) / (static_cast<double>(a.width()) * a.height());
 }
 
-// The still frame of a large scene, drawn afresh at the start camera, as BM_Frame draws the smaller ones.
+// The still frame of a large scene, drawn afresh at the start camera, as BM_Frame draws the smaller
+// ones, beside the same quads drawn bare (bare_ms, over_bare: the fastest frame over it).
 void BM_Frame(benchmark::State& state)
 {
     Grown& g = grown(static_cast<std::size_t>(state.range(0)));
     framebuffer().bind();
+    double lo = 1e300;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         g.renderer.forget();
         g.renderer.paint(g.scene, view_of(g.camera));
         glFinish();
+        lo = std::min(lo, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    const double bare = bench::bare_frame_ms(g.scene, view_of(g.camera));
+    state.counters["bare_ms"] = bare;
+    state.counters["over_bare"] = lo / bare;
 }
-BENCHMARK(BM_Frame)->Arg(100)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A frame while the view turns: each one a tick of the spin further, as the window draws it.
 // changed_share_max / _mean: the share of the view's pixels that differ from the still frame of
@@ -177,19 +190,22 @@ void BM_MovingFrame(benchmark::State& state)
 BENCHMARK(BM_MovingFrame)->Arg(13)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovingFrame)->Arg(1000)->Arg(10000)->Iterations(16)->Unit(benchmark::kMillisecond);
 
-// Milliseconds from f to the frame after it, drawn and finished.
+// Milliseconds from f to the frame after it, drawn and finished; *before_frame: those of f alone.
 template <typename F>
-double ms_to_frame(Grown& g, const core::FrameView& view, F f)
+double ms_to_frame(Grown& g, const core::FrameView& view, F f, double* before_frame = nullptr)
 {
     const auto t0 = std::chrono::steady_clock::now();
     f();
+    if (before_frame)
+        *before_frame += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     g.renderer.paint(g.scene, view);
     glFinish();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // A delete of the selected element, its undo and its redo, each to its still frame, as the window
-// compiles and draws them (delete_ms, undo_ms, redo_ms: the means).
+// compiles and draws them (delete_ms, undo_ms, redo_ms: the means; edit_compile_ms: the edit and
+// its compilation before the frame, the mean of all three).
 void BM_EditToFrame(benchmark::State& state)
 {
     Grown& g = grown(static_cast<std::size_t>(state.range(0)));
@@ -198,22 +214,31 @@ void BM_EditToFrame(benchmark::State& state)
     g.renderer.forget();
     g.renderer.paint(g.scene, view);
     core::History history;
-    double del = 0, undo = 0, redo = 0, n = 0;
+    double del = 0, undo = 0, redo = 0, n = 0, compile = 0;
     std::int32_t k = 0;
     for (auto _ : state) {
         g.scene.select_only(k = (k + 97) % static_cast<std::int32_t>(g.scene.size()));
-        del += ms_to_frame(g, view, [&] {
-            history.delete_active(g.scene);
-            g.renderer.compile(g.scene, 1);
-        });
-        undo += ms_to_frame(g, view, [&] {
-            history.undo(g.scene);
-            g.renderer.compile(g.scene, 1);
-        });
-        redo += ms_to_frame(g, view, [&] {
-            history.redo(g.scene);
-            g.renderer.compile(g.scene, 1);
-        });
+        del += ms_to_frame(
+            g, view,
+            [&] {
+                history.delete_active(g.scene);
+                g.renderer.compile(g.scene, 1);
+            },
+            &compile);
+        undo += ms_to_frame(
+            g, view,
+            [&] {
+                history.undo(g.scene);
+                g.renderer.compile(g.scene, 1);
+            },
+            &compile);
+        redo += ms_to_frame(
+            g, view,
+            [&] {
+                history.redo(g.scene);
+                g.renderer.compile(g.scene, 1);
+            },
+            &compile);
         // The element back, for the next round.
         history.undo(g.scene);
         g.renderer.compile(g.scene, 1);
@@ -222,6 +247,7 @@ void BM_EditToFrame(benchmark::State& state)
     state.counters["delete_ms"] = del / n;
     state.counters["undo_ms"] = undo / n;
     state.counters["redo_ms"] = redo / n;
+    state.counters["edit_compile_ms"] = compile / (3 * n);
 }
 BENCHMARK(BM_EditToFrame)->Arg(5000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
@@ -245,10 +271,12 @@ BENCHMARK(BM_FirstMovingFrame)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(bench
 
 // A large scene from nothing to its first frame, as at start-up or when a scene is opened: every
 // list compiled, then the still frame. compile_s: the compilation of the shared scene, once.
-// Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points),
-// light_bytes (the lighter forms compiled by the moving frames so far), mesh_bytes (the surfaces
-// ray casts keep after a cast at every element: the cache bounds them), plan_bytes (what
-// the moving frames' planning keeps between frames); peak_rss_MB: the run's so far.
+// Memory per element: list_bytes (display lists, Mesa's heap), points_bytes (surface points kept
+// after a hundred picks at random clicks: the cache bounds them), light_bytes (the lighter forms
+// compiled by the moving frames so far), mesh_bytes (the surfaces ray casts keep after those picks
+// and a cast at every element: the cache bounds them), plan_bytes (what the moving frames' planning keeps
+// between frames), kept_bytes (all of these) beside triangle_bytes (the welded triangles alone:
+// a position and a normal a corner, three indices a triangle); peak_rss_MB: the run's so far.
 void BM_CompileToFirstFrame(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -261,15 +289,30 @@ void BM_CompileToFirstFrame(benchmark::State& state)
         g.renderer.paint(g.scene, view_of(g.camera));
         glFinish();
     }
-    double points = 0;
-    for (const auto& e : g.scene) points += static_cast<double>(e.points.capacity() * sizeof(core::TSurfacePoint));
     const std::size_t before_light = heap_in_use();
     for (const core::Camera& cam : turning_cameras(g.camera)) g.renderer.paint_moving(g.scene, view_of(cam));
     glFinish();
     const double light = static_cast<double>(heap_in_use()) - static_cast<double>(before_light);
-    const std::size_t before_meshes = heap_in_use();
+    // The caches are the process's: what other scenes left in them goes first.
+    core::drop_kept_points();
+    core::drop_kept_meshes();
+    const core::Sight sight(g.scene, view_of(g.camera));
+    std::mt19937 rng(29);
+    for (int picks = 0; picks < 100;) {
+        if (const auto at = support::random_click(rng, false, g.scene, g.camera, kView, kView.vp_h, 3)) {
+            benchmark::DoNotOptimize(core::find_point(g.scene, g.camera, kView, static_cast<std::int32_t>(at->X),
+                                                      static_cast<std::int32_t>(at->Y), sight));
+            ++picks;
+        }
+    }
+    const double points = static_cast<double>(core::kept_point_bytes());
     for (const auto& e : g.scene) core::element_mesh(e);
-    const double meshes = static_cast<double>(heap_in_use()) - static_cast<double>(before_meshes);
+    const double meshes = static_cast<double>(core::kept_mesh_bytes());
+    double triangles = 0;
+    for (const auto& e : g.scene) {
+        const core::ExportMeshSize size = core::export_mesh_size(e);
+        triangles += static_cast<double>(size.vertices * 2 * sizeof(core::TVec3f) + size.triangles * 3 * 4);
+    }
 
     const double per = 1.0 / static_cast<double>(n);
     state.counters["compile_s"] = g.compile_seconds;
@@ -279,6 +322,9 @@ void BM_CompileToFirstFrame(benchmark::State& state)
     state.counters["light_lists"] = static_cast<double>(g.renderer.light_lists());
     state.counters["plan_bytes"] = static_cast<double>(g.renderer.planning_bytes()) * per;
     state.counters["mesh_bytes"] = meshes * per;
+    state.counters["kept_bytes"] =
+        (g.list_bytes + points + light + meshes + static_cast<double>(g.renderer.planning_bytes())) * per;
+    state.counters["triangle_bytes"] = triangles * per;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;

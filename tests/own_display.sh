@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on an X server of its own (Xvfb, 1280 x 1024), then stops the server. Tests that
 # each have their own server can run side by side: focus, activation and the clipboard are per server.
+# The program's settings go to a folder of the run too, never the user's.
 # Usage: own_display.sh COMMAND [ARGS...]
 set -u
 dir=$(mktemp -d /tmp/demo-x11.XXXXXX)
@@ -23,4 +24,5 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -s "$dir/display" ] || { echo "own_display.sh: Xvfb gave no display number" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$dir/display")" "$@"
+mkdir "$dir/config"
+XDG_CONFIG_HOME="$dir/config" DISPLAY=":$(head -n1 "$dir/display")" "$@"

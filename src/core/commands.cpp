@@ -61,6 +61,8 @@ constexpr Command kCommands[] = {
     {"view_bottom", camera, "Вид снизу", "Ctrl+Num+7"},
     {"view_start", camera, "Начальный вид", "Num+0", PlatformKeys::none, mode_none, false,
      "начальный вид (углы 30 и 30, без сдвига)", "Num 0"},
+    {"keys_help", help, "Клавиши и команды", "F1", PlatformKeys::help, mode_none, true,
+     "окно «Клавиши и команды»: все команды с их клавишами"},
 };
 
 // Where --help's text after the keys starts.
@@ -71,6 +73,18 @@ constexpr std::size_t kHelpColumn = 26;
 std::span<const Command> commands()
 {
     return kCommands;
+}
+
+const char* kind_title(CommandKind kind)
+{
+    switch (kind) {
+        case step: return "Вид по шагам (клавиша повторяет, пока нажата)";
+        case view: return "Выбор, экспорт и изображение";
+        case document: return "Сцена: файл и правка";
+        case camera: return "Вид";
+        case help: return "Справка";
+    }
+    return "";
 }
 
 const Command& command(std::string_view id)

@@ -12,16 +12,16 @@
 namespace core {
 
 /// What a command acts on: the view by steps (a key or a button held repeats it), the view's scene
-/// and picture, the document (its file and history), or the camera at once (finding the scene
-/// again: the "Вид" part of the view's menu).
-enum class CommandKind { step, view, document, camera };
+/// and picture, the document (its file and history), the camera at once (finding the scene
+/// again: the "Вид" part of the view's menu), or nothing but the program's own help.
+enum class CommandKind { step, view, document, camera, help };
 
 /// The keys the platform itself names for a command, besides the row's own.
-enum class PlatformKeys { none, new_scene, open, save, save_as, undo, redo };
+enum class PlatformKeys { none, new_scene, open, save, save_as, undo, redo, help };
 
 struct Command {
     const char* id;    ///< the action's object name
-    CommandKind kind;  ///< step, view or document
+    CommandKind kind;  ///< the group it is listed in
     const char* text;  ///< Russian, as a menu or a button's name shows it
     const char* keys;  ///< portable key names, ", " between: what is bound and what --help and the README list
     PlatformKeys platform = PlatformKeys::none;
@@ -34,6 +34,9 @@ struct Command {
 
 /// Every command, in the order the view's menu and --help list them.
 std::span<const Command> commands();
+
+/// A kind's heading where the commands are listed by kind (Russian).
+const char* kind_title(CommandKind kind);
 
 /// The row of id; aborts on an id no row has (a programming error).
 const Command& command(std::string_view id);

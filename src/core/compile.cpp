@@ -81,10 +81,10 @@ void draw_axes(DrawSink& gl, const Bounds& b)
 namespace {
 
 // Sphere around the points: centre of their box, radius to the farthest with a little to spare.
-void bound_points(TElement& e)
+void bound_points(TElement& e, const std::vector<TSurfacePoint>& points)
 {
-    const Sphere s = bounding_sphere([&e](const auto& f) {
-        for (const TSurfacePoint& p : e.points) f(p.pos);
+    const Sphere s = bounding_sphere([&points](const auto& f) {
+        for (const TSurfacePoint& p : points) f(p.pos);
     });
     e.cache.bound_centre = s.centre;
     e.cache.bound_radius = s.radius;
@@ -166,8 +166,11 @@ std::size_t vertex_count(const TElement& e, const Grid& g)
 
 void draw_element(DrawSink& gl, TElement& e)
 {
-    emit_element(gl, e, e.points);
-    bound_points(e);
+    // The points only bound the element here; picks make them again from its geometry when they
+    // need them. One buffer serves every compilation, so none allocates for them.
+    static thread_local std::vector<TSurfacePoint> points;
+    emit_element(gl, e, points);
+    bound_points(e, points);
 }
 
 ElementKey element_key(const TElement& e)
@@ -198,7 +201,11 @@ bool compile_element(DrawSink& gl, TElement& e)
 void build_scene(DrawSink& gl, Scene& scene)
 {
     for (auto& e : scene) compile_element(gl, e);
+    build_scene_list(gl, scene);
+}
 
+void build_scene_list(DrawSink& gl, const Scene& scene)
+{
     gl.new_list(kSceneList);
     draw_axes(gl, scene.bounds);
     for (std::size_t i = 0; i < scene.size(); ++i) {

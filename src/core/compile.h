@@ -80,7 +80,7 @@ bool closed_solid(const TElement& e);
 /// The vertices one element's geometry sends down in this grid (0 for what draws no surface).
 std::size_t vertex_count(const TElement& e, const Grid& grid);
 
-/// Emits one element's geometry (push, place, draw, pop) and refills its surface points.
+/// Emits one element's geometry (push, place, draw, pop) and bounds the surface points it records.
 /// An element of length 0 or with a non-finite placement has no direction: it draws and records nothing.
 void draw_element(DrawSink& gl, TElement& cur_element);
 
@@ -90,9 +90,13 @@ bool compile_element(DrawSink& gl, TElement& e);
 
 /// Compiles list 1 from the scene: the axes, then for each element its id (frame_id of its
 /// index), its colour (draw_colour) and a call of its own list. Elements whose compiled key is
-/// unchanged keep their list and surface points; the others are recompiled. The result draws
+/// unchanged keep their list and bound; the others are recompiled. The result draws
 /// exactly as the tests' build_scene_flat, the same picture with no element lists.
 void build_scene(DrawSink& gl, Scene& scene);
+
+/// Compiles list 1 alone from elements whose own lists are compiled and current: what a change of
+/// colours alone (a selection) needs.
+void build_scene_list(DrawSink& gl, const Scene& scene);
 
 /// What list 1 sets before each element's geometry: the id the frame keeps for its pixels
 /// (frame_id of index) and its colour (draw_colour).

@@ -40,4 +40,27 @@ public:
     virtual void call_list(unsigned list) = 0;
 };
 
+/// Takes the draw stream and drops it; a base for sinks that want only part of it. Makes no lists.
+class DiscardingSink : public DrawSink {
+public:
+    void begin(Primitive) override {}
+    void end() override {}
+    void vertex(double, double, double) override {}
+    void normal(float, float, float) override {}
+    void color(float, float, float) override {}
+    void element_id(unsigned) override {}
+    void push_matrix() override {}
+    void pop_matrix() override {}
+    void translate(float, float, float) override {}
+    void rotate(float, float, float, float) override {}
+    void scale(double, double, double) override {}
+    void line_stipple(int, unsigned short) override {}
+    void enable_line_stipple(bool) override {}
+    unsigned gen_list() override { return 0; }
+    void delete_list(unsigned) override {}
+    void new_list(unsigned) override {}
+    void end_list() override {}
+    void call_list(unsigned) override {}
+};
+
 }  // namespace core

@@ -67,7 +67,7 @@ ElementModel changed_element(const ElementModel& e, const AddRequest& add)
     return out;
 }
 
-NoSurface lacks_surface(const TElement& e)
+NoSurface lacks_surface(const ElementModel& e)
 {
     if (e.p_start == e.p_end)
         return NoSurface::zero_height;

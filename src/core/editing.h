@@ -37,7 +37,7 @@ enum class NoSurface { none, zero_height, flat_hemisphere };
 
 /// Whether e has a surface: not when its ends coincide (height 0) or it is a hemisphere of radius 0.
 /// An attach is refused for this, and a file holding such an element is not opened.
-NoSurface lacks_surface(const TElement& e);
+NoSurface lacks_surface(const ElementModel& e);
 
 enum class PickOutcome { Missed, Selected, Attached, Refused };
 

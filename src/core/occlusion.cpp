@@ -133,11 +133,11 @@ Occlusion::Shape Occlusion::shape_of(const TElement& e)
     s.across = e.kind == kind_cone ? std::max(std::fabs(e.r1), std::fabs(e.r2)) : std::fabs(e.r1);
     s.room = s.radius - std::hypot(s.len / 2, s.across);
     s.reach = length(s.centre);
-    s.start = e.p_start;
+    s.place.t = e.p_start;
     // The placement turns a row vector: scene c = sum over r of local r times m(r, c).
     const Placement pl = make_placement(e.p_start, rot.axis, rot.angle);
     for (int c = 0; c < 3; ++c) {
-        for (int r = 0; r < 3; ++r) s.turn[c][r] = pl.m(r, c);
+        for (int r = 0; r < 3; ++r) s.place.l[c][r] = pl.m(r, c);
     }
     s.r1 = e.r1, s.r2 = e.r2;
     const bool cone = e.kind == kind_cone && closed_solid(e);
@@ -149,14 +149,7 @@ Occlusion::Shape Occlusion::shape_of(const TElement& e)
 Affine3d Occlusion::affine(const Shape& s) const
 {
     // The view's turn after the placement's, and the placement's start in view coordinates.
-    const double v[3][3] = {{view_.xx, view_.xy, view_.xz}, {0, view_.yy, view_.yz}, {view_.zx, view_.zy, view_.zz}};
-    Affine3d a;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            a.l[r][c] = v[r][0] * s.turn[0][c] + v[r][1] * s.turn[1][c] + v[r][2] * s.turn[2][c];
-    }
-    a.t = view_.apply(s.start);
-    return a;
+    return view_.affine() * s.place;
 }
 
 void Occlusion::update(const Scene& scene, const FrameView& frame)

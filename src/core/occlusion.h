@@ -49,8 +49,8 @@ private:
         std::uint8_t inner = 0;  // the inner solid it has: none, a cone's or a dome's
         TVec3d centre;           // the sphere surface_bound gives
         double radius = 0;
-        TVec3d start;       // the placement: start + R local
-        double turn[3][3];  // R, from the single-precision matrix the placement draws with
+        Affine3d place;  // local to scene coordinates, start + R local, R from the single-precision
+                         // matrix the placement draws with
         double len = 0, across = 0, r1 = 0, r2 = 0;
         double room = 0;   // what surface_bound allows beyond the axis box for rounding
         double reach = 0;  // |centre|: with the camera's shift, what the placement's rounding scales with

@@ -25,9 +25,9 @@ struct PaletteEntry {
 PixelFormatInfo given_pixel_format(int red_bits, int green_bits, int blue_bits);
 
 /// The 2^color_bits entries; a channel of 0 bits stays 0. Empty when no palette is needed
-/// or the format has more than 8 colour bits. The program calls it nowhere: the toolkit gives
-/// no palette to realise on any display it runs on. It stays, tested, beside given_pixel_format
-/// (which the view surface uses) as the table a palette-based display would be given.
+/// or the format has more than 8 colour bits. The program calls neither function: the toolkit
+/// gives no palette to realise on any display it runs on, so nothing would read the format given.
+/// They stay, tested, as the decision and the table a palette-based display would be given.
 std::vector<PaletteEntry> palette_entries(const PixelFormatInfo& f);
 
 }  // namespace core

@@ -67,18 +67,20 @@ struct InReach {
 // Every surface point strictly within the largest radius of the mouse, in list order. Pixels come
 // from the matrix wherever its error cannot change the rounding and from the exact polar form
 // wherever it could; depths stay estimates until an order among them matters. With only >= 0,
-// the points of that element alone.
+// the points of that element alone. searched[i] keeps the points of element i alive wherever it was searched.
 std::vector<InReach> points_in_reach(const Scene& scene, const Camera& cam, double factor, const Offset& m,
-                                     std::int32_t only)
+                                     std::int32_t only, std::vector<SurfacePoints>& searched)
 {
     const ViewMatrix view(cam);
     const double shift_size = std::fabs(view.sx) + std::fabs(view.sy) + std::fabs(view.sz);
     constexpr double kReach = kMaxRadius + 1.5;
     std::vector<InReach> found;
+    searched.assign(scene.size(), {});
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(scene.size()); ++i) {
         if ((only >= 0 && i != only) || !sphere_may_reach(view, shift_size, scene[i], factor, m))
             continue;
-        for (const TSurfacePoint& p : scene[i].points) {
+        searched[i] = surface_points(scene[i]);
+        for (const TSurfacePoint& p : searched[i]) {
             const TVec3d& q = p.pos;
             const TVec3d v = view.apply(q);
             const double err = kRelativeSlack * (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) + shift_size);
@@ -163,7 +165,8 @@ PickResult nearest_point_of(const Scene& scene, std::int32_t element, const Came
         PSurfacePoint point;
     };
     std::vector<Seen> seen;
-    for (const TSurfacePoint& p : scene[element].points) {
+    SurfacePoints points = surface_points(scene[element]);
+    for (const TSurfacePoint& p : points) {
         const PickProjection at = pick_projection(cam, vp_h, p.pos);
         if (!at.fits)
             continue;
@@ -172,13 +175,13 @@ PickResult nearest_point_of(const Scene& scene, std::int32_t element, const Came
         seen.push_back({dx * dx + dy * dy, at.view.z, &p});
     }
     if (seen.empty())
-        return {element, nullptr, 0};
+        return {element, nullptr, 0, {}};
     std::stable_sort(seen.begin(), seen.end(),
                      [](const Seen& a, const Seen& b) { return a.d2 != b.d2 ? a.d2 < b.d2 : a.depth > b.depth; });
     const auto shown =
         std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return sight.visible(s.point->pos); });
     const Seen& best = shown != seen.end() ? *shown : seen.front();
-    return {element, best.point, best.depth};
+    return {element, best.point, best.depth, std::move(points)};
 }
 
 }  // namespace
@@ -189,7 +192,8 @@ PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp,
     const Offset m = mouse_offset(vp, X, Y);
     // Where the mouse shows an element, only its points count.
     const std::int32_t under = sight.element_at(X, Y);
-    const std::vector<InReach> points = points_in_reach(scene, cam, pick_factor(vp.vp_h), m, under);
+    std::vector<SurfacePoints> searched;
+    const std::vector<InReach> points = points_in_reach(scene, cam, pick_factor(vp.vp_h), m, under, searched);
 
     // Radius by radius: the nearest visible point that one holds decides, and a smaller radius held
     // none, visible or not.
@@ -201,7 +205,7 @@ PickResult find_point(const Scene& scene, const Camera& cam, const Viewport& vp,
         for (const InReach& c : held) {
             if (sight.visible(c.point->pos)) {
                 const double depth = c.err == 0 ? c.depth : rotate_point(cam, c.point->pos).z;
-                return {c.element, c.point, depth};
+                return {c.element, c.point, depth, std::move(searched[c.element])};
             }
         }
     }

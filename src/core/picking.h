@@ -5,6 +5,7 @@
 #include "core/camera.h"
 #include "core/projection.h"
 #include "core/scene.h"
+#include "core/surface_points.h"
 #include "core/visibility.h"
 
 #include <cstdint>
@@ -19,7 +20,8 @@ struct PickResult {
     static constexpr std::int32_t kNoElement = -1;
     std::int32_t element = kNoElement;  ///< index in the scene list; kNoElement when nothing lay within 16 pixels
     PSurfacePoint best = nullptr;
-    double depth = 0;  ///< view z of best; greater is nearer the eye
+    double depth = 0;     ///< view z of best; greater is nearer the eye
+    SurfacePoints owner;  ///< the element's points best lies among, held for as long as the result
 
     bool hit() const { return element >= 0; }
 };

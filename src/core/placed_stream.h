@@ -10,7 +10,7 @@
 
 namespace core {
 
-class PlacedStream : public DrawSink {
+class PlacedStream : public DiscardingSink {
 public:
     /// keep_normals: also hand over, for each corner, the normal current when it was given.
     explicit PlacedStream(bool keep_normals = false) : keep_normals_(keep_normals) {}
@@ -23,22 +23,12 @@ public:
     void end() override;
     void vertex(double x, double y, double z) override;
     void normal(float x, float y, float z) override { normal_ = {x, y, z}; }
-    void color(float, float, float) override {}
-    void element_id(unsigned) override {}
 
     void push_matrix() override { stack_.push_back(stack_.back()); }
     void pop_matrix() override;
     void translate(float x, float y, float z) override;
     void rotate(float angle, float x, float y, float z) override;
     void scale(double x, double y, double z) override;
-
-    void line_stipple(int, unsigned short) override {}
-    void enable_line_stipple(bool) override {}
-    unsigned gen_list() override { return 0; }
-    void delete_list(unsigned) override {}
-    void new_list(unsigned) override {}
-    void end_list() override {}
-    void call_list(unsigned) override {}
 
 protected:
     /// One primitive ended: its corners in scene coordinates, rounded to single precision as OpenGL

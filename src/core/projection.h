@@ -74,6 +74,9 @@ struct ViewMatrix {
     }
     /// The eye in scene coordinates.
     TVec3d eye() const { return turn_back({-sx, -sy, -sz}); }
+    /// The same map as an affine one, to compose with others (it applies as apply does, but for
+    /// the sign of a zero).
+    Affine3d affine() const { return {{{xx, xy, xz}, {0, yy, yz}, {zx, zy, zz}}, {sx, sy, sz}}; }
 };
 
 /// P in view coordinates under cam: turned about X by angle_x, about Y by angle_y, then shifted.

@@ -19,6 +19,10 @@
 // The bounds are projected with the camera's turns in double; the driver turns by the angle in
 // single precision, whose rounding in radians grows with the angle (4 radians at 2^31 degrees),
 // so beyond a few turns the two part ways and the frame is drawn afresh.
+//
+// Told that only colours changed since the frame drawn (a selection, a new colour: the window
+// knows), the next plan takes the geometry and the lists for the ones drawn and compares the
+// colours alone; any compilation in between takes the hint back.
 #include "core/redraw.h"
 
 #include "core/compile.h"
@@ -116,7 +120,8 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameView& frame) const
     for (std::size_t i = 0; i < n; ++i) {
         const TElement& e = scene[i];
         const Drawn& before = elements_[i];
-        if (e.cache.list == 0 || e.cache.list != before.list || !(element_key(e) == before.geometry))
+        if (!colours_only_ &&
+            (e.cache.list == 0 || e.cache.list != before.list || !(element_key(e) == before.geometry)))
             return full;
         if (!(draw_colour(e) == before.colour))
             painted[i] = 1, id_changed[frame_id(i)] = any = true;
@@ -177,11 +182,17 @@ void RedrawPlanner::drawn(const Scene& scene, const FrameView& frame, bool ids_k
     ids_kept_ = ids_kept;
     frame_ = frame;
     bounds_ = scene.bounds;
-    elements_.resize(scene.size());
-    for (std::size_t i = 0; i < scene.size(); ++i) {
-        const TElement& e = scene[i];
-        elements_[i] = {element_key(e), draw_colour(e), e.cache.list};
+    if (colours_only_ && elements_.size() == scene.size()) {
+        // The geometry and the lists are the ones noted at the frame before.
+        for (std::size_t i = 0; i < scene.size(); ++i) elements_[i].colour = draw_colour(scene[i]);
+    } else {
+        elements_.resize(scene.size());
+        for (std::size_t i = 0; i < scene.size(); ++i) {
+            const TElement& e = scene[i];
+            elements_[i] = {element_key(e), draw_colour(e), e.cache.list};
+        }
     }
+    colours_only_ = false;
 }
 
 }  // namespace core

@@ -30,7 +30,13 @@ struct RedrawPlan {
 class RedrawPlanner {
 public:
     /// The buffers no longer hold the last frame (a new context or framebuffer): the next is full.
-    void forget() { held_ = false; }
+    void forget() { held_ = false, colours_only_ = false; }
+
+    /// Since the last frame drawn nothing but element colours changed (a selection): the next plan
+    /// compares the colours alone. Any compilation in between must say reshaped().
+    void recoloured() { colours_only_ = held_; }
+    /// Elements may have changed in any way since the last frame drawn: the next plan compares all.
+    void reshaped() { colours_only_ = false; }
 
     /// What the next frame must draw for this scene and view.
     RedrawPlan plan(const Scene& scene, const FrameView& frame) const;
@@ -47,6 +53,7 @@ private:
     };
     bool held_ = false;
     bool ids_kept_ = false;
+    bool colours_only_ = false;  ///< told that only colours changed since the frame drawn
     FrameView frame_;
     Bounds bounds_;
     std::vector<Drawn> elements_;

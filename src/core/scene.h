@@ -14,6 +14,7 @@
 namespace core {
 
 struct ElementMesh;
+struct ElementPoints;
 
 /// One pick and attach point, in scene coordinates.
 struct TSurfacePoint {
@@ -62,8 +63,8 @@ struct ElementCache {
     ElementKey compiled_key;
 
     /// A sphere holding every point the last compilation recorded (radius < 0: not known), filled
-    /// by the compilation with the points: lets a pick pass the element by when its points cannot
-    /// come near the mouse.
+    /// by the compilation from the points it makes and lets go: lets a pick pass the element by
+    /// when its points cannot come near the mouse.
     TVec3d bound_centre;
     double bound_radius = -1;
 
@@ -71,6 +72,10 @@ struct ElementCache {
     /// which checks it against the element's geometry before each use. Held by a cache of bounded
     /// size: it may go at any later element_mesh call and is then built again.
     mutable std::weak_ptr<const ElementMesh> mesh;
+
+    /// The surface points picks search, made by surface_points on first need and held, like the
+    /// mesh, by a cache of bounded size.
+    mutable std::weak_ptr<const ElementPoints> points;
 };
 
 /// One scene element: a truncated cone, a hemisphere or a segment from p_start towards p_end; its
@@ -81,9 +86,8 @@ struct TElement : ElementModel {
     /// The model alone, without selection or anything derived.
     const ElementModel& model() const { return *this; }
 
-    bool active = false;                ///< selected: drawn in the selection colour, removed by delete
-    std::vector<TSurfacePoint> points;  ///< recorded by the last compilation, in recording order
-    ElementCache cache;                 ///< what compilations and picks keep between uses
+    bool active = false;  ///< selected: drawn in the selection colour, removed by delete
+    ElementCache cache;   ///< what compilations and picks keep between uses
 };
 using PElement = TElement*;
 

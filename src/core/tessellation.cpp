@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <vector>
 
 namespace core {
 
@@ -30,17 +31,18 @@ Turn sector_turn_of(std::int32_t j, std::int32_t n_j)
     return {std::cos(theta), std::sin(theta)};
 }
 
-// Every element drawn with n_j sectors shares their sines and cosines: each thread works them out
-// once for each count it meets, the same values as ever.
+// The turns of columns 0 to n_j of a grid of n_j sectors, worked out once per size and thread (every
+// element's grids share them; the extended sine and cosine were a good part of a compilation).
 const std::vector<Turn>& sector_turns(std::int32_t n_j)
 {
-    thread_local std::map<std::int32_t, std::vector<Turn>> known;
-    auto [at, fresh] = known.try_emplace(n_j);
-    if (fresh)
-        for (std::int32_t j = 0; j <= n_j; ++j) at->second.push_back(sector_turn_of(j, n_j));
-    return at->second;
+    thread_local std::map<std::int32_t, std::vector<Turn>> sizes;
+    std::vector<Turn>& turns = sizes[n_j];
+    if (turns.empty())
+        for (std::int32_t j = 0; j <= n_j; ++j) turns.push_back(sector_turn_of(j, n_j));
+    return turns;
 }
 
+// One sector's turn, from the shared ones where it is one of them.
 Turn sector_turn(std::int32_t j, std::int32_t n_j)
 {
     if (j < 0 || j > n_j)

@@ -1,6 +1,7 @@
 #include "core/visibility.h"
 
 #include "core/compile.h"
+#include "core/kept_set.h"
 #include "core/placed_stream.h"
 
 #include <algorithm>
@@ -111,15 +112,9 @@ bool surface_bound(const TElement& e, TVec3d& centre, double& radius)
 namespace {
 
 // The meshes the elements hold weakly.
-struct MeshCache {
-    std::vector<std::shared_ptr<const ElementMesh>> kept;
-    std::size_t bytes = 0;
-    std::uint64_t uses = 0;
-};
-
-MeshCache& mesh_cache()
+KeptSet<ElementMesh>& mesh_cache()
 {
-    static MeshCache cache;
+    static KeptSet<ElementMesh> cache(kMeshCacheBytes);
     return cache;
 }
 
@@ -132,10 +127,10 @@ std::size_t mesh_bytes(const ElementMesh& m)
 
 const ElementMesh& element_mesh(const TElement& e)
 {
-    MeshCache& cache = mesh_cache();
+    KeptSet<ElementMesh>& cache = mesh_cache();
     const ElementKey geometry = element_key(e);
     if (const auto held = e.cache.mesh.lock(); held && held->geometry == geometry) {
-        held->used = ++cache.uses;
+        cache.touch(*held);
         return *held;
     }
     auto mesh = std::make_shared<ElementMesh>();
@@ -144,24 +139,19 @@ const ElementMesh& element_mesh(const TElement& e)
     std::vector<TSurfacePoint> points;
     emit_element(sink, e, points);
     gather_runs(*mesh);
-    // Past the bound, the least recently used go (never the one just built).
-    cache.bytes += mesh_bytes(*mesh);
-    while (cache.bytes > kMeshCacheBytes && !cache.kept.empty()) {
-        const auto oldest = std::min_element(cache.kept.begin(), cache.kept.end(),
-                                             [](const auto& a, const auto& b) { return a->used < b->used; });
-        cache.bytes -= mesh_bytes(**oldest);
-        *oldest = std::move(cache.kept.back());
-        cache.kept.pop_back();
-    }
-    mesh->used = ++cache.uses;
-    cache.kept.push_back(mesh);
     e.cache.mesh = mesh;
+    cache.keep(mesh, mesh_bytes(*mesh));
     return *mesh;
 }
 
 std::size_t kept_mesh_bytes()
 {
-    return mesh_cache().bytes;
+    return mesh_cache().bytes();
+}
+
+void drop_kept_meshes()
+{
+    mesh_cache().clear();
 }
 
 Sight::Sight(const Scene& scene, const FrameView& frame)

@@ -42,6 +42,9 @@ const ElementMesh& element_mesh(const TElement& e);
 /// Bytes the kept meshes take now.
 std::size_t kept_mesh_bytes();
 
+/// Lets every kept mesh go (they are built again on the next need).
+void drop_kept_meshes();
+
 /// A sphere that holds everything the element draws, from its parameters alone; false when it draws
 /// no surface (a segment, no direction, a hemisphere of radius 0, or values that are not finite).
 bool surface_bound(const TElement& e, TVec3d& centre, double& radius);

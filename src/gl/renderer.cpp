@@ -41,6 +41,7 @@ void Renderer::initialize(core::Scene& scene, double pixel_ratio)
 void Renderer::compile(core::Scene& scene, double pixel_ratio)
 {
     GlSink sink(pixel_ratio);
+    planner_.reshaped();
     drop_foreign_lists(scene, 0, scene.size());
     core::build_scene(sink, scene);
     compiled_ratio_ = pixel_ratio;
@@ -57,6 +58,14 @@ void Renderer::compile(core::Scene& scene, double pixel_ratio)
         });
     }
     delete_unheld_lists(sink, scene);
+}
+
+void Renderer::recolour(const core::Scene& scene, double pixel_ratio)
+{
+    GlSink sink(pixel_ratio);
+    core::build_scene_list(sink, scene);
+    compiled_ratio_ = pixel_ratio;
+    planner_.recoloured();
 }
 
 void Renderer::compile_elements(core::Scene& scene, std::size_t from, std::size_t to, double pixel_ratio)

@@ -30,6 +30,10 @@ public:
     /// elements that are gone or changed.
     void compile(core::Scene& scene, double pixel_ratio);
 
+    /// Since the last compilation only element colours changed (a selection): list 1 alone is
+    /// compiled again, and the next frame's plan compares the colours alone.
+    void recolour(const core::Scene& scene, double pixel_ratio);
+
     /// Compiles the own lists of elements [from, to) of a scene not shown yet (one being opened),
     /// a piece at a time; their lists are deleted at the next compilation unless that scene is
     /// the one compiled.

@@ -14,6 +14,7 @@ QKeySequence::StandardKey standard_key(core::PlatformKeys keys)
         case core::PlatformKeys::save_as: return QKeySequence::SaveAs;
         case core::PlatformKeys::undo: return QKeySequence::Undo;
         case core::PlatformKeys::redo: return QKeySequence::Redo;
+        case core::PlatformKeys::help: return QKeySequence::HelpContents;
         case core::PlatformKeys::none: break;
     }
     return QKeySequence::UnknownKey;

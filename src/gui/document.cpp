@@ -2,8 +2,9 @@
 
 #include "core/commands.h"
 #include "gui/command_actions.h"
-#include "gui/main_gl.h"
-#include "gui/platform/panel.h"
+#include "gui/recent_files.h"
+#include "gui/scene_state.h"
+#include "gui/view_surface.h"
 #include "io/memory_room.h"
 #include "io/safe_write.h"
 #include "io/scene_file.h"
@@ -46,9 +47,10 @@ QString dropped_file(const QMimeData* mime)
 
 }  // namespace
 
-Document::Document(Tdemo_gl& window) : QObject(&window), window_(window)
+Document::Document(SceneState& state, ViewSurface& surface, QWidget& window)
+    : QObject(&window), state_(state), surface_(surface), window_(window)
 {
-    for (int i = 0; i < 6; ++i) actions_[i] = add_command(window.DC, core::command(kCommandIds[i]));
+    for (int i = 0; i < 6; ++i) actions_[i] = add_command(&surface, core::command(kCommandIds[i]));
     connect(action(Command::new_scene), &QAction::triggered, this, &Document::new_scene);
     connect(action(Command::open), &QAction::triggered, this, &Document::open);
     connect(action(Command::save), &QAction::triggered, this, &Document::save);
@@ -72,8 +74,7 @@ void Document::update_state()
     action(Command::undo)->setEnabled(history_.can_undo());
     action(Command::redo)->setEnabled(history_.can_redo());
     if (history_.take_saved_dropped())
-        window_.Panel_status->show_message(
-            QStringLiteral("Отмена больше не вернёт сохранённую сцену: старые шаги отброшены"));
+        emit message(QStringLiteral("Отмена больше не вернёт сохранённую сцену: старые шаги отброшены"));
 }
 
 bool Document::may_discard_changes()
@@ -104,7 +105,7 @@ void Document::new_scene()
         return;
     io::SceneDocument doc;
     doc.camera.shift_z = doc.perspective_z = core::create_list(doc.scene);
-    window_.show_scene(std::move(doc));
+    state_.replace(std::move(doc));
     path_.clear();
     history_.reset();
     update_state();
@@ -156,11 +157,12 @@ bool Document::load(const QString& path)
         return refuse_open(QStringLiteral("Не удалось открыть «%1»: не хватило памяти; сцена осталась прежней.")
                                .arg(QFileInfo(path).fileName()));
     }
-    window_.show_scene(std::move(*read.document));
+    state_.replace(std::move(*read.document));
     path_ = QFileInfo(path).absoluteFilePath();
     stamp_ = stamp;
     history_.reset();
     update_state();
+    recent_files::remember(path_);
     return true;
 }
 
@@ -186,7 +188,7 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
     constexpr int kPiece = 25;
     for (int done = 0; done < total; done += kPiece) {
         // A cancelled scene's lists are deleted by the view's next compilation.
-        window_.DC->compile_elements(doc.scene, std::size_t(done), std::size_t(std::min(total, done + kPiece)));
+        surface_.compile_elements(doc.scene, std::size_t(done), std::size_t(std::min(total, done + kPiece)));
         progress.setValue(std::min(total, done + kPiece));
         if (progress.wasCanceled())
             return false;
@@ -235,7 +237,7 @@ bool Document::save_as()
 
 bool Document::save_to(const QString& path)
 {
-    const std::string text = io::write_scene(window_.elements, window_.camera, window_.perspective_z);
+    const std::string text = io::write_scene(state_.document());
     // A file this program would refuse is never written: the one on disk stays as it was.
     const io::ReadResult check = io::read_scene(text);
     const io::WriteResult written =
@@ -255,6 +257,7 @@ bool Document::save_to(const QString& path)
     stamp_ = io::stamp_of(path_);
     history_.mark_saved();
     update_state();
+    recent_files::remember(path_);
     return true;
 }
 
@@ -270,37 +273,45 @@ void Document::redo()
 
 void Document::take_step(bool (core::History::*step)(core::Scene&))
 {
-    bool taken = false;
     try {
-        taken = (history_.*step)(window_.elements);
+        edit([&](core::Scene& scene) { return (history_.*step)(scene); });
     } catch (const std::bad_alloc&) {
-        window_.Panel_status->show_message(QStringLiteral("Не хватило памяти: шаг не отменён и не повторён"));
-        return;
+        emit message(QStringLiteral("Не хватило памяти: шаг не отменён и не повторён"));
     }
-    if (!taken)
-        return;
-    window_.build_scene();
-    window_.request_repaint();
-    update_state();
+}
+
+bool Document::edit(const std::function<bool(core::Scene&)>& step)
+{
+    const bool taken = state_.edit_scene([&](core::Scene& scene) {
+        return step(scene) ? SceneChange::geometry : SceneChange::none;
+    }) != SceneChange::none;
+    if (taken)
+        update_state();
+    return taken;
 }
 
 void Document::attached(std::int32_t selected_before)
 {
-    history_.attached(window_.elements, selected_before);
+    history_.attached(state_.scene(), selected_before);
     update_state();
 }
 
 bool Document::delete_selected()
 {
-    const bool deleted = history_.delete_active(window_.elements);
-    if (deleted)
-        update_state();
-    return deleted;
+    return edit([this](core::Scene& scene) { return history_.delete_active(scene); });
 }
 
 bool Document::change_element(std::size_t index, const core::ElementModel& model)
 {
-    const bool changed = history_.change(window_.elements, index, model);
+    // A new colour alone leaves the element's own list as it is.
+    const bool colour_only =
+        index < state_.scene().size() &&
+        static_cast<const core::ElementKey&>(state_.scene()[index]) == static_cast<const core::ElementKey&>(model);
+    const bool changed = state_.edit_scene([&](core::Scene& scene) {
+        if (!history_.change(scene, index, model))
+            return SceneChange::none;
+        return colour_only ? SceneChange::colours : SceneChange::geometry;
+    }) != SceneChange::none;
     if (changed)
         update_state();
     return changed;

@@ -2,6 +2,7 @@
 // last saved, and the commands on it (new, open, save, save as, undo, redo) as actions of the
 // view, on the platform's standard keys. It asks before unsaved changes would be lost (a close, a
 // new scene, an open), shows the file's name in the title, and opens files dropped on the window.
+// It changes the scene through the scene state alone and knows the window only as a widget.
 #pragma once
 
 #include "core/history.h"
@@ -11,10 +12,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QWidget;
-class Tdemo_gl;
+class SceneState;
+class ViewSurface;
 
 namespace io {
 struct SceneDocument;
@@ -26,8 +29,9 @@ public:
     /// The commands, in the order the view's menu lists them.
     enum class Command { new_scene, open, save, save_as, undo, redo };
 
-    /// Adds the commands to the window's view surface and watches the window's close and drops.
-    explicit Document(Tdemo_gl& window);
+    /// Keeps state's scene as a document; adds the commands to surface and watches window's close
+    /// and drops. All three must outlive it (it is window's child).
+    Document(SceneState& state, ViewSurface& surface, QWidget& window);
 
     QAction* action(Command c) const { return actions_[static_cast<int>(c)]; }
 
@@ -51,7 +55,8 @@ public:
     /// not saved, which a message box explains.
     bool save_to(const QString& path);
 
-    /// The window attached an element with a click; selected_before: the selection before it.
+    /// The window attached an element with a click (the scene's last); selected_before: the
+    /// selection before it.
     void attached(std::int32_t selected_before);
     /// Deletes the selected element as an undoable step; false when none is selected.
     bool delete_selected();
@@ -67,12 +72,18 @@ public:
     const QString& path() const { return path_; }
     const core::History& history() const { return history_; }
 
+signals:
+    /// What the status line says of a step the document could not take (Russian).
+    void message(const QString& text);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    /// Undo or redo on the window's scene, then recompiled and repainted.
+    /// Undo or redo on the scene.
     void take_step(bool (core::History::*step)(core::Scene&));
+    /// Runs a step of the history on the scene as edit_scene does: geometry when it took one.
+    bool edit(const std::function<bool(core::Scene&)>& step);
     /// Reads path and shows it; false (and a message box) when it is refused or the user cancels.
     bool load(const QString& path);
     /// Says why an open was refused; always false.
@@ -86,7 +97,9 @@ private:
     /// or the user chose to overwrite another program's change.
     bool may_overwrite_file();
 
-    Tdemo_gl& window_;
+    SceneState& state_;
+    ViewSurface& surface_;
+    QWidget& window_;
     core::History history_;
     QString path_;
     io::FileStamp stamp_;  // the scene's file as this window last read or wrote it

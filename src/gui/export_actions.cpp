@@ -5,6 +5,7 @@
 
 #include "gl/gl_sink.h"
 #include "gui/command_actions.h"
+#include "gui/scene_state.h"
 #include "gui/view_surface.h"
 
 #include <QAction>
@@ -83,8 +84,8 @@ QImage crop(const QImage& image, const core::PixelRect& r)
 
 }  // namespace
 
-ExportActions::ExportActions(ViewSurface* surface, const core::Scene& scene)
-    : QObject(surface), surface_(surface), scene_(scene), folder_(QDir::homePath())
+ExportActions::ExportActions(ViewSurface* surface, const SceneState& state)
+    : QObject(surface), surface_(surface), state_(state), folder_(QDir::homePath())
 {
     export_scene_ = add_command(surface, core::command("export_scene"));
     save_picture_ = add_command(surface, core::command("save_picture"));
@@ -97,7 +98,7 @@ ExportActions::ExportActions(ViewSurface* surface, const core::Scene& scene)
 io::ExportResult ExportActions::export_to(const QString& path)
 {
     if (!io::export_format(path))
-        return io::export_scene(scene_, path, unit_);  // says which extensions there are
+        return io::export_scene(state_.scene(), path, unit_);  // says which extensions there are
 
     QProgressDialog progress(QStringLiteral("Экспорт в «%1»…").arg(QFileInfo(path).fileName()),
                              QStringLiteral("Отмена"), 0, 100, surface_->window());
@@ -110,7 +111,7 @@ io::ExportResult ExportActions::export_to(const QString& path)
     progress.setAutoClose(false);
 
     // The worker writes from a copy of the geometry: the window repaints, and so recompiles, meanwhile.
-    auto scene = std::make_shared<core::Scene>(geometry_of(scene_));
+    auto scene = std::make_shared<core::Scene>(geometry_of(state_.scene()));
     QFutureWatcher<io::ExportResult> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);

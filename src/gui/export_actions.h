@@ -3,7 +3,6 @@
 // context menu lists its actions; the window only shows their messages in its status line.
 #pragma once
 
-#include "core/scene.h"
 #include "io/export.h"
 #include "io/safe_write.h"
 
@@ -15,6 +14,7 @@
 
 class QAction;
 class QWidget;
+class SceneState;
 class ViewSurface;
 
 /// How a picture is drawn: the view as it shows (scale 1, black), or larger and offscreen, or on
@@ -28,8 +28,8 @@ class ExportActions : public QObject {
     Q_OBJECT
 public:
     /// Adds "Экспорт…" (Ctrl+E), "Сохранить изображение…" (Ctrl+Shift+P) and "Копировать
-    /// изображение" (Ctrl+Shift+C) to surface, which draws scene; both must outlive this object.
-    ExportActions(ViewSurface* surface, const core::Scene& scene);
+    /// изображение" (Ctrl+Shift+C) to surface, which draws state's scene; both must outlive this object.
+    ExportActions(ViewSurface* surface, const SceneState& state);
 
     QAction* export_scene_action() const { return export_scene_; }
     QAction* save_picture_action() const { return save_picture_; }
@@ -69,7 +69,7 @@ private:
     void report_failure(const QString& title, const QString& file, const QString& reason);
 
     ViewSurface* surface_;
-    const core::Scene& scene_;
+    const SceneState& state_;
     QAction* export_scene_;
     QAction* save_picture_;
     QAction* copy_picture_;

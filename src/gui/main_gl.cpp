@@ -13,10 +13,11 @@
 #include "gui/command_actions.h"
 #include "gui/document.h"
 #include "gui/export_actions.h"
+#include "gui/help_window.h"
 #include "gui/key_bindings.h"
+#include "gui/recent_files.h"
 #include "gui/u_add.h"
 #include "gui/view_menu.h"
-#include "io/scene_file.h"
 
 #include "gui/platform/accessible.h"
 #include "gui/platform/bit_button.h"
@@ -155,6 +156,11 @@ Tdemo_gl::Tdemo_gl(QWidget* parent) : QWidget(parent)
     demo_gl = this;
     build_layout();
     FormCreate();
+    // From the first scene on (whose readouts show their names until the first step), the window
+    // follows the state: the status line and element commands its scene, the readouts its steps.
+    connect(state_, &SceneState::scene_changed, this, &Tdemo_gl::show_add_state);
+    connect(state_, &SceneState::stepped, this, &Tdemo_gl::show_step);
+    connect(state_, &SceneState::replaced, this, &Tdemo_gl::scene_replaced);
 }
 
 Tdemo_gl::~Tdemo_gl()
@@ -177,7 +183,8 @@ void Tdemo_gl::build_layout()
     // Where the design places the window; the window manager may place it elsewhere.
     move(159, 168);
 
-    DC = new ViewSurface(this, elements, [this] { return core::FrameView{vp, projection, camera}; });
+    state_ = new SceneState(this);
+    DC = new ViewSurface(this, *state_);
     connect(DC, &ViewSurface::mouse_down, this,
             [this](Qt::MouseButton b, Qt::MouseButtons held, int X, int Y, Qt::KeyboardModifiers mods) {
                 FormMouseDown(b, held, X, Y, mods);
@@ -185,8 +192,9 @@ void Tdemo_gl::build_layout()
     connect(DC, &ViewSurface::mouse_move, this, &Tdemo_gl::FormMouseMove);
     connect(DC, &ViewSurface::mouse_up, this, &Tdemo_gl::FormMouseUp);
     connect(DC, &ViewSurface::wheel, this, &Tdemo_gl::FormMouseWheel);
-    document = new Document(*this);
+    document = new Document(*state_, *DC, *this);
     auto* menu = new ViewMenu(DC);
+    add_recent_files_menu(*menu, *document, this);
     platform::set_accessible_role(DC, QAccessible::Canvas);
     DC->setAccessibleName(QStringLiteral("Вид сцены"));
     DC->setAccessibleDescription(
@@ -203,7 +211,7 @@ void Tdemo_gl::build_layout()
     });
     Panel_status->setAccessibleDescription(QStringLiteral("Строка состояния"));
     // The view's export and picture actions; the status line says how they went.
-    exports = new ExportActions(DC, elements);
+    exports = new ExportActions(DC, *state_);
     connect(exports, &ExportActions::message, Panel_status, &platform::Panel::show_message);
     exports->set_scene_folder(
         [this] { return document->path().isEmpty() ? QString() : QFileInfo(document->path()).absolutePath(); });
@@ -211,11 +219,13 @@ void Tdemo_gl::build_layout()
     connect(add_command(DC, core::command("delete_selected")), &QAction::triggered, this, &Tdemo_gl::sb_delClick);
     // Changing an element: a double-click on it, or the selected one from the view's menu.
     connect(add_command(DC, core::command("element_properties")), &QAction::triggered, this,
-            [this] { edit_element(elements.selected()); });
+            [this] { edit_element(state_->scene().selected()); });
     connect(DC, &ViewSurface::double_click, this, [this](int X, int Y) {
         if (add_pending)
             return;  // the first click attached, or ended the add
-        const core::PickResult pick = core::find_point(elements, camera, vp, X, Y, core::Sight(elements, frame_view()));
+        const core::Scene& scene = state_->scene();
+        const core::PickResult pick =
+            core::find_point(scene, state_->camera(), state_->viewport(), X, Y, core::Sight(scene, frame_view()));
         edit_element(pick.element);
     });
     // Finding the scene again: the window's keys, and "Вид" in the view's menu.
@@ -230,6 +240,7 @@ void Tdemo_gl::build_layout()
         connect(action, &QAction::triggered, this, [this, id] { camera_command(id); });
     }
     menu->add_submenu(view_submenu);
+    add_help_command(DC);
 
     Timer = new platform::Timer(this, 200, false);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -324,14 +335,13 @@ void Tdemo_gl::build_layout()
                 FormKeyUp(virtual_key(e->key()));
         },
         [this](QKeyEvent* e) { return keep_from_control(e->key()); });
+    connect(document, &Document::message, Panel_status, &platform::Panel::show_message);
 }
 
 void Tdemo_gl::FormCreate()
 {
     add_pending = false;
     drag = {};
-    vp = {};
-    camera = core::Camera{};  // angles 30, 30; shifts 0, 0, -350
     move_mode = 0;
     // The surface asked for its pixel format when it was made; its context comes with its first
     // showing, where lighting and the first compilation follow. The scene itself needs no context.
@@ -363,7 +373,9 @@ void Tdemo_gl::bb_canselClick()
 
 void Tdemo_gl::create_list()
 {
-    camera.shift_z = start_z_ = core::create_list(elements);
+    io::SceneDocument start;  // angles 30, 30; shifts 0, 0, then the scene's distance
+    start.camera.shift_z = start_z_ = core::create_list(start.scene);
+    state_->replace(std::move(start));
 }
 
 void Tdemo_gl::set_add_dialog(TForm_add* dialog)
@@ -374,8 +386,6 @@ void Tdemo_gl::set_add_dialog(TForm_add* dialog)
 void Tdemo_gl::build_scene()
 {
     DC->build_scene();
-    // Every change of the scene or its selection comes through here.
-    show_add_state();
 }
 
 core::FrameView Tdemo_gl::frame_view() const
@@ -393,28 +403,25 @@ void Tdemo_gl::reset_readouts()
     for (const Readout& r : kReadouts) set_caption(this->*r.field, QString::fromLatin1(r.name));
 }
 
-void Tdemo_gl::show_scene(io::SceneDocument&& doc)
+void Tdemo_gl::scene_replaced()
 {
-    // The lists of the scene shown before are deleted by the compilation below.
-    elements = std::move(doc.scene);
-    camera = doc.camera;
-    perspective_z = doc.perspective_z;
-    projection = core::make_projection(vp, perspective_z);
     add_pending = false;
     show_add_state();
     // Numbers as after a step, for a new scene too; the mouse offsets wait for the mouse.
+    show_step(true);
+}
+
+void Tdemo_gl::show_step(bool zoom)
+{
+    if (zoom)
+        show_number(l_z, core::distance_readout(state_->camera().shift_z));
     set_label();
-    show_number(l_z, core::distance_readout(camera.shift_z));
-    build_scene();
-    request_repaint();
 }
 
 void Tdemo_gl::FormResize()
 {
-    vp = core::compute_viewport(Panel_status->y(), Panel_status->height(), Panel_rotate->height(), panel_button->x());
-    perspective_z = camera.shift_z;
-    projection = core::make_projection(vp, perspective_z);
-    request_repaint();
+    state_->set_viewport(
+        core::compute_viewport(Panel_status->y(), Panel_status->height(), Panel_rotate->height(), panel_button->x()));
 }
 
 void Tdemo_gl::resizeEvent(QResizeEvent* e)
@@ -460,20 +467,16 @@ void Tdemo_gl::move_all()
     if (Timer->enabled() || !Timer_dop->enabled())
         return;
     const std::int32_t step = core::is_angular(move_mode) ? se_ugol->read_value() : se_shag->read_value();
+    core::Camera camera = state_->camera();
     core::apply_step(camera, move_mode, step);
-    if (core::is_zoom(move_mode))
-        show_number(l_z, core::distance_readout(camera.shift_z));
-    request_repaint();
-    set_label();
+    state_->step(camera, core::is_zoom(move_mode));
 }
 
 void Tdemo_gl::camera_command(std::string_view id)
 {
-    if (!core::camera_command(id, camera, projection, elements, start_z_))
-        return;
-    show_number(l_z, core::distance_readout(camera.shift_z));
-    set_label();
-    request_repaint();
+    core::Camera camera = state_->camera();
+    if (core::camera_command(id, camera, state_->projection(), state_->scene(), start_z_))
+        state_->step(camera, true);
 }
 
 void Tdemo_gl::step_button_down(std::int32_t mode)
@@ -538,8 +541,9 @@ void Tdemo_gl::FormKeyUp(int key)
 
 void Tdemo_gl::TimerTimer()
 {
+    core::Camera camera = state_->camera();
     core::animation_tick(camera);
-    request_repaint();
+    state_->set_camera(camera);
 }
 
 void Tdemo_gl::Button1Click()
@@ -549,8 +553,9 @@ void Tdemo_gl::Button1Click()
 
 void Tdemo_gl::Button2Click()
 {
+    core::Camera camera = state_->camera();
     core::level(camera);
-    request_repaint();
+    state_->set_camera(camera);
 }
 
 namespace {
@@ -571,11 +576,12 @@ void Tdemo_gl::FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int 
                              Qt::KeyboardModifiers modifiers)
 {
     const bool was_dragging = drag.dragging;
-    core::drag_press(drag, vp, X, Y, core_button(button), held.testFlag(Qt::LeftButton), Timer->enabled());
+    core::drag_press(drag, state_->viewport(), X, Y, core_button(button), held.testFlag(Qt::LeftButton),
+                     Timer->enabled());
     if (drag.dragging && !was_dragging) {
         panning_ = modifiers.testFlag(Qt::ShiftModifier);
         if (panning_) {
-            pan_depth_ = -core::point_under_mouse(elements, frame_view(), X, Y).z;
+            pan_depth_ = -core::point_under_mouse(state_->scene(), frame_view(), X, Y).z;
             pan_last_ = QPoint(X, Y);
         }
     }
@@ -583,20 +589,22 @@ void Tdemo_gl::FormMouseDown(Qt::MouseButton button, Qt::MouseButtons held, int 
 
 void Tdemo_gl::FormMouseMove(Qt::MouseButtons held, int X, int Y)
 {
+    const core::Viewport& vp = state_->viewport();
     const core::Offset m = core::mouse_offset(vp, X, Y);
     show_number(l_x, m.x);
     show_number(l_y, m.y);
+    core::Camera camera = state_->camera();
     if (panning_ && drag.dragging) {
         if (held.testFlag(Qt::LeftButton))
             return;  // as for a turn: the left button held stops the drag's moves
-        core::pan_with_mouse(camera, projection, pan_depth_, vp.vp_h, X - pan_last_.x(), pan_last_.y() - Y);
+        core::pan_with_mouse(camera, state_->projection(), pan_depth_, vp.vp_h, X - pan_last_.x(), pan_last_.y() - Y);
         pan_last_ = QPoint(X, Y);
-        request_repaint();
-        set_label();
+        state_->step(camera, false);
         return;
     }
-    if (core::drag_move(drag, camera, vp, X, Y, held.testFlag(Qt::LeftButton)))
-        request_repaint();
+    // A turn leaves the readouts as they were.
+    core::drag_move(drag, camera, vp, X, Y, held.testFlag(Qt::LeftButton));
+    state_->set_camera(camera);
 }
 
 void Tdemo_gl::FormMouseUp(Qt::MouseButton button, int X, int Y)
@@ -613,19 +621,18 @@ void Tdemo_gl::FormMouseWheel(int angle, int pixels, int X, int Y)
     // The animation keeps the camera to itself, as it does from the zoom buttons and keys.
     if (notches == 0 || Timer->enabled())
         return;
+    core::Camera camera = state_->camera();
     core::Camera zoomed = camera;
     core::wheel_zoom(zoomed, notches);
-    core::zoom_toward(camera, core::point_under_mouse(elements, frame_view(), X, Y), zoomed.shift_z);
-    show_number(l_z, core::distance_readout(camera.shift_z));
-    request_repaint();
-    set_label();
+    core::zoom_toward(camera, core::point_under_mouse(state_->scene(), frame_view(), X, Y), zoomed.shift_z);
+    state_->step(camera, true);
 }
 
 // ---- readouts, picking, editing --------------------------------------------------------------
 
 void Tdemo_gl::set_label()
 {
-    const core::Readouts r = core::set_label(camera, elements.bounds, vp.vp_h);
+    const core::Readouts r = core::set_label(state_->camera(), state_->scene().bounds, state_->viewport().vp_h);
     show_number(l_x1, r.ref1.x);
     show_number(l_y1, r.ref1.y);
     show_number(l_x2, r.ax);
@@ -637,28 +644,30 @@ void Tdemo_gl::set_label()
 void Tdemo_gl::set_active(int X, int Y)
 {
     const core::AddRequest request = add_dialog_ ? add_dialog_->request() : core::AddRequest{};
-    const core::Sight sight(elements, frame_view());
-    const std::int32_t selected_before = elements.selected();
+    const core::Sight sight(state_->scene(), frame_view());
+    const std::int32_t selected_before = state_->scene().selected();
     const bool adding = add_pending;
-    const core::ClickResult click =
-        core::set_active(elements, camera, vp, X, Y, add_pending ? &request : nullptr, sight);
     add_pending = false;
-    show_add_state();
+    core::ClickResult click;
+    // Only an attach changes more than which element is selected.
+    const SceneChange changed = state_->edit_scene([&](core::Scene& scene) {
+        click = core::set_active(scene, state_->camera(), state_->viewport(), X, Y, adding ? &request : nullptr, sight);
+        return click.outcome == core::PickOutcome::Attached ? SceneChange::geometry : SceneChange::selection;
+    });
+    if (adding && changed == SceneChange::none)
+        show_add_state();  // the add it waited for ended all the same
     // A miss ends the add as it always did, and now says so.
     Panel_status->show_message(adding && click.outcome == core::PickOutcome::Missed ? add_missed_text()
                                                                                     : add_result_text(click));
     if (click.outcome == core::PickOutcome::Attached)
         document->attached(selected_before);
-    build_scene();
-    request_repaint();
 }
 
 void Tdemo_gl::select_next(int step)
 {
-    if (core::select_next(elements, step) < 0)
-        return;
-    build_scene();
-    request_repaint();
+    state_->edit_scene([step](core::Scene& scene) {
+        return core::select_next(scene, step) < 0 ? SceneChange::none : SceneChange::selection;
+    });
 }
 
 void Tdemo_gl::cancel_add()
@@ -674,10 +683,7 @@ void Tdemo_gl::cancel_add()
 
 void Tdemo_gl::sb_delClick()
 {
-    if (!document->delete_selected())
-        return;
-    build_scene();
-    request_repaint();
+    document->delete_selected();
 }
 
 TForm_add* Tdemo_gl::properties_dialog()
@@ -691,17 +697,14 @@ TForm_add* Tdemo_gl::properties_dialog()
 
 void Tdemo_gl::edit_element(std::int32_t index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= elements.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= state_->scene().size())
         return;
     TForm_add* dialog = properties_dialog();
     const auto at = static_cast<std::size_t>(index);
     // The element changed is the selected one, red while its dialog is up.
-    if (elements.selected() != index) {
-        elements.select_only(index);
-        build_scene();
-        request_repaint();
-    }
-    dialog->set_request(core::request_of(elements[at]));
+    if (state_->scene().selected() != index)
+        state_->select(index);
+    dialog->set_request(core::request_of(state_->scene()[at]));
     if (dialog->exec() != platform::modal_ok)
         return;
     const core::AddRequest change = dialog->request();
@@ -710,10 +713,7 @@ void Tdemo_gl::edit_element(std::int32_t index)
         Panel_status->show_message(refusal_text(refusal, true));
         return;
     }
-    if (!document->change_element(at, core::changed_element(elements[at], change)))
-        return;
-    build_scene();
-    request_repaint();
+    document->change_element(at, core::changed_element(state_->scene()[at], change));
 }
 
 void Tdemo_gl::sb_addClick()
@@ -735,9 +735,10 @@ void Tdemo_gl::show_add_state()
     } else {
         DC->unsetCursor();
     }
-    Panel_status->set_text(add_pending ? add_waiting_text() : QString::fromStdString(core::selection_words(elements)));
+    const core::Scene& scene = state_->scene();
+    Panel_status->set_text(add_pending ? add_waiting_text() : QString::fromStdString(core::selection_words(scene)));
     // The element commands of the view's menu act on the selection: without one they cannot.
     for (const char* id : {"delete_selected", "element_properties"})
         if (QAction* a = DC->findChild<QAction*>(QString::fromLatin1(id)))
-            a->setEnabled(elements.selected() >= 0);
+            a->setEnabled(scene.selected() >= 0);
 }

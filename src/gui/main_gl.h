@@ -1,5 +1,6 @@
 // The main window: its controls and event bindings, and the wiring from every user action to one
-// call into the core followed by a repaint request. The view surface (view_surface.h) draws.
+// call into the core whose result goes to the scene state (scene_state.h); the view surface
+// (view_surface.h), the readouts and the status line follow the state's changes.
 #pragma once
 
 #include "core/camera.h"
@@ -8,6 +9,7 @@
 #include "core/projection.h"
 #include "core/scene.h"
 #include "core/wheel.h"
+#include "gui/scene_state.h"
 #include "gui/view_surface.h"
 
 #include <QPointer>
@@ -22,10 +24,6 @@ class QLabel;
 class TForm_add;
 class QPushButton;
 class QKeyEvent;
-
-namespace io {
-struct SceneDocument;
-}
 
 namespace platform {
 class Panel;
@@ -82,17 +80,15 @@ public:
     /// The view's actions that export the scene and save or copy the picture.
     ExportActions* exports = nullptr;
 
-    // Camera and interaction state.
-    core::Camera camera;
+    // Interaction state.
     std::int32_t move_mode = 0;  ///< the step command a held button or key repeats
-    core::Viewport vp;
     core::Drag drag;
     core::WheelTravel wheel;  ///< what the wheel turned short of a whole notch
-    core::Projection projection;
-    float perspective_z = 0;  ///< the distance the projection was last set from (at a resize or an open)
 
-    // The scene, and the scene as the user's document: its file, undo and redo.
-    core::Scene elements;
+    /// The scene, its selection, camera, viewport and projection: changed only through its setters.
+    SceneState& state() { return *state_; }
+    const SceneState& state() const { return *state_; }
+    /// The scene as the user's document: its file, undo and redo.
     Document* document = nullptr;
 
     /// Handlers and operations, by their names in the window's design.
@@ -119,7 +115,8 @@ public:
     void sb_addClick();
 
     void create_list();
-    /// Compiles the scene on the surface (without a context its first showing compiles).
+    /// Compiles the scene on the surface (without a context its first showing compiles); the
+    /// surface does so itself at every change of the scene state.
     void build_scene();
     void move_all();
     void set_label();
@@ -149,13 +146,9 @@ public:
     /// button does nothing. Handed over once, where the program makes the dialog.
     void set_add_dialog(TForm_add* dialog);
 
-    /// Invalidates the view; however many requests come, the next paint draws one frame.
+    /// Invalidates the view; however many requests come, the next paint draws one frame. Changes
+    /// of the scene state need none: the surface follows them.
     void request_repaint();
-
-    /// Shows another scene with its camera (a new or an opened one): the old lists released, the
-    /// perspective set from the scene's, any waiting add dropped, readouts as after a step (from a
-    /// file or not).
-    void show_scene(io::SceneDocument&& doc);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -174,13 +167,19 @@ private:
     void reset_readouts();
     /// While an add waits for its click: a cross over the view and a prompt in Panel_status.
     void show_add_state();
+    /// Another scene came (a new or an opened one): any waiting add dropped, readouts as after a
+    /// step (from a file or not).
+    void scene_replaced();
+    /// The readouts after a step: the projected ones, and with zoom the distance.
+    void show_step(bool zoom);
+
+    SceneState* state_ = nullptr;
     bool destroyed_ = false;
-    bool placed_ = false;
-    float start_z_ = 0;
+    bool placed_ = false;   ///< fitted on the screen at its first showing
+    float start_z_ = 0;     ///< the start view's distance, as the default scene set it
     bool panning_ = false;  ///< the drag going on pans (Shift was held at its press)
     double pan_depth_ = 0;  ///< the view depth of the point the pan drags
-    QPoint pan_last_;  ///< the start view's distance, as the default scene set it  ///< fitted on the screen at its
-                       ///< first showing
+    QPoint pan_last_;       ///< where the mouse was at the pan's last move
     QPointer<TForm_add> add_dialog_;
     QPointer<TForm_add> properties_dialog_;  ///< made on first use
     std::unique_ptr<platform::KeyPreview> key_preview_;

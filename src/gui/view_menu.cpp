@@ -21,24 +21,41 @@ ViewMenu::ViewMenu(QWidget* view) : QObject(view), view_(view)
     view->installEventFilter(this);
 }
 
+void ViewMenu::add_submenu(QMenu* submenu, QAction* after)
+{
+    const QList<QAction*> actions = view_->actions();
+    submenus_.append({submenu, after ? after : actions.isEmpty() ? nullptr : actions.last(), !after});
+}
+
 QMenu* ViewMenu::popup(QPoint pos)
 {
     if (view_->actions().isEmpty())
         return nullptr;
+    emit opening();
     auto* menu = new QMenu(view_);
     menu->setObjectName(QStringLiteral("view_menu"));
     menu->setAccessibleName(QStringLiteral("Команды сцены"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QVariant kind;
-    for (QAction* a : view_->actions()) {
-        if (kind.isValid() && a->property("kind") != kind)
+    // A separator wherever the group changes: an action's group is its kind, a submenu's its
+    // anchor's or its own.
+    QVariant group;
+    auto add = [&](QAction* a, const QVariant& its_group) {
+        if (group.isValid() && its_group != group)
             menu->addSeparator();
-        kind = a->property("kind");
+        group = its_group;
         menu->addAction(a);
-    }
-    if (submenu_) {
-        menu->addSeparator();
-        menu->addMenu(submenu_);
+    };
+    auto add_submenus_after = [&](QAction* anchor) {
+        for (qsizetype i = 0; i < submenus_.size(); ++i) {
+            const Submenu& s = submenus_[i];
+            if (s.after == anchor)
+                add(s.menu->menuAction(), s.own_group ? QVariant(QStringLiteral("submenu %1").arg(i)) : group);
+        }
+    };
+    add_submenus_after(nullptr);
+    for (QAction* a : view_->actions()) {
+        add(a, a->property("kind"));
+        add_submenus_after(a);
     }
     menu->popup(view_->mapToGlobal(pos));
     return menu;

@@ -2,14 +2,15 @@
 
 #include "gl/gl_sink.h"
 #include "gui/platform/mouse_buttons.h"
+#include "gui/scene_state.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
 
-ViewSurface::ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view)
-    : QOpenGLWidget(parent), scene_(scene), view_(std::move(view))
+ViewSurface::ViewSurface(QWidget* parent, SceneState& state)
+    : QOpenGLWidget(parent), state_(state), scene_(state.drawn_scene())
 {
     setObjectName(QStringLiteral("view"));
     setMouseTracking(true);
@@ -25,6 +26,23 @@ ViewSurface::ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view)
     settle_.setInterval(kSettleMs);
     connect(&settle_, &QTimer::timeout, this, [this] { update(); });
     setup_pixel_format();
+    // What the picture depends on: the view repaints, the scene compiles first.
+    connect(&state, &SceneState::camera_changed, this, qOverload<>(&QWidget::update));
+    connect(&state, &SceneState::view_changed, this, qOverload<>(&QWidget::update));
+    connect(&state, &SceneState::scene_changed, this, &ViewSurface::scene_changed);
+    connect(&state, &SceneState::replaced, this, [this] { scene_changed(SceneChange::geometry); });
+}
+
+void ViewSurface::scene_changed(SceneChange what)
+{
+    if (what == SceneChange::geometry) {
+        build_scene();
+    } else if (RC_) {
+        makeCurrent();
+        renderer_.recolour(scene_, devicePixelRatioF());
+        doneCurrent();
+    }
+    update();
 }
 
 ViewSurface::~ViewSurface()
@@ -48,12 +66,11 @@ void ViewSurface::setup_pixel_format()
     // The element ids a frame keeps per pixel, for frames that paint only what changed.
     f.setStencilBufferSize(8);
     setFormat(f);
-    pixel_format_ = {};
 }
 
 core::FrameView ViewSurface::frame_view() const
 {
-    core::FrameView f = view_();
+    core::FrameView f = state_.view();
     f.surface_w = width();
     f.surface_h = height();
     f.pixel_ratio = devicePixelRatioF();
@@ -66,11 +83,6 @@ void ViewSurface::initializeGL()
     // The surface may replace its context (a new screen): the lists go with it and are compiled
     // again in the new one, and the framebuffer goes with its kept frame.
     connect(RC_, &QOpenGLContext::aboutToBeDestroyed, this, &ViewSurface::release);
-
-    // Take the format actually given.
-    const QSurfaceFormat given = RC_->format();
-    pixel_format_ = core::given_pixel_format(given.redBufferSize(), given.greenBufferSize(), given.blueBufferSize());
-
     renderer_.initialize(scene_, devicePixelRatioF());
 }
 

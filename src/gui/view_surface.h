@@ -1,9 +1,8 @@
-// The window's client surface: it owns its OpenGL life (the context, the pixel format it asked for
-// and was given, compiling, painting and releasing through the renderer) and passes the mouse over
-// the view on as signals. It knows the window only through the scene and the view it is handed.
+// The window's client surface: it owns its OpenGL life (the context, the pixel format it asks for,
+// compiling, painting and releasing through the renderer) and passes the mouse over the view on as
+// signals. It draws the scene state it is handed and follows its changes: it knows no window.
 #pragma once
 
-#include "core/palette.h"
 #include "core/projection.h"
 #include "core/redraw.h"
 #include "core/scene.h"
@@ -12,9 +11,12 @@
 #include <QOpenGLWidget>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 
 class QOpenGLContext;
+class SceneState;
+enum class SceneChange : std::uint8_t;
 
 namespace gl {
 class GlSink;
@@ -25,20 +27,15 @@ class GlSink;
 class ViewSurface : public QOpenGLWidget {
     Q_OBJECT
 public:
-    /// Where the window wants the frame: viewport, projection and camera (the rest is the surface's own).
-    using ViewSource = std::function<core::FrameView()>;
-
-    /// Draws scene, which must outlive the surface's context or be released first (release).
-    ViewSurface(QWidget* parent, core::Scene& scene, ViewSource view);
+    /// Draws state's scene in its view and repaints, or compiles first, at each of its changes;
+    /// state must outlive the surface's context or its lists be released first (release).
+    ViewSurface(QWidget* parent, SceneState& state);
     ~ViewSurface() override;
 
     /// The pixel format the surface asks for: RGB 8-8-8, no alpha, depth 32, stencil 8, double buffered.
     void setup_pixel_format();
 
-    /// The pixel format asked for, then the one given once the context exists.
-    const core::PixelFormatInfo& pixel_format() const { return pixel_format_; }
-
-    /// The view a frame is drawn in now: the window's viewport, projection and camera on this
+    /// The view a frame is drawn in now: the state's viewport, projection and camera on this
     /// surface's logical size and present pixel ratio.
     core::FrameView frame_view() const;
 
@@ -77,6 +74,10 @@ public:
     /// The renderer that draws here, for pictures drawn in the surface's context.
     const gl::Renderer& renderer() const { return renderer_; }
 
+    /// The scene as drawn here, with what the compilations keep in its elements (lists, surface
+    /// points): for another renderer drawing in this context. Its model changes through the state.
+    core::Scene& drawn_scene() { return scene_; }
+
 signals:
     void frame_drawn();
     /// A handled mouse button (left, right, middle) pressed over the surface; held: all held now.
@@ -101,12 +102,13 @@ protected:
 private:
     /// Draws one frame through the renderer.
     void draw_scene();
+    /// The scene changed as what says: compiled (for colours alone, list 1 alone), then repainted.
+    void scene_changed(SceneChange what);
 
-    core::Scene& scene_;
-    ViewSource view_;
+    SceneState& state_;
+    core::Scene& scene_;  ///< the state's, with what the compilations keep in its elements
     gl::Renderer renderer_;
-    QOpenGLContext* RC_ = nullptr;        ///< the context while it holds the lists
-    core::PixelFormatInfo pixel_format_;  ///< the format asked for, then the one given
+    QOpenGLContext* RC_ = nullptr;  ///< the context while it holds the lists
     int frames_ = 0;
     QTimer settle_;  ///< runs from a lighter frame to the still frame after it
 };

@@ -348,7 +348,7 @@ private:
     std::string string_;
 
     SceneDocument doc_;
-    std::unique_ptr<core::TElement> element_;
+    core::ElementModel element_;               // the element being read
     std::vector<const char*> element_starts_;  // where each element's object opens, for the messages
     std::array<float, 6> camera_{};
     std::int64_t selected_ = -1;
@@ -446,8 +446,8 @@ bool Reader::value(Json got)
                 return fail_here(kTooManyElements);
             element_at_ = event_start();
             element_starts_.push_back(element_at_);
-            element_ = std::make_unique<core::TElement>();
-            element_->cap_base = element_->cap_top = true;
+            element_ = {};
+            element_.cap_base = element_.cap_top = true;
             ctx_ = Ctx::element;
             seen_ = 0;
             ok = true;
@@ -509,7 +509,7 @@ bool Reader::root_value(Json got)
 
 bool Reader::element_value(Json got)
 {
-    core::TElement& e = *element_;
+    core::ElementModel& e = element_;
     switch (key_) {
         case e_kind:
             if (got != Json::string)
@@ -594,7 +594,7 @@ bool Reader::end_array()
             set_field(std::string(kElementKeys[key_]));
             return fail_here("ожидается массив из трёх чисел, а здесь " + std::to_string(vec_count_));
         }
-        core::TElement& e = *element_;
+        core::ElementModel& e = element_;
         const core::TVec3d v{vec_[0], vec_[1], vec_[2]};
         if (key_ == e_start)
             e.p_start = v;
@@ -658,7 +658,7 @@ bool Reader::end_object()
 
 bool Reader::end_element()
 {
-    core::TElement& e = *element_;
+    core::ElementModel& e = element_;
     set_field({});
     for (const ElementField required : {e_kind, e_start, e_end, e_r1, e_colour})
         if (!(seen_ & (1u << required)))
@@ -671,7 +671,7 @@ bool Reader::end_element()
         case core::NoSurface::flat_hemisphere: return fail("у полусферы радиуса 0 нет поверхности", element_at_);
         case core::NoSurface::none: break;
     }
-    doc_.scene.add(std::move(element_));
+    doc_.scene.add(std::make_unique<core::TElement>(e));
     ctx_ = Ctx::elements;
     return true;
 }

@@ -61,7 +61,7 @@ TEST(HistoryChange, IsOneStepUndoneAndRedoneWithTheSelectionKept)
     ASSERT_TRUE(history.change(scene, 1, changed));
     EXPECT_EQ(scene[1].model(), changed);
     EXPECT_EQ(scene.selected(), 1);
-    EXPECT_TRUE(scene[1].points.empty()) << "what was derived from the old model is gone";
+    EXPECT_LT(scene[1].cache.bound_radius, 0) << "what was derived from the old model is gone";
     EXPECT_TRUE(history.modified());
 
     ASSERT_TRUE(history.undo(scene));

@@ -1,6 +1,7 @@
 #include "core/compile.h"
 #include "core/editing.h"
 #include "core/picking.h"
+#include "core/surface_points.h"
 #include "recorder.h"
 #include "scene_builder.h"
 
@@ -103,12 +104,12 @@ TEST_F(DefaultSceneCompiled, ListOneStartsWithStippledThenSolidAxesThenCallsEach
     EXPECT_EQ(rec::count(gl.immediate, Op::CallList), 0u);
 }
 
-TEST_F(DefaultSceneCompiled, EveryElementRecordsItsPoints)
+TEST_F(DefaultSceneCompiled, EveryElementHasItsPoints)
 {
     build_scene(gl, scene);
-    EXPECT_EQ(scene[0].points.size(), 632u);
-    EXPECT_EQ(scene[12].points.size(), 632u);
-    for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(scene[i].points.size(), 938u) << i;
+    EXPECT_EQ(surface_points(scene[0]).size(), 632u);
+    EXPECT_EQ(surface_points(scene[12]).size(), 632u);
+    for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(surface_points(scene[i]).size(), 938u) << i;
 }
 
 TEST_F(DefaultSceneCompiled, AfterDeletingEverythingOnlyTheAxesRemainInPlace)
@@ -129,8 +130,8 @@ TEST_F(DefaultSceneCompiled, CachedAndFlatCompilationDrawTheSame)
     scene[4].active = true;
     build_scene(gl, scene);
     const rec::Stream cached = gl.flatten(kSceneList);
-    std::vector<std::vector<TSurfacePoint>> points;
-    for (const auto& e : scene) points.push_back(e.points);
+    std::vector<ElementCache> bounds;
+    for (const auto& e : scene) bounds.push_back(e.cache);
 
     rec::RecordingSink flat_gl;
     support::build_scene_flat(flat_gl, scene);
@@ -139,11 +140,8 @@ TEST_F(DefaultSceneCompiled, CachedAndFlatCompilationDrawTheSame)
     EXPECT_EQ(cached.size(), flat_gl.lists.at(kSceneList).size());
     EXPECT_TRUE(cached == flat_gl.lists.at(kSceneList));
     for (std::size_t i = 0; i < scene.size(); ++i) {
-        ASSERT_EQ(scene[i].points.size(), points[i].size()) << i;
-        for (std::size_t k = 0; k < points[i].size(); ++k) {
-            ASSERT_EQ(scene[i].points[k].pos, points[i][k].pos) << i << "/" << k;
-            ASSERT_EQ(scene[i].points[k].normal, points[i][k].normal) << i << "/" << k;
-        }
+        EXPECT_EQ(scene[i].cache.bound_centre, bounds[i].bound_centre) << i;
+        EXPECT_EQ(scene[i].cache.bound_radius, bounds[i].bound_radius) << i;
     }
 }
 
@@ -151,7 +149,7 @@ TEST_F(DefaultSceneCompiled, CompilingTwiceGivesTheSameListAndPointsNotTwice)
 {
     build_scene(gl, scene);
     const rec::Stream first = gl.flatten(kSceneList);
-    const std::vector<TSurfacePoint> points = scene[3].points;
+    const double radius = scene[3].cache.bound_radius;
     const int compiled = gl.element_compilations();
     EXPECT_EQ(compiled, 13);
 
@@ -159,12 +157,12 @@ TEST_F(DefaultSceneCompiled, CompilingTwiceGivesTheSameListAndPointsNotTwice)
     EXPECT_TRUE(gl.flatten(kSceneList) == first);
     EXPECT_EQ(gl.element_compilations(), compiled) << "unchanged elements are not recompiled";
     EXPECT_EQ(gl.compilations.at(kSceneList), 2);
-    ASSERT_EQ(scene[3].points.size(), points.size());
-    EXPECT_EQ(scene[3].points.back().pos, points.back().pos);
+    EXPECT_EQ(scene[3].cache.bound_radius, radius);
 
     support::build_scene_flat(gl, scene);
     support::build_scene_flat(gl, scene);
-    EXPECT_EQ(scene[3].points.size(), 938u);
+    EXPECT_EQ(scene[3].cache.bound_radius, radius);
+    EXPECT_EQ(surface_points(scene[3]).size(), 938u);
 }
 
 TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
@@ -196,7 +194,7 @@ TEST_F(DefaultSceneCompiled, OnlyChangedElementsAreRecompiled)
     build_scene(gl, scene);
     EXPECT_EQ(gl.generated.size(), lists_made + 1);
     EXPECT_EQ(gl.element_compilations(), 15);
-    EXPECT_EQ(scene.elements.back()->points.size(), 938u);
+    EXPECT_EQ(surface_points(scene.back()).size(), 938u);
 
     const unsigned doomed = scene[2].cache.list;
     ASSERT_TRUE(delete_active(scene));
@@ -265,7 +263,6 @@ TEST(DrawElement, SegmentIsALineAlongItsAxisInTheColourSetBeforeItWithoutPoints)
 {
     rec::RecordingSink gl;
     auto e = element(kind_segment, {1, 1, 1}, {1, 1, 6}, 3, 3);
-    e->points.push_back({});
     draw_element(gl, *e);
     const rec::Stream expected = {
         rec::call(Op::PushMatrix),
@@ -278,18 +275,17 @@ TEST(DrawElement, SegmentIsALineAlongItsAxisInTheColourSetBeforeItWithoutPoints)
         rec::call(Op::PopMatrix),
     };
     EXPECT_EQ(gl.immediate, expected);
-    EXPECT_TRUE(e->points.empty());
+    EXPECT_TRUE(surface_points(*e).empty());
 }
 
-TEST(DrawElement, UnknownKindDrawsNothingAndEmptiesItsPoints)
+TEST(DrawElement, UnknownKindDrawsNothingAndHasNoPoints)
 {
     rec::RecordingSink gl;
     auto e = element(static_cast<ElementKind>(7), {0, 0, 0}, {0, 0, 5}, 2, 2);
-    e->points.resize(3);
     draw_element(gl, *e);
     EXPECT_EQ(rec::count(gl.immediate, Op::Begin), 0u);
     EXPECT_EQ(rec::count(gl.immediate, Op::Colour), 0u);
-    EXPECT_TRUE(e->points.empty());
+    EXPECT_TRUE(surface_points(*e).empty());
 }
 
 TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
@@ -306,7 +302,12 @@ TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
         scene.add(element(kind_hemisphere, {2, 2, 2}, {2, 2, 2}, 3, 0));    // 6: length 0
         scene.add(element(kind_segment, {2, 2, 2}, {2, 2, 2}, 0, 0));       // 7: length 0
         scene.add(element(kind_hemisphere, {0, 0, 0}, {0, -4, 0}, 3, 0));   // 8: ordinary
-        for (auto& e : scene) e.points.resize(2);                           // left over from an earlier compilation
+        for (auto& e : scene) {
+            // Points left over from other geometry.
+            e.p_start.z += 1, e.p_end.z += 1;
+            keep_points(e, std::vector<TSurfacePoint>(2));
+            e.p_start.z -= 1, e.p_end.z -= 1;
+        }
         return scene;
     };
     const std::size_t expected_points[] = {938, 0, 0, 0, 0, 938, 0, 0, 632};
@@ -323,8 +324,9 @@ TEST(DrawElement, DegenerateElementsDrawNothingWhileTheRestOfTheSceneIsDrawn)
         EXPECT_EQ(rec::count(list1, Op::PushMatrix), 4u) << "elements 0, 4, 5 and 8 are placed";
         for (std::size_t i = 0; i < scene.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(scene[i].points.size(), expected_points[i]);
-            EXPECT_TRUE(rec::all_finite(scene[i].points));
+            const SurfacePoints points = surface_points(scene[i]);
+            EXPECT_EQ(points.size(), expected_points[i]);
+            EXPECT_TRUE(rec::all_finite(points.list()));
         }
         if (!flat) {
             EXPECT_TRUE(gl.lists.at(scene[1].cache.list).empty());

@@ -41,9 +41,10 @@ void attach_random(Scene& scene, History& history, std::mt19937& rng)
     const std::int32_t before = scene.selected();
     for (;;) {
         const TElement& host = scene[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
-        if (host.points.empty())
+        const SurfacePoints points = surface_points(host);
+        if (points.empty())
             continue;
-        const auto& at = host.points[std::uniform_int_distribution<std::size_t>(0, host.points.size() - 1)(rng)];
+        const auto& at = points[std::uniform_int_distribution<std::size_t>(0, points.size() - 1)(rng)];
         auto e = make_attached(at, support::random_request(rng));
         if (lacks_surface(*e) != NoSurface::none)
             continue;
@@ -143,10 +144,10 @@ TEST_F(HistoryOnGrownScene, AnElementPutBackIsCompiledAfreshAndStepsDeleteNoList
     ASSERT_TRUE(history.undo(scene));
     EXPECT_EQ(scene[8].model(), model);
     EXPECT_EQ(scene[8].cache.list, 0u) << "put back as its model, nothing compiled";
-    EXPECT_TRUE(scene[8].points.empty());
+    EXPECT_LT(scene[8].cache.bound_radius, 0);
     build_scene(sink, scene);
     EXPECT_NE(scene[8].cache.list, 0u);
-    EXPECT_FALSE(scene[8].points.empty());
+    EXPECT_GE(scene[8].cache.bound_radius, 0);
     ASSERT_TRUE(history.redo(scene));
     EXPECT_TRUE(sink.deleted.empty()) << "the renderer frees the lists of elements taken out";
 }

@@ -39,7 +39,7 @@ TElement& element_with(Scene& scene, std::vector<TSurfacePoint> points)
     e->p_start = {0, 0, 0};
     e->p_end = {0, 0, 1};
     e->r1 = e->r2 = 1;
-    e->points = std::move(points);
+    keep_points(*e, std::move(points));
     return scene.add(std::move(e));
 }
 
@@ -106,7 +106,7 @@ TEST(Picking, NearerPointWinsWithinFirstRadius)
     element_with(scene, {seen_at(0, 0, -90)});
     const PickResult r = pick_centre(scene);
     EXPECT_EQ(r.element, 1);
-    EXPECT_EQ(r.best, &scene[1].points[0]);
+    EXPECT_EQ(r.best, &surface_points(scene[1])[0]);
     EXPECT_NEAR(r.depth, -80, 1e-9);
 }
 
@@ -119,7 +119,7 @@ TEST(Picking, EqualDepthKeepsThePointMetFirst)
 
     Scene one;
     TElement& e = element_with(one, {seen_at(0, 1, -100), seen_at(0, 1, -100)});
-    EXPECT_EQ(pick_centre(one).best, &e.points[0]);
+    EXPECT_EQ(pick_centre(one).best, &surface_points(e)[0]);
 }
 
 TEST(Picking, PointsWithoutAProjectionAreNoCandidatesAndDoNotOverflow)
@@ -244,7 +244,7 @@ TEST(Attaching, NewElementStartsAtTheBaseAndGrowsAlongTheNormal)
     EXPECT_TRUE(e->cap_base);
     EXPECT_TRUE(e->cap_top);
     EXPECT_FALSE(e->active);
-    EXPECT_TRUE(e->points.empty());
+    EXPECT_LT(e->cache.bound_radius, 0);
     EXPECT_EQ(e->cache.list, 0u);
     EXPECT_EQ(e->red, Real48::from(1.0L));
     EXPECT_EQ(e->green, Real48::from(0.5L));
@@ -278,7 +278,7 @@ TEST(Attaching, ClickOnATopCapContinuesTheConeAlongItsAxis)
     for (const auto& e : scene) EXPECT_FALSE(e.active);
 
     build_scene(gl, scene);
-    EXPECT_EQ(added.points.size(), 938u);
+    EXPECT_EQ(surface_points(added).size(), 938u);
 }
 
 TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
@@ -294,10 +294,11 @@ TEST(Attaching, ClickOnASideFacetStartsAtTheFacetAndGrowsAlongItsNormal)
               PickOutcome::Attached);
     const TElement& cylinder = scene[0];
     const TElement& added = scene[1];
+    const SurfacePoints points = surface_points(cylinder);
     std::size_t k = 0;
-    while (k < cylinder.points.size() && !(cylinder.points[k].base == added.p_start)) ++k;
+    while (k < points.size() && !(points[k].base == added.p_start)) ++k;
     ASSERT_LT(k, 324u) << "starts at a side facet's point";
-    const TSurfacePoint& facet = cylinder.points[k];
+    const TSurfacePoint& facet = points[k];
     EXPECT_EQ(facet.pos, facet.base);
     const TVec3d growth = (added.p_end - added.p_start) / 7;
     EXPECT_NEAR(growth.x, facet.normal.x, 1e-12);

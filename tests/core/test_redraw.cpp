@@ -55,7 +55,7 @@ void expect_clip_holds(const DrawnOnce& t, const RedrawPlan& plan, std::size_t i
     const double focal = 1 / std::tan(t.setting.proj.fovy * std::numbers::pi / 360);
     const Viewport& vp = t.setting.vp;
     int outside = 0;
-    for (const TSurfacePoint& p : t.scene[i].points) {
+    for (const TSurfacePoint& p : core::surface_points(t.scene[i])) {
         const TVec3d v = rotate_point(t.setting.cam, p.pos);
         const double x = vp.vp_x + vp.vp_w * (1 + focal / t.setting.proj.aspect * v.x / -v.z) / 2;
         const double y = vp.vp_y + vp.vp_h * (1 + focal * v.y / -v.z) / 2;
@@ -190,6 +190,40 @@ TEST(Redraw, AFrameNotYetDrawnIsStillOwedAndADrawnOneIsTheNextBase)
     plan = t.planner.plan(t.scene, t.setting);
     ASSERT_FALSE(plan.full);
     EXPECT_EQ(plan.elements, (Indices{2, 11})) << "planned against the frame drawn last";
+}
+
+TEST(Redraw, ToldThatOnlyColoursChangedThePlanComparesColoursAloneForOneFrame)
+{
+    // The hint is trusted: an element reshaped under it is not looked at.
+    DrawnOnce t;
+    t.select(9);
+    t.scene[7].r1 += 1;
+    t.planner.recoloured();
+    RedrawPlan plan = t.planner.plan(t.scene, t.setting);
+    ASSERT_FALSE(plan.full);
+    EXPECT_EQ(plan.elements, (Indices{4, 9}));
+    t.planner.drawn(t.scene, t.setting, true);
+
+    // The frame drawn under it keeps the colours it drew with.
+    t.select(2);
+    t.planner.recoloured();
+    plan = t.planner.plan(t.scene, t.setting);
+    ASSERT_FALSE(plan.full);
+    EXPECT_EQ(plan.elements, (Indices{2, 9}));
+
+    // A compilation after the hint, or a frame drawn since it: all is compared again.
+    DrawnOnce reshaped;
+    reshaped.planner.recoloured();
+    reshaped.scene[7].r1 += 1;
+    build_scene(reshaped.gl, reshaped.scene);
+    reshaped.planner.reshaped();
+    EXPECT_TRUE(reshaped.planner.plan(reshaped.scene, reshaped.setting).full) << "reshaped after the hint";
+    DrawnOnce spent;
+    spent.planner.recoloured();
+    spent.planner.drawn(spent.scene, spent.setting, true);
+    spent.scene[7].r1 += 1;
+    build_scene(spent.gl, spent.scene);
+    EXPECT_TRUE(spent.planner.plan(spent.scene, spent.setting).full) << "the hint of a frame drawn already";
 }
 
 TEST(RedrawIds, WhereIdsRepeatElementsOfAChangedIdJoinWhereTheyMayMeetAPaintedOneOnTheScreen)

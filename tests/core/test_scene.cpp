@@ -43,7 +43,7 @@ TEST_F(DefaultScene, HasThirteenClosedUnselectedElementsWithoutPoints)
         EXPECT_TRUE(e.cap_base);
         EXPECT_TRUE(e.cap_top);
         EXPECT_FALSE(e.active);
-        EXPECT_TRUE(e.points.empty());
+        EXPECT_LT(e.cache.bound_radius, 0);
         hemispheres += e.kind == kind_hemisphere;
         EXPECT_TRUE(e.kind == kind_cone || e.kind == kind_hemisphere);
     }
@@ -149,7 +149,6 @@ TEST(ElementModel, TheElementsModelLeavesSelectionPointsAndCachesOut)
     e->red = Real48::from(0.3L);
     const ElementModel before = e->model();
     e->active = true;
-    e->points.resize(3);
     e->cache.bound_radius = 5;
     EXPECT_EQ(e->model(), before) << "what a compilation or a click sets is no part of the model";
     EXPECT_EQ(TElement(before).model(), before);

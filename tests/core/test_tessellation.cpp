@@ -247,6 +247,10 @@ TEST(Tessellation, EveryGridVertexIsDrawnToTheBitAsItsPointFunctionGivesIt)
         {"base cap", false, n, n, n * n, [&](int i, int j) { return disk_point(i, j, n, n, r); }},
         {"top cap", false, n, n, 2 * n * n, [&](int i, int j) { return disk_point(i, j, n, n, r_top); }},
         {"lighter cone side", false, 1, n, 0, [&](int i, int j) { return cone_point(i, j, n, 1, r, r_top, h); }},
+        // Grids of other sizes, drawn after the full ones: each takes its own sector angles.
+        {"coarse cone side", false, 1, 6, 0, [&](int i, int j) { return cone_point(i, j, 6, 1, r, r_top, h); }},
+        {"coarse dome", true, 3, 6, 1, [&](int i, int j) { return sphere_point(i, j, 6, 3, r); }},
+        {"cone side again", false, n, n, 0, [&](int i, int j) { return cone_point(i, j, n, n, r, r_top, h); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,7 +99,8 @@ TEST(Visibility, SurfaceHidesWhatLiesBehindItButNotItsOwnPointsOrACapAnElementSt
     scene.add(element(kind_cone, {0, 0, 0}, {0, 0, 10}, 20, 20));
     TElement& parent = scene[0];
     compile(scene);
-    const TSurfacePoint top_centre = parent.points[parent.points.size() - 1 - (kGrid - 1) * kGrid];
+    const SurfacePoints parent_points = surface_points(parent);
+    const TSurfacePoint top_centre = parent_points[parent_points.size() - 1 - (kGrid - 1) * kGrid];
     ASSERT_NEAR(top_centre.pos.z, 10, 1e-6);
     scene.add(make_attached(top_centre, {kind_cone, 5, 5, 15, 0, 0, 0}));
     compile(scene);
@@ -126,7 +127,7 @@ TEST(Visibility, SurfaceHidesWhatLiesBehindItButNotItsOwnPointsOrACapAnElementSt
         EXPECT_EQ(sight.visible(c.point), c.visible);
     }
     // Every point the parent records on its top cap beside the child shows, whatever the rounding.
-    for (const TSurfacePoint& p : parent.points) {
+    for (const TSurfacePoint& p : core::surface_points(parent)) {
         if (std::fabs(p.pos.z - 10) < 1e-6 && std::hypot(p.pos.x, p.pos.y) > 5.5) {
             EXPECT_TRUE(sight.visible(p.pos)) << p.pos.x << ", " << p.pos.y;
         }
@@ -197,7 +198,7 @@ TEST(Visibility, ElementUnderTheMouseIsTakenEvenWithNoPointInReach)
         const Offset o = pick_projection(cam, kView.vp_h, p.pos).offset;
         return std::hypot(double(o.x) - mouse.x, double(o.y) - mouse.y);
     };
-    for (const TSurfacePoint& p : scene[0].points)
+    for (const TSurfacePoint& p : core::surface_points(scene[0]))
         if (sight.visible(p.pos)) {
             EXPECT_GE(d2(p), d2(*r.best));
         }

@@ -6,6 +6,7 @@
 #include "gui/platform/panel.h"
 #include "gui/platform/spin_edit.h"
 #include "gui/platform/timer.h"
+#include "gui/recent_files.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -69,6 +70,26 @@ void with_context(Tdemo_gl& w, const std::function<void(gl::GlSink&)>& work)
 const core::RedrawPlan& last_frame(const Tdemo_gl& w)
 {
     return w.DC->last_frame();
+}
+
+void change_camera(Tdemo_gl& w, const std::function<void(core::Camera&)>& change)
+{
+    core::Camera camera = w.state().camera();
+    change(camera);
+    w.state().set_camera(camera);
+}
+
+void change_scene(Tdemo_gl& w, const std::function<void(core::Scene&)>& change, SceneChange what)
+{
+    w.state().edit_scene([&](core::Scene& scene) {
+        change(scene);
+        return what;
+    });
+}
+
+core::Scene show_scene(Tdemo_gl& w, core::Scene&& scene, const core::Camera& camera)
+{
+    return w.state().replace({std::move(scene), camera, camera.shift_z}).scene;
 }
 
 bool frame_after(Tdemo_gl& w, const std::function<void()>& cause, int timeout_ms)
@@ -168,23 +189,24 @@ int count_pixels(const QImage& img, QRect rect, const std::function<bool(QRgb)>&
 
 QRect view_rect(const Tdemo_gl& w)
 {
-    return QRect(0, w.Panel_rotate->height(), w.vp.vp_w, w.vp.vp_h);
+    return QRect(0, w.Panel_rotate->height(), w.state().viewport().vp_w, w.state().viewport().vp_h);
 }
 
 ScreenPoint on_screen(const Tdemo_gl& w, const core::TVec3d& p)
 {
-    const core::PickProjection seen = core::pick_projection(w.camera, w.vp.vp_h, p);
-    const core::WindowPos at = core::window_position(w.vp, seen.offset);
+    const core::PickProjection seen = core::pick_projection(w.state().camera(), w.state().viewport().vp_h, p);
+    const core::WindowPos at = core::window_position(w.state().viewport(), seen.offset);
     return {QPoint(static_cast<int>(at.X), static_cast<int>(at.Y)), seen.view.z};
 }
 
 core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
 {
-    const core::Sight sight(w.elements, w.frame_view());
-    const core::TElement& e = w.elements[index];
+    const core::Sight sight(w.state().scene(), w.frame_view());
+    const core::TElement& e = w.state().scene()[index];
     const core::TSurfacePoint* best = nullptr;
     double best_depth = 0;
-    for (const core::TSurfacePoint& p : e.points) {
+    const core::SurfacePoints points = core::surface_points(e);
+    for (const core::TSurfacePoint& p : points) {
         const ScreenPoint s = on_screen(w, p.pos);
         if (!sight.visible(p.pos) || sight.element_at(s.pixel.x(), s.pixel.y()) != static_cast<int>(index))
             continue;
@@ -192,7 +214,7 @@ core::TSurfacePoint front_point(const Tdemo_gl& w, std::size_t index)
             best = &p, best_depth = s.depth;
     }
     EXPECT_TRUE(best) << "element " << index << " shows no point";
-    return best ? *best : e.points.at(0);
+    return best ? *best : points.list().at(0);
 }
 
 QPoint front_pixel(const Tdemo_gl& w, std::size_t index)
@@ -205,8 +227,8 @@ QPoint front_pixel(const Tdemo_gl& w, std::size_t index)
 
 int selected_index(const Tdemo_gl& w)
 {
-    for (std::size_t i = 0; i < w.elements.size(); ++i)
-        if (w.elements[i].active)
+    for (std::size_t i = 0; i < w.state().scene().size(); ++i)
+        if (w.state().scene()[i].active)
             return static_cast<int>(i);
     return -1;
 }
@@ -214,7 +236,7 @@ int selected_index(const Tdemo_gl& w)
 int active_count(const Tdemo_gl& w)
 {
     int n = 0;
-    for (const core::TElement& e : w.elements) n += e.active ? 1 : 0;
+    for (const core::TElement& e : w.state().scene()) n += e.active ? 1 : 0;
     return n;
 }
 
@@ -315,6 +337,7 @@ namespace {
 class CleanSlate : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        recent_files::clear();  // whatever opened or saved before, each test starts with none
         const QStringList found = clear();
         if (!found.isEmpty())
             ADD_FAILURE() << "an earlier test left behind: " << str(found.join(QStringLiteral(", ")));

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QOpenGLFramebufferObject>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +59,16 @@ bool has_context(const Tdemo_gl& w);
 void with_context(Tdemo_gl& w, const std::function<void(gl::GlSink&)>& work);
 /// What the view's last frame drew.
 const core::RedrawPlan& last_frame(const Tdemo_gl& w);
+
+/// Changes the window's camera as change says, through its scene state (the view repaints).
+void change_camera(Tdemo_gl& w, const std::function<void(core::Camera&)>& change);
+/// Changes the window's scene as change says, through its scene state, which tells the view that
+/// what changed (the view compiles and repaints).
+void change_scene(Tdemo_gl& w, const std::function<void(core::Scene&)>& change,
+                  SceneChange what = SceneChange::geometry);
+/// Shows scene in the window seen by camera, the perspective set from its distance; returns the
+/// scene shown before.
+core::Scene show_scene(Tdemo_gl& w, core::Scene&& scene, const core::Camera& camera);
 
 /// Runs cause and waits for the view's next frame; false when none came within timeout_ms.
 [[nodiscard]] bool frame_after(Tdemo_gl& w, const std::function<void()>& cause, int timeout_ms = 3000);
@@ -255,10 +266,14 @@ protected:
 
     /// A left click on the view as the user makes it (no waiting).
     void click_view(QPoint pos) { QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, pos); }
-    /// A left click on the view and the frame it asks for.
+    /// A left click on the view and the frame it asks for; a click that changed nothing (on the
+    /// element selected already, or a miss with none selected) asks for none, and none is awaited.
     [[nodiscard]] bool click_view_and_frame(QPoint pos)
     {
-        return frame_after(w(), [&] { click_view(pos); });
+        const int frames = w().DC->frames();
+        QSignalSpy changed(&w().state(), &SceneState::scene_changed);
+        click_view(pos);
+        return changed.isEmpty() || wait_until([&] { return w().DC->frames() > frames; });
     }
 
     /// Runs the add button's modal dialog and presses one of its buttons once it is up.

@@ -206,12 +206,12 @@ TEST_F(Accessibility, PressActionOfAStepButtonAppliesOneStepAsAClickDoes)
         QAccessibleActionInterface* actions = iface(button)->actionInterface();
         ASSERT_NE(actions, nullptr);
         ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
-        const core::Camera before = w().camera;
+        const core::Camera before = w().state().camera();
         actions->doAction(QAccessibleActionInterface::pressAction());
-        ASSERT_TRUE(wait_until([&] { return w().camera.*c.field != before.*c.field; }, 1000));
+        ASSERT_TRUE(wait_until([&] { return w().state().camera().*c.field != before.*c.field; }, 1000));
         // The press lets the button go by itself; with it the repeat timer stops, so no repeat follows.
         ASSERT_TRUE(wait_until([&] { return !button->isDown(); }, 1000));
-        EXPECT_EQ(w().camera.*c.field, before.*c.field + c.step);
+        EXPECT_EQ(w().state().camera().*c.field, before.*c.field + c.step);
         EXPECT_FALSE(w().Timer_dop->enabled());
         EXPECT_FALSE(button->isDown());
     }
@@ -220,7 +220,7 @@ TEST_F(Accessibility, PressActionOfAStepButtonAppliesOneStepAsAClickDoes)
     click_view(front_pixel(w(), 7));
     ASSERT_EQ(active_count(w()), 1);
     iface(w().sb_del)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(wait_until([&] { return w().elements.size() == 12u; }, 1000));
+    EXPECT_TRUE(wait_until([&] { return w().state().scene().size() == 12u; }, 1000));
 }
 
 TEST_F(Accessibility, AnimationButtonIsASwitchWithItsStateAndUnchangedLook)

@@ -59,10 +59,11 @@ QStringList readouts(const Tdemo_gl& w)
 std::vector<std::pair<std::int32_t, core::TVec3d>> picks(Tdemo_gl& w)
 {
     std::vector<std::pair<std::int32_t, core::TVec3d>> out;
-    const core::Sight sight(w.elements, w.frame_view());
-    for (int y = w.vp.vp_y + 4; y < w.vp.vp_y + w.vp.vp_h; y += 9)
-        for (int x = 4; x < w.vp.vp_w; x += 9) {
-            const core::PickResult r = core::find_point(w.elements, w.camera, w.vp, x, y, sight);
+    const core::Sight sight(w.state().scene(), w.frame_view());
+    for (int y = w.state().viewport().vp_y + 4; y < w.state().viewport().vp_y + w.state().viewport().vp_h; y += 9)
+        for (int x = 4; x < w.state().viewport().vp_w; x += 9) {
+            const core::PickResult r =
+                core::find_point(w.state().scene(), w.state().camera(), w.state().viewport(), x, y, sight);
             out.emplace_back(r.element, r.best ? r.best->pos : core::TVec3d{});
         }
     return out;
@@ -89,9 +90,9 @@ protected:
     // Selects the first element the frame shows a point of.
     void click_shown_element()
     {
-        const core::Sight sight(w().elements, w().frame_view());
-        for (std::size_t i = 0; i < w().elements.size(); ++i)
-            for (const core::TSurfacePoint& p : w().elements[i].points) {
+        const core::Sight sight(w().state().scene(), w().frame_view());
+        for (std::size_t i = 0; i < w().state().scene().size(); ++i)
+            for (const core::TSurfacePoint& p : core::surface_points(w().state().scene()[i])) {
                 const QPoint at = on_screen(w(), p.pos).pixel;
                 if (sight.visible(p.pos) && sight.element_at(at.x(), at.y()) == static_cast<int>(i)) {
                     EXPECT_TRUE(
@@ -148,10 +149,12 @@ TEST_F(DocumentTest, ASavedSceneOpensAgainWithTheSameFrameReadoutsPicksAndBytes)
         choose_next_file(saved);
         ASSERT_TRUE(doc().save_as());
         command(Document::Command::new_scene);  // nothing changed since the save: no question
+        EXPECT_EQ(w().l_z->text(), QString::number(core::distance_readout(w().state().camera().shift_z)))
+            << "a new scene's distance";
         ASSERT_TRUE(doc().open_file(saved));
         EXPECT_EQ(difference(frame(), before).pixels, 0);
         EXPECT_EQ(readouts(w()).mid(3), shown.mid(3)) << "the readouts of the view";
-        EXPECT_EQ(w().l_z->text(), QString::number(core::distance_readout(w().camera.shift_z)));
+        EXPECT_EQ(w().l_z->text(), QString::number(core::distance_readout(w().state().camera().shift_z)));
         EXPECT_TRUE(picks(w()) == picked);
 
         const QString again = dir.filePath(tag + "-again.demogl.json");
@@ -194,9 +197,9 @@ TEST_F(DocumentTest, UnsavedChangesAreAskedAboutBeforeACloseANewSceneOrAnOpen)
         {"Закрыть", [](Tdemo_gl& w) { QTest::mouseClick(w.bb_cansel, Qt::LeftButton); },
          [](Tdemo_gl& w) { return !w.isVisible(); }},
         {"a new scene", [](Tdemo_gl& w) { w.document->action(Document::Command::new_scene)->trigger(); },
-         [](Tdemo_gl& w) { return w.elements.size() == 13; }},
+         [](Tdemo_gl& w) { return w.state().scene().size() == 13; }},
         {"opening a file", [other](Tdemo_gl& w) { w.document->open_file(other); },
-         [](Tdemo_gl& w) { return w.elements.size() == 30; }},
+         [](Tdemo_gl& w) { return w.state().scene().size() == 30; }},
     };
     for (const Case& c : cases)
         for (const char* answer : {"Отмена", "Не сохранять", "Сохранить"}) {
@@ -221,7 +224,7 @@ TEST_F(DocumentTest, UnsavedChangesAreAskedAboutBeforeACloseANewSceneOrAnOpen)
             const bool cancelled = std::string_view(answer) == "Отмена";
             EXPECT_EQ(c.done(w()), !cancelled);
             if (cancelled) {
-                EXPECT_EQ(w().elements.size(), 12u);
+                EXPECT_EQ(w().state().scene().size(), 12u);
                 EXPECT_TRUE(doc().modified());
             }
             // Only "Сохранить" writes the changes.
@@ -332,7 +335,7 @@ TEST_F(DocumentTest, AScenePastTheMemoryLeftIsRefusedBeforeTheWorkWithWhatItNeed
         << said.toStdString();
     EXPECT_TRUE(said.endsWith(QStringLiteral("(ограничение адресного пространства процесса, ulimit -v).")))
         << said.toStdString();
-    EXPECT_EQ(w().elements.size(), 13u) << "the scene as it was";
+    EXPECT_EQ(w().state().scene().size(), 13u) << "the scene as it was";
 }
 
 TEST_F(DocumentTest, ALongOpenShowsTheProgramsNameAndItsCancelKeepsTheScene)
@@ -346,7 +349,7 @@ TEST_F(DocumentTest, ALongOpenShowsTheProgramsNameAndItsCancelKeepsTheScene)
     });
     EXPECT_FALSE(doc().open_file(big));
     EXPECT_EQ(title, QStringLiteral("Демонстрация"));
-    EXPECT_EQ(w().elements.size(), 13u);
+    EXPECT_EQ(w().state().scene().size(), 13u);
 }
 
 TEST_F(DocumentTest, AFileGivenAtStartOpensOrLeavesTheDefaultSceneWithAMessage)
@@ -367,11 +370,11 @@ TEST_F(DocumentTest, AFileGivenAtStartOpensOrLeavesTheDefaultSceneWithAMessage)
     EXPECT_EQ(said.toStdString(),
               "Не удалось открыть «bad.demogl.json»: элемент 1, поле «kind», строка 1, столбец 65: неизвестный вид "
               "элемента «cube»: ожидается «cone» или «hemisphere».");
-    EXPECT_EQ(w().elements.size(), 13u);
+    EXPECT_EQ(w().state().scene().size(), 13u);
     EXPECT_EQ(w().windowTitle(), QStringLiteral("Демонстрация"));
 
     doc().open_at_start(good);
-    EXPECT_EQ(w().elements.size(), 40u);
+    EXPECT_EQ(w().state().scene().size(), 40u);
     EXPECT_EQ(w().windowTitle(), QStringLiteral("good.demogl.json[*] — Демонстрация"));
 }
 
@@ -395,7 +398,8 @@ TEST_F(DocumentTest, TheViewMenuListsTheCommandsWithTheirKeys)
         ASSERT_TRUE(wait_until([&] { return open_menu() != nullptr; }));
         QStringList entries;
         for (QAction* a : open_menu()->actions())
-            entries << a->text() + QStringLiteral(" ") + a->shortcut().toString(QKeySequence::NativeText);
+            if (!a->menu())  // the recent files stand among them
+                entries << a->text() + QStringLiteral(" ") + a->shortcut().toString(QKeySequence::NativeText);
         // The document's commands first; other actions of the view may follow.
         EXPECT_EQ(entries.mid(0, 6).join(QStringLiteral("; ")).toStdString(),
                   std::string("Новая сцена Ctrl+N; Открыть… Ctrl+O; Сохранить Ctrl+S; Сохранить как… Ctrl+Shift+S; "
@@ -405,13 +409,13 @@ TEST_F(DocumentTest, TheViewMenuListsTheCommandsWithTheirKeys)
     }
 
     // A right drag turns the view as before and opens nothing.
-    const float angle = w().camera.angle_y;
+    const float angle = w().state().camera().angle_y;
     QTest::mousePress(w().DC, Qt::RightButton, Qt::NoModifier, QPoint(200, 150));
     QMouseEvent move(QEvent::MouseMove, QPointF(260, 150), w().DC->mapToGlobal(QPointF(260, 150)), Qt::NoButton,
                      Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(w().DC, &move);
     QTest::mouseRelease(w().DC, Qt::RightButton, Qt::NoModifier, QPoint(260, 150));
     QCoreApplication::processEvents();  // a menu would open from the release's context-menu event
-    EXPECT_NE(w().camera.angle_y, angle);
+    EXPECT_NE(w().state().camera().angle_y, angle);
     EXPECT_EQ(open_menu(), nullptr);
 }

@@ -42,7 +42,7 @@ protected:
         // Where the frame's viewport lies, rounded as the viewport is (a fractional ratio rounds).
         const double ratio = w().DC->devicePixelRatioF() * scale;
         const auto height = static_cast<std::int32_t>(std::lround(w().DC->height() * ratio));
-        const core::PixelRect r = core::view_in_image(w().vp, ratio, height);
+        const core::PixelRect r = core::view_in_image(w().state().viewport(), ratio, height);
         return {r.x, r.y, r.w, r.h};
     }
 
@@ -87,9 +87,7 @@ TEST_F(ViewExport, ActionsAreTheViewSurfacesOwnWithTheirKeys)
 TEST_F(ViewExport, SavedPictureIsTheFrameAsDrawnAtTheDevicesPixels)
 {
     // Something selected, so that the frame is not the one the window opened with.
-    w().elements[3].active = true;
-    w().build_scene();
-    ASSERT_TRUE(next_frame());
+    ASSERT_TRUE(frame_after(w(), [this] { w().state().select(3); }));
 
     choose_next_file(path("вид"));  // the extension comes from the dialog
     actions().save_picture_action()->trigger();
@@ -210,7 +208,8 @@ TEST_F(ViewExport, ExportThroughItsDialogWritesTheChosenFormat)
     const aiScene* s = importer.ReadFile(path("башня.ply").toStdString(), 0);
     ASSERT_NE(s, nullptr) << importer.GetErrorString();
     std::size_t want = 0;
-    for (std::size_t i = 0; i < w().elements.size(); ++i) want += core::export_mesh(w().elements[i], i + 1).triangles();
+    for (std::size_t i = 0; i < w().state().scene().size(); ++i)
+        want += core::export_mesh(w().state().scene()[i], i + 1).triangles();
     std::size_t got = 0;
     for (unsigned m = 0; m < s->mNumMeshes; ++m) got += s->mMeshes[m]->mNumFaces;
     EXPECT_EQ(got, want);
@@ -234,7 +233,7 @@ TEST_F(ViewExport, AFailedExportSaysWhyAndLeavesNothing)
 TEST_F(ViewExport, ALongExportShowsItsProgressAndCancelsFromIt)
 {
     // A scene large enough that the progress dialog comes up before the export ends.
-    support::grown_scene(w().elements, 1000, 2);
+    change_scene(w(), [](core::Scene& scene) { support::grown_scene(scene, 1000, 2); });
     bool seen = false;
     QElapsedTimer since_press;
     choose_next_file(path("большая.glb"), [&] {
@@ -261,7 +260,7 @@ TEST_F(ViewExport, ALongExportShowsItsProgressAndCancelsFromIt)
 TEST_F(ViewExport, OtmenaStopsACtrlEExportInAnyFormatLeavingNoFileAndSaysSo)
 {
     // Pressed once the dialog is up, whatever step the worker is at: building, encoding or writing.
-    support::grown_scene(w().elements, 1000, 2);
+    change_scene(w(), [](core::Scene& scene) { support::grown_scene(scene, 1000, 2); });
     for (const char* name : {"большая.glb", "большая.ply", "большая.obj", "большая.3mf"}) {
         SCOPED_TRACE(name);
         bool pressed = false;

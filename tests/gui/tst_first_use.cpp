@@ -144,8 +144,8 @@ TEST_F(FirstUse, EveryControlShowsWholeAtTheSmallestSize)
             }
     }
     // The view keeps room to show the scene.
-    EXPECT_GE(w().vp.vp_w, 200);
-    EXPECT_GE(w().vp.vp_h, 200);
+    EXPECT_GE(w().state().viewport().vp_w, 200);
+    EXPECT_GE(w().state().viewport().vp_h, 200);
 }
 
 TEST_F(FirstUse, TabGoesDownTheControlsAsTheyStand)
@@ -203,21 +203,21 @@ TEST_F(FirstUse, TheMiddleButtonTurnsTheViewOnlyWhileHeldAndItsReleasePicks)
         bool release_picks;
     };
     const Case cases[] = {{Qt::MiddleButton, true}, {Qt::RightButton, false}};
-    const core::Camera start = w().camera;
+    const core::Camera start = w().state().camera();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button == Qt::MiddleButton ? "middle" : "right");
-        w().camera = start;
+        w().state().set_camera(start);
         const QPoint on_element = on_screen(w(), front_point(w(), 7).pos).pixel;
         mouse(w(), QEvent::MouseButtonPress, c.button, c.button, on_element);
-        const float before = w().camera.angle_y;
+        const float before = w().state().camera().angle_y;
         mouse(w(), QEvent::MouseMove, Qt::NoButton, c.button, on_element + QPoint(40, 0));
-        EXPECT_NE(w().camera.angle_y, before) << "held, the view turns";
+        EXPECT_NE(w().state().camera().angle_y, before) << "held, the view turns";
         mouse(w(), QEvent::MouseMove, Qt::NoButton, c.button, on_element);  // back where it was pressed
         mouse(w(), QEvent::MouseButtonRelease, c.button, Qt::NoButton, on_element);
         EXPECT_EQ(active_count(w()), c.release_picks ? 1 : 0);
-        const core::Camera released = w().camera;
+        const core::Camera released = w().state().camera();
         mouse(w(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, on_element + QPoint(60, 30));
-        EXPECT_EQ(w().camera, released) << "released, the view stays";
+        EXPECT_EQ(w().state().camera(), released) << "released, the view stays";
         EXPECT_FALSE(w().drag.dragging);
         w().set_active(0, 0);  // clear the selection for the next row
     }
@@ -226,32 +226,33 @@ TEST_F(FirstUse, TheMiddleButtonTurnsTheViewOnlyWhileHeldAndItsReleasePicks)
 TEST_F(FirstUse, TheWheelZoomsByNotchesAndTheReadoutsFollow)
 {
     quiet();
-    const float start = w().camera.shift_z;
+    const float start = w().state().camera().shift_z;
     ASSERT_LT(start, 0);
     wheel(w(), {0, 120});
-    EXPECT_FLOAT_EQ(w().camera.shift_z, start * 0.9f) << "a notch away: a tenth nearer";
-    EXPECT_EQ(str(w().l_z->text()), std::to_string(core::distance_readout(w().camera.shift_z)));
-    const core::Readouts r = core::set_label(w().camera, w().elements.bounds, w().vp.vp_h);
+    EXPECT_FLOAT_EQ(w().state().camera().shift_z, start * 0.9f) << "a notch away: a tenth nearer";
+    EXPECT_EQ(str(w().l_z->text()), std::to_string(core::distance_readout(w().state().camera().shift_z)));
+    const core::Readouts r =
+        core::set_label(w().state().camera(), w().state().scene().bounds, w().state().viewport().vp_h);
     EXPECT_EQ(w().l_x1->text().toLongLong(), r.ref1.x);
 
     wheel(w(), {0, -120});
-    EXPECT_FLOAT_EQ(w().camera.shift_z, start);
+    EXPECT_FLOAT_EQ(w().state().camera().shift_z, start);
     // A touchpad's fine deltas add up to a notch; nothing moves before.
     for (int i = 0; i < 2; ++i) {
         wheel(w(), {0, 40});
-        EXPECT_FLOAT_EQ(w().camera.shift_z, start);
+        EXPECT_FLOAT_EQ(w().state().camera().shift_z, start);
     }
     wheel(w(), {0, 40});
-    EXPECT_FLOAT_EQ(w().camera.shift_z, start * 0.9f);
+    EXPECT_FLOAT_EQ(w().state().camera().shift_z, start * 0.9f);
     wheel(w(), {0, 0}, {0, -30});
     wheel(w(), {0, 0}, {0, -30});
-    EXPECT_FLOAT_EQ(w().camera.shift_z, start) << "touchpad pixels count too";
+    EXPECT_FLOAT_EQ(w().state().camera().shift_z, start) << "touchpad pixels count too";
     // A sideways turn zooms nothing, and the spin keeps the camera to itself.
     wheel(w(), {120, 0});
-    EXPECT_FLOAT_EQ(w().camera.shift_z, start);
+    EXPECT_FLOAT_EQ(w().state().camera().shift_z, start);
     w().Button1Click();
     wheel(w(), {0, 120});
-    EXPECT_FLOAT_EQ(w().camera.shift_z, start);
+    EXPECT_FLOAT_EQ(w().state().camera().shift_z, start);
     w().Button1Click();
 }
 
@@ -276,9 +277,9 @@ TEST_F(FirstUse, EscapeCancelsAPendingAddAndSaysSo)
     EXPECT_TRUE(wait_until([this] { return w().Panel_status->shown_text() == add_cancelled_text(); }))
         << str(w().Panel_status->shown_text());
     // The next click selects, as if no add had been asked for.
-    const std::size_t count = w().elements.size();
+    const std::size_t count = w().state().scene().size();
     QTest::mouseClick(w().DC, Qt::LeftButton, {}, on_screen(w(), front_point(w(), 7).pos).pixel);
-    EXPECT_EQ(w().elements.size(), count);
+    EXPECT_EQ(w().state().scene().size(), count);
     EXPECT_EQ(active_count(w()), 1);
 }
 
@@ -288,12 +289,12 @@ TEST_F(FirstUse, BracketsSelectThePreviousAndNextElementSoTheKeyboardCanDelete)
     w().activateWindow();
     (void)QTest::qWaitForWindowActive(&w());
     auto selected = [this] {
-        for (std::size_t i = 0; i < w().elements.size(); ++i)
-            if (w().elements[i].active)
+        for (std::size_t i = 0; i < w().state().scene().size(); ++i)
+            if (w().state().scene()[i].active)
                 return static_cast<int>(i);
         return -1;
     };
-    const int last = static_cast<int>(w().elements.size()) - 1;
+    const int last = static_cast<int>(w().state().scene().size()) - 1;
     struct Step {
         int qt_key;
         const char* text;
@@ -315,11 +316,11 @@ TEST_F(FirstUse, BracketsSelectThePreviousAndNextElementSoTheKeyboardCanDelete)
         EXPECT_TRUE(wait_until([&] { return w().DC->frames() > frames; })) << "the new selection is drawn";
     }
     // The view's menu deletes it, as the delete button does.
-    const std::size_t count = w().elements.size();
+    const std::size_t count = w().state().scene().size();
     QAction* remove = w().DC->findChild<QAction*>(QStringLiteral("delete_selected"));
     ASSERT_NE(remove, nullptr);
     EXPECT_TRUE(w().DC->actions().contains(remove));
     remove->trigger();
-    EXPECT_EQ(w().elements.size(), count - 1);
+    EXPECT_EQ(w().state().scene().size(), count - 1);
     EXPECT_EQ(active_count(w()), 0);
 }

@@ -53,22 +53,22 @@ TEST_F(Interaction, HeldSpeedButtonRepeatsItsStepUntilReleasedWhicheverMouseButt
 {
     for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
         SCOPED_TRACE(button == Qt::LeftButton ? "left button" : "right button");
-        const float start = w().camera.shift_x;
+        const float start = w().state().camera().shift_x;
         QSignalSpy ticks(w().Timer_dop, &platform::Timer::tick);
         QTest::mousePress(w().sb_left, button);
-        EXPECT_EQ(w().camera.shift_x, start - 1);  // one step at once
+        EXPECT_EQ(w().state().camera().shift_x, start - 1);  // one step at once
         EXPECT_EQ(w().move_mode, core::mode_left);
         EXPECT_TRUE(w().Timer_dop->enabled());
 
         // One more step a tick of the repeat timer, however late the ticks come.
         ASSERT_TRUE(wait_until([&] { return ticks.count() >= 3; }, 5000));
-        EXPECT_EQ(w().camera.shift_x, start - 1 - static_cast<float>(ticks.count()));
+        EXPECT_EQ(w().state().camera().shift_x, start - 1 - static_cast<float>(ticks.count()));
 
         QTest::mouseRelease(w().sb_left, button);
         EXPECT_FALSE(w().Timer_dop->enabled());
-        const float released = w().camera.shift_x;
+        const float released = w().state().camera().shift_x;
         QTest::qWait(450);
-        EXPECT_EQ(w().camera.shift_x, released);
+        EXPECT_EQ(w().state().camera().shift_x, released);
     }
 }
 
@@ -102,9 +102,9 @@ TEST_F(Interaction, ViewAndStepButtonsAnswerToTheLeftRightAndMiddleButtonsOnly)
         QTest::mouseRelease(w().DC, c.button, {}, tower);
         EXPECT_EQ(selected_index(w()) == int(kTower), c.picks);
 
-        const float x = w().camera.shift_x;
+        const float x = w().state().camera().shift_x;
         QTest::mousePress(w().sb_left, c.button);
-        EXPECT_EQ(w().camera.shift_x, c.steps ? x - 1 : x);
+        EXPECT_EQ(w().state().camera().shift_x, c.steps ? x - 1 : x);
         EXPECT_EQ(w().Timer_dop->enabled(), c.steps);
         EXPECT_EQ(w().sb_left->isDown(), c.steps);
         QTest::mouseRelease(w().sb_left, c.button);
@@ -115,13 +115,13 @@ TEST_F(Interaction, ViewAndStepButtonsAnswerToTheLeftRightAndMiddleButtonsOnly)
 
 TEST_F(Interaction, KeysPanAndZoomAndOnlyTheRealReleaseStopsTheRepeat)
 {
-    const float x = w().camera.shift_x;
+    const float x = w().state().camera().shift_x;
     click_key(Qt::Key_Right);
-    EXPECT_EQ(w().camera.shift_x, x + 1);
+    EXPECT_EQ(w().state().camera().shift_x, x + 1);
 
-    const float z = w().camera.shift_z;
+    const float z = w().state().camera().shift_z;
     click_key(Qt::Key_Delete);
-    EXPECT_EQ(w().camera.shift_z, z + 1);
+    EXPECT_EQ(w().state().camera().shift_z, z + 1);
     EXPECT_EQ(str(w().l_z->text()), str(QString::number(std::nearbyint(double(z + 1)))));
 
     // A held key's auto-repeat arrives as release and press pairs: the repeat must go on.
@@ -144,10 +144,10 @@ TEST_F(Interaction, KeyReachesTheFocusedControlAsWell)
 
     // Left pans and moves the field's cursor; Up and Down are the field's own there.
     w().se_shag->lineEdit()->setCursorPosition(1);
-    const float x = w().camera.shift_x;
+    const float x = w().state().camera().shift_x;
     click_key(Qt::Key_Left);
     EXPECT_EQ(w().se_shag->lineEdit()->cursorPosition(), 0);
-    EXPECT_EQ(w().camera.shift_x, x - 1);
+    EXPECT_EQ(w().state().camera().shift_x, x - 1);
 }
 
 TEST_F(Interaction, PageKeysInAFieldTurnTheViewAndLeaveTheFieldAlone)
@@ -175,57 +175,65 @@ TEST_F(Interaction, PageKeysInAFieldTurnTheViewAndLeaveTheFieldAlone)
         field->setFocus();
         ASSERT_EQ(w().focusWidget(), field);
         const QString text = field->lineEdit()->text();
-        const float angle = w().camera.*c.angle;
+        const float angle = w().state().camera().*c.angle;
         for (int i = 0; i < 3; ++i) click_key(c.key);
         // Each press turns by the same 5 degrees: the field did not take the key.
-        EXPECT_EQ(w().camera.*c.angle, angle - 15);
+        EXPECT_EQ(w().state().camera().*c.angle, angle - 15);
         EXPECT_EQ(str(field->lineEdit()->text()), str(text));
     }
 }
 
 TEST_F(Interaction, RightDragTurnsTheViewByHalfATurnPerViewWidth)
 {
+    quiet();  // no step of the repeat timer's to refresh the readouts
     const QPoint from(100, 150);
     const QPoint to(100 + 446 / 2, 150);
-    const float ay = w().camera.angle_y, ax = w().camera.angle_x;
+    const float ay = w().state().camera().angle_y, ax = w().state().camera().angle_x;
+    auto projected = [this] {
+        QStringList shown;
+        for (QLabel* l : {w().l_x1, w().l_y1, w().l_x2, w().l_y2, w().l_x3, w().l_y3}) shown << l->text();
+        return shown;
+    };
+    const QStringList before = projected();
 
     QTest::mousePress(w().DC, Qt::RightButton, {}, from);
     EXPECT_TRUE(w().drag.dragging);
     move_mouse(to, Qt::RightButton);
-    EXPECT_NEAR(w().camera.angle_y, ay + 90, 1e-4);
-    EXPECT_EQ(w().camera.angle_x, ax);
+    EXPECT_NEAR(w().state().camera().angle_y, ay + 90, 1e-4);
+    EXPECT_EQ(w().state().camera().angle_x, ax);
 
     // With the left button held as well, moves turn nothing.
     move_mouse(to + QPoint(40, 30), Qt::RightButton | Qt::LeftButton);
-    EXPECT_NEAR(w().camera.angle_y, ay + 90, 1e-4);
-    EXPECT_EQ(w().camera.angle_x, ax);
+    EXPECT_NEAR(w().state().camera().angle_y, ay + 90, 1e-4);
+    EXPECT_EQ(w().state().camera().angle_x, ax);
 
     // Moving down turns about the x axis; the whole difference since the last step counts.
     move_mouse(to + QPoint(0, 315 / 5), Qt::RightButton);
-    EXPECT_NEAR(w().camera.angle_x, ax + 36, 1e-4);
+    EXPECT_NEAR(w().state().camera().angle_x, ax + 36, 1e-4);
 
     QTest::mouseRelease(w().DC, Qt::RightButton, {}, to + QPoint(0, 315 / 5));
     EXPECT_FALSE(w().drag.dragging);
-    const core::Camera after = w().camera;
+    const core::Camera after = w().state().camera();
     move_mouse(from);
-    EXPECT_EQ(w().camera.angle_x, after.angle_x);
-    EXPECT_EQ(w().camera.angle_y, after.angle_y);
+    EXPECT_EQ(w().state().camera().angle_x, after.angle_x);
+    EXPECT_EQ(w().state().camera().angle_y, after.angle_y);
+    EXPECT_EQ(projected(), before) << "a turn with the mouse leaves the readouts as they were";
 }
 
 TEST_F(Interaction, AnimationSpinsTheViewAndKeysWaitMeanwhile)
 {
-    const core::Camera start = w().camera;
+    const core::Camera start = w().state().camera();
     QTest::mouseClick(w().Button1, Qt::LeftButton);
     ASSERT_TRUE(w().Timer->enabled());
-    ASSERT_TRUE(wait_until([&] { return w().camera.angle_x != start.angle_x; }, 1000));
-    EXPECT_EQ(w().camera.angle_x, start.angle_x + 5);
-    EXPECT_EQ(w().camera.angle_y, start.angle_y + 10);
+    ASSERT_TRUE(wait_until([&] { return w().state().camera().angle_x != start.angle_x; }, 1000));
+    EXPECT_EQ(w().state().camera().angle_x, start.angle_x + 5);
+    EXPECT_EQ(w().state().camera().angle_y, start.angle_y + 10);
 
     click_key(Qt::Key_Right);
     QTest::mousePress(w().sb_up, Qt::LeftButton);
     QTest::mouseRelease(w().sb_up, Qt::LeftButton);
-    EXPECT_EQ(w().camera.shift_x, start.shift_x);
-    EXPECT_EQ(w().camera.shift_y, start.shift_y);
+    EXPECT_EQ(w().state().camera().shift_x, start.shift_x);
+    EXPECT_EQ(w().state().camera().shift_y, start.shift_y);
 
     QTest::mouseClick(w().Button1, Qt::LeftButton);
     EXPECT_FALSE(w().Timer->enabled());
@@ -236,11 +244,11 @@ TEST_F(Interaction, LevellingResetsTurnsAndPanButKeepsTheDistance)
     click_key(Qt::Key_Right);
     click_key(Qt::Key_Up);
     click_key(Qt::Key_Insert);
-    const float z = w().camera.shift_z;
+    const float z = w().state().camera().shift_z;
     const QString l_z = w().l_z->text();
 
     QTest::mouseClick(w().Button2, Qt::LeftButton);
-    EXPECT_EQ(w().camera, (core::Camera{0, 0, 0, 0, z}));
+    EXPECT_EQ(w().state().camera(), (core::Camera{0, 0, 0, 0, z}));
     EXPECT_EQ(w().l_z->text(), l_z);
 }
 
@@ -274,26 +282,26 @@ TEST_F(Interaction, LeftClickSelectsTheTowerAndDeleteRemovesIt)
 
     click_view(at);
     ASSERT_EQ(active_count(w()), 1);
-    EXPECT_TRUE(w().elements[kTower].active);
+    EXPECT_TRUE(w().state().scene()[kTower].active);
     EXPECT_FALSE(add_pending);
     EXPECT_GT(red_near(at), red_before + 40);  // drawn in the selection colour
 
     // Delete with the tower selected removes it, and only it.
-    const core::TElement* tower = &w().elements[kTower];
+    const core::TElement* tower = &w().state().scene()[kTower];
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
-    ASSERT_EQ(w().elements.size(), 12u);
+    ASSERT_EQ(w().state().scene().size(), 12u);
     EXPECT_EQ(active_count(w()), 0);
-    for (const core::TElement& e : w().elements) EXPECT_NE(&e, tower);
+    for (const core::TElement& e : w().state().scene()) EXPECT_NE(&e, tower);
 
     // With nothing selected it does nothing, not even a repaint.
     std::vector<const core::TElement*> before;
-    for (const core::TElement& e : w().elements) before.push_back(&e);
+    for (const core::TElement& e : w().state().scene()) before.push_back(&e);
     QTest::qWait(30);
     const int frames = w().DC->frames();
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
     QTest::qWait(60);
-    ASSERT_EQ(w().elements.size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(&w().elements[i], before[i]);
+    ASSERT_EQ(w().state().scene().size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(&w().state().scene()[i], before[i]);
     EXPECT_EQ(w().DC->frames(), frames);
 }
 
@@ -305,25 +313,25 @@ TEST_F(Interaction, ClickingEmptySpaceClearsTheSelectionAndThenSelectsAgain)
 
     click_view(QPoint(5, 40));  // the top-left corner of the view holds no part of the scene
     EXPECT_EQ(active_count(w()), 0);
-    EXPECT_EQ(w().elements.size(), 13u);
+    EXPECT_EQ(w().state().scene().size(), 13u);
 
     click_view(tower);
-    EXPECT_TRUE(w().elements[kTower].active);
+    EXPECT_TRUE(w().state().scene()[kTower].active);
 }
 
 TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
 {
     confirm_add({core::kind_cone, 5, 3, 10, 100, 50, 0});
     ASSERT_TRUE(add_pending);
-    EXPECT_EQ(w().elements.size(), 13u);  // the dialog itself adds nothing
+    EXPECT_EQ(w().state().scene().size(), 13u);  // the dialog itself adds nothing
 
     const core::TSurfacePoint at = front_point(w(), kTop);
     click_view(on_screen(w(), at.pos).pixel);
 
-    ASSERT_EQ(w().elements.size(), 14u);
+    ASSERT_EQ(w().state().scene().size(), 14u);
     EXPECT_FALSE(add_pending);
     EXPECT_EQ(active_count(w()), 0);
-    const core::TElement& e = w().elements.back();
+    const core::TElement& e = w().state().scene().back();
     EXPECT_EQ(e.kind, core::kind_cone);
     EXPECT_EQ(e.r1, 5.0);
     EXPECT_EQ(e.r2, 3.0);
@@ -334,7 +342,7 @@ TEST_F(Interaction, ConfirmedAddAttachesANewElementAtTheNextClick)
     EXPECT_NEAR(double(e.blue.value()), 0.0, 1e-9);
     EXPECT_VEC_NEAR(e.p_start, at.base, 1e-9);
     EXPECT_VEC_NEAR(e.p_end, at.base + 10 * at.normal, 1e-9);
-    EXPECT_FALSE(e.points.empty());  // compiled with the scene, so it can be picked in turn
+    EXPECT_GE(e.cache.bound_radius, 0);  // compiled with the scene, so it can be picked in turn
 }
 
 TEST_F(Interaction, AnAddWaitingForItsClickShowsACrossOverTheViewAndAPrompt)
@@ -356,7 +364,7 @@ TEST_F(Interaction, AnAddWaitingForItsClickShowsACrossOverTheViewAndAPrompt)
     EXPECT_EQ(w().DC->cursor().shape(), Qt::CrossCursor);
 
     click_view(front_pixel(kTop));
-    ASSERT_EQ(w().elements.size(), 14u);
+    ASSERT_EQ(w().state().scene().size(), 14u);
     EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(str(w().Panel_status->shown_text()), "");
 }
@@ -382,7 +390,7 @@ TEST_F(Interaction, RefusedAttachSaysWhyUntilTheNextAction)
         ASSERT_TRUE(add_pending);
 
         click_view(front_pixel(kTop));
-        EXPECT_EQ(w().elements.size(), 13u);
+        EXPECT_EQ(w().state().scene().size(), 13u);
         EXPECT_FALSE(add_pending);
         EXPECT_EQ(w().DC->cursor().shape(), Qt::ArrowCursor);
         const std::string message = str(w().Panel_status->shown_text());
@@ -416,7 +424,7 @@ TEST_F(Interaction, MissWithAnAddPendingAddsNothingAndDropsTheAdd)
     ASSERT_TRUE(add_pending);
 
     click_view(QPoint(5, 40));
-    EXPECT_EQ(w().elements.size(), 13u);
+    EXPECT_EQ(w().state().scene().size(), 13u);
     EXPECT_FALSE(add_pending);
     // The prompt and the cross go; the status line says the click missed.
     EXPECT_EQ(str(w().Panel_status->shown_text()), "Добавление отменено: щелчок мимо поверхности");
@@ -424,8 +432,8 @@ TEST_F(Interaction, MissWithAnAddPendingAddsNothingAndDropsTheAdd)
 
     // The next click selects as usual.
     click_view(front_pixel(kTower));
-    EXPECT_EQ(w().elements.size(), 13u);
-    EXPECT_TRUE(w().elements[kTower].active);
+    EXPECT_EQ(w().state().scene().size(), 13u);
+    EXPECT_TRUE(w().state().scene()[kTower].active);
 }
 
 TEST_F(Interaction, IntegerOverflowInAHandlerIsReportedAndTheWindowGoesOn)
@@ -435,7 +443,7 @@ TEST_F(Interaction, IntegerOverflowInAHandlerIsReportedAndTheWindowGoesOn)
     Application::set_reporter([&](const QString& text) { reported.push_back(text); });
 
     // A view placed beyond any real window makes the mouse offset leave 32 bits.
-    w().vp = {0, INT32_MAX, 0, INT32_MAX};
+    w().state().set_viewport({0, INT32_MAX, 0, INT32_MAX});
     move_mouse(QPoint(10, 40));
     w().FormResize();
     Application::set_reporter({});
@@ -443,12 +451,12 @@ TEST_F(Interaction, IntegerOverflowInAHandlerIsReportedAndTheWindowGoesOn)
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(str(reported[0]), "Целочисленное переполнение.");
 
-    EXPECT_EQ(w().vp.vp_h, 315);
+    EXPECT_EQ(w().state().viewport().vp_h, 315);
     move_mouse(QPoint(223, 187));
     EXPECT_EQ(str(w().l_x->text()), "0");
     EXPECT_EQ(str(w().l_y->text()), "0");
     click_key(Qt::Key_Right);
-    EXPECT_EQ(w().camera.shift_x, 1.0f);
+    EXPECT_EQ(w().state().camera().shift_x, 1.0f);
 }
 
 TEST(KeyBindings, KeysMapToTheirCommands)

@@ -54,12 +54,12 @@ TEST_F(Keys, HoldingDownFromStartPansSteadilyAndLeavesTheStepAlone)
     // Three seconds of X11's 25 repeats a second, sent at once.
     constexpr int kRepeats = 75;
     QWidget* const at_start = focus();
-    const float y = w().camera.shift_y;
+    const float y = w().state().camera().shift_y;
     hold(Qt::Key_Down, kRepeats);
     EXPECT_EQ(w().se_shag->read_value(), 1);
     EXPECT_EQ(focus(), at_start);
     // One step of 1 for the press and for each repeat: the same direction, the same size throughout.
-    EXPECT_EQ(w().camera.shift_y, y - (kRepeats + 1));
+    EXPECT_EQ(w().state().camera().shift_y, y - (kRepeats + 1));
 }
 
 TEST_F(Keys, ArrowsNeverMoveTheFocusFromAControl)
@@ -92,50 +92,50 @@ TEST_F(Keys, UpAndDownStepAFieldTheUserWentIntoAndNotTheView)
     w().Button1->setFocus(Qt::TabFocusReason);
     type(Qt::Key_Tab);
     ASSERT_TRUE(focus_in(w().se_shag));
-    const core::Camera camera = w().camera;
+    const core::Camera camera = w().state().camera();
     type(Qt::Key_Up);
     type(Qt::Key_Up);
     EXPECT_EQ(w().se_shag->read_value(), 3);
     type(Qt::Key_Down);
     EXPECT_EQ(w().se_shag->read_value(), 2);
-    EXPECT_EQ(w().camera, camera) << "the view stayed";
+    EXPECT_EQ(w().state().camera(), camera) << "the view stayed";
     EXPECT_TRUE(focus_in(w().se_shag));
 
     // Escape hands the focus to the view, where Down pans by the new step.
     type(Qt::Key_Escape);
     EXPECT_EQ(focus(), w().DC);
     type(Qt::Key_Down);
-    EXPECT_EQ(w().camera.shift_y, camera.shift_y - 2);
+    EXPECT_EQ(w().state().camera().shift_y, camera.shift_y - 2);
     EXPECT_EQ(w().se_shag->read_value(), 2);
 }
 
 TEST_F(Keys, AfterADeleteDownDownAClickInTheViewAndUndoGiveTheElementBack)
 {
-    const std::size_t count = w().elements.size();
+    const std::size_t count = w().state().scene().size();
     click_view(front_pixel(w(), 7));
     ASSERT_EQ(selected_index(w()), 7);
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
-    ASSERT_EQ(w().elements.size(), count - 1);
+    ASSERT_EQ(w().state().scene().size(), count - 1);
     type(Qt::Key_Down);
     type(Qt::Key_Down);
     click_view(view_rect(w()).topLeft() + QPoint(5, 5));  // on the background: selects nothing
     EXPECT_EQ(focus(), w().DC);
     type(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(w().elements.size(), count);
+    EXPECT_EQ(w().state().scene().size(), count);
 }
 
 TEST_F(Keys, TheWindowsCommandsWorkFromAFieldNotBeingEdited)
 {
-    const std::size_t count = w().elements.size();
+    const std::size_t count = w().state().scene().size();
     click_view(front_pixel(w(), 7));
     QTest::mouseClick(w().sb_del, Qt::LeftButton);
-    ASSERT_EQ(w().elements.size(), count - 1);
+    ASSERT_EQ(w().state().scene().size(), count - 1);
 
     // A click puts the focus into Угол; its text is as it was, so Ctrl+Z is the scene's undo.
     QTest::mouseClick(w().se_ugol->lineEdit(), Qt::LeftButton);
     ASSERT_TRUE(focus_in(w().se_ugol));
     type(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(w().elements.size(), count);
+    EXPECT_EQ(w().state().scene().size(), count);
 
     // Once the user types in it, Ctrl+Z undoes the typing and leaves the scene.
     w().se_ugol->lineEdit()->selectAll();
@@ -143,5 +143,5 @@ TEST_F(Keys, TheWindowsCommandsWorkFromAFieldNotBeingEdited)
     ASSERT_EQ(str(w().se_ugol->lineEdit()->text()), "7");
     type(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(str(w().se_ugol->lineEdit()->text()), "1");
-    EXPECT_EQ(w().elements.size(), count);
+    EXPECT_EQ(w().state().scene().size(), count);
 }

@@ -88,11 +88,11 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
 TEST_F(MainWindow, StartsWithTheDesignedCameraStepsAndTimers)
 {
     // The default scene's distance: its half height 46 times 7.42728, not the preset -350.
-    EXPECT_EQ(w().camera, (core::Camera{30, 30, 0, 0, static_cast<float>(-7.42728L * 46)}));
+    EXPECT_EQ(w().state().camera(), (core::Camera{30, 30, 0, 0, static_cast<float>(-7.42728L * 46)}));
     EXPECT_EQ(w().move_mode, 0);
     EXPECT_FALSE(w().drag.dragging);
     EXPECT_FALSE(add_pending);
-    EXPECT_EQ(w().elements.size(), 13u);
+    EXPECT_EQ(w().state().scene().size(), 13u);
 
     EXPECT_EQ(w().se_shag->read_value(), 1);
     EXPECT_FALSE(w().se_shag->bounded());
@@ -127,8 +127,8 @@ TEST_F(MainWindow, ViewFillsWhatThePanelsLeaveFree)
         SCOPED_TRACE(c.name);
         w().resize(c.client);
         ASSERT_TRUE(wait_until([&] { return w().DC->size() == c.client; }));
-        EXPECT_EQ(w().vp, c.expected);
-        EXPECT_DOUBLE_EQ(w().projection.aspect, double(c.expected.vp_w) / c.expected.vp_h);
+        EXPECT_EQ(w().state().viewport(), c.expected);
+        EXPECT_DOUBLE_EQ(w().state().projection().aspect, double(c.expected.vp_w) / c.expected.vp_h);
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(MainWindow, SurvivesBeingMadeTinyAndShowsTheSceneWhenGrownBack)
         with_context(w(), [](gl::GlSink&) { EXPECT_EQ(gl::pending_error(), 0u); });
     }
 
-    EXPECT_EQ(w().vp, support::kFirstView);
+    EXPECT_EQ(w().state().viewport(), support::kFirstView);
     const QImage img = grab();
     EXPECT_GT(count_pixels(img, view_rect(w()), [](QRgb c) { return !is_black(c); }), 5000);
 }
@@ -229,7 +229,7 @@ TEST_F(MainWindow, ReleasesItsListsWhenItGoesAndWhenItsContextGoes)
             open();
         }
         std::vector<GLuint> lists{core::kSceneList};
-        for (const core::TElement& e : w().elements) lists.push_back(e.cache.list);
+        for (const core::TElement& e : w().state().scene()) lists.push_back(e.cache.list);
         QOpenGLContext* context = w().DC->context();
         c.release(w());
         EXPECT_FALSE(w().DC->has_context());
@@ -247,10 +247,10 @@ TEST_F(MainWindow, ListsOfElementsTakenOutAreDeletedAtTheNextCompilation)
         std::function<void(Tdemo_gl&)> change;
     };
     const Case cases[] = {
-        {"an element deleted", [](Tdemo_gl& w) { w.elements.select_only(4), w.sb_delClick(); }},
+        {"an element deleted", [](Tdemo_gl& w) { w.state().select(4), w.sb_delClick(); }},
         {"the delete undone and made again",
          [](Tdemo_gl& w) {
-             w.elements.select_only(2), w.sb_delClick();
+             w.state().select(2), w.sb_delClick();
              w.document->undo();
              w.document->redo();
          }},
@@ -259,16 +259,15 @@ TEST_F(MainWindow, ListsOfElementsTakenOutAreDeletedAtTheNextCompilation)
          [](Tdemo_gl& w) {
              core::Scene other;
              core::create_list(other);
-             std::swap(w.elements, other);
-             w.build_scene();
-             std::swap(w.elements, other);
-             w.build_scene();
+             const core::Camera camera = w.state().camera();
+             core::Scene own = show_scene(w, std::move(other), camera);
+             show_scene(w, std::move(own), camera);
          }},
         {"another scene shown",
          [](Tdemo_gl& w) {
              io::SceneDocument doc;
              doc.camera.shift_z = doc.perspective_z = core::create_list(doc.scene);
-             w.show_scene(std::move(doc));
+             w.state().replace(std::move(doc));
          }},
     };
     auto lists_of = [](const core::Scene& scene) {
@@ -278,10 +277,10 @@ TEST_F(MainWindow, ListsOfElementsTakenOutAreDeletedAtTheNextCompilation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<GLuint> before = lists_of(w().elements);
+        const std::vector<GLuint> before = lists_of(w().state().scene());
         c.change(w());
         ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
-        const std::vector<GLuint> now = lists_of(w().elements);
+        const std::vector<GLuint> now = lists_of(w().state().scene());
         w().DC->makeCurrent();
         for (GLuint list : before) {
             if (std::find(now.begin(), now.end(), list) == now.end()) {

@@ -27,13 +27,10 @@ protected:
     void show_grown(std::size_t n)
     {
         quiet();
-        w().DC->with_context([this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
         core::Scene scene;
-        w().camera = core::Camera{};
-        w().camera.shift_z = support::grown_scene(scene, n, 7);
-        w().elements = std::move(scene);
-        w().FormResize();
-        w().build_scene();
+        core::Camera camera;
+        camera.shift_z = support::grown_scene(scene, n, 7);
+        gui_test::show_scene(w(), std::move(scene), camera);
         ASSERT_TRUE(settled());
     }
 
@@ -41,12 +38,9 @@ protected:
     void show_scene(core::Scene&& scene)
     {
         quiet();
-        w().DC->with_context([this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
-        w().camera = core::Camera{};
-        w().camera.shift_z = core::centre_scene(scene);
-        w().elements = std::move(scene);
-        w().FormResize();
-        w().build_scene();
+        core::Camera camera;
+        camera.shift_z = core::centre_scene(scene);
+        gui_test::show_scene(w(), std::move(scene), camera);
         ASSERT_TRUE(settled());
     }
 
@@ -67,7 +61,7 @@ protected:
                                          QOpenGLFramebufferObject::CombinedDepthStencil);
             fbo.bind();
             if (budget) {
-                renderer_.paint_moving(w().elements, view, *budget);
+                renderer_.paint_moving(w().DC->drawn_scene(), view, *budget);
                 if (plan)
                     *plan = renderer_.last_motion();
             } else {
@@ -89,7 +83,8 @@ protected:
     /// The share of the view's pixels that differ between two pictures of it.
     double changed_share(const QImage& a, const QImage& b)
     {
-        const double view = w().vp.vp_w * w().vp.vp_h * w().DC->devicePixelRatioF() * w().DC->devicePixelRatioF();
+        const double view = w().state().viewport().vp_w * w().state().viewport().vp_h * w().DC->devicePixelRatioF() *
+                            w().DC->devicePixelRatioF();
         return difference(a, b).pixels / view;
     }
 
@@ -172,7 +167,7 @@ TEST_F(Motion, ElementsLeftOutOfAMovingFrameNeverShow)
         show_grown(n);
         const core::MotionBudget cull_only{.vertices = 0, .lighter_forms = false};
         std::size_t hidden = 0;
-        for (const core::Camera& cam : cameras(w().camera, c.spin, c.random)) {
+        for (const core::Camera& cam : cameras(w().state().camera(), c.spin, c.random)) {
             SCOPED_TRACE(testing::Message() << n << " elements, camera " << cam.angle_x << " " << cam.angle_y << " "
                                             << cam.shift_x << " " << cam.shift_y << " " << cam.shift_z);
             core::MotionPlan plan;
@@ -193,7 +188,7 @@ TEST_F(Motion, MovingFramesOfALargeSceneDifferFromTheStillOnesInFewPixels)
     show_grown(3000);
     const core::MotionBudget budget;
     std::size_t light = 0;
-    for (const core::Camera& cam : cameras(w().camera, 12, 4)) {
+    for (const core::Camera& cam : cameras(w().state().camera(), 12, 4)) {
         SCOPED_TRACE(testing::Message() << "camera " << cam.angle_x << " " << cam.angle_y << " " << cam.shift_x << " "
                                         << cam.shift_y << " " << cam.shift_z);
         core::MotionPlan plan;
@@ -262,15 +257,17 @@ TEST_F(Motion, PicksWhileALighterFrameShowsUseTheExactGeometry)
     for (int k = 1; k <= 5; ++k) pixels.push_back(view.topLeft() + QPoint(view.width() * k / 6, view.height() * k / 6));
     auto picks = [&] {
         std::vector<int> found;
-        const core::Sight sight(w().elements, w().frame_view());
+        const core::Sight sight(w().state().scene(), w().frame_view());
         for (QPoint p : pixels)
-            found.push_back(core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).element);
+            found.push_back(
+                core::find_point(w().state().scene(), w().state().camera(), w().state().viewport(), p.x(), p.y(), sight)
+                    .element);
         return found;
     };
     auto points = [&] {
         std::vector<core::TVec3d> all;
-        for (const core::TElement& e : w().elements)
-            for (const core::TSurfacePoint& p : e.points) all.push_back(p.pos);
+        for (const core::TElement& e : w().state().scene())
+            for (const core::TSurfacePoint& p : core::surface_points(e)) all.push_back(p.pos);
         return all;
     };
     const std::vector<int> still_picks = picks();
@@ -278,15 +275,15 @@ TEST_F(Motion, PicksWhileALighterFrameShowsUseTheExactGeometry)
     ASSERT_GT(std::count_if(still_picks.begin(), still_picks.end(), [](int f) { return f >= 0; }), 0);
 
     // Turn away and back: the frame at the same camera is a lighter one now.
-    const core::Camera start = w().camera;
+    const core::Camera start = w().state().camera();
     watch_frames();
     for (const core::Camera& cam : cameras(start, 3, 0)) {
-        w().camera = cam;
+        w().state().set_camera(cam);
         w().request_repaint();
         const std::size_t seen = drawn_.size();
         ASSERT_TRUE(wait_until([&] { return drawn_.size() > seen; }, 60000));
     }
-    w().camera = start;
+    w().state().set_camera(start);
     w().request_repaint();
     const std::size_t seen = drawn_.size();
     ASSERT_TRUE(wait_until([&] { return drawn_.size() > seen; }, 60000));
@@ -297,7 +294,7 @@ TEST_F(Motion, PicksWhileALighterFrameShowsUseTheExactGeometry)
     QTest::mouseClick(w().DC, Qt::LeftButton, Qt::NoModifier, pixels[2]);
     EXPECT_EQ(active_count(w()), still_picks[2] >= 0 ? 1 : 0);
     if (still_picks[2] >= 0) {
-        EXPECT_TRUE(w().elements[static_cast<std::size_t>(still_picks[2])].active);
+        EXPECT_TRUE(w().state().scene()[static_cast<std::size_t>(still_picks[2])].active);
     }
 }
 
@@ -324,7 +321,7 @@ TEST_F(Motion, LighterFormsLeaveOutOnlyTheFacesAClosedSolidHides)
         along += 16;
     }
     show_scene(std::move(scene));
-    w().camera.shift_z *= 0.6f;
+    change_camera(w(), [&](core::Camera& c) { c.shift_z *= 0.6f; });
 
     const core::MotionBudget lightest{.vertices = 0};
     std::size_t light = 0;
@@ -336,7 +333,7 @@ TEST_F(Motion, LighterFormsLeaveOutOnlyTheFacesAClosedSolidHides)
                                  {135.f, -60.f},
                                  {-30.f, 150.f},
                                  {-120.f, 200.f}}) {
-        core::Camera cam = w().camera;
+        core::Camera cam = w().state().camera();
         cam.angle_x = ax, cam.angle_y = ay;
         SCOPED_TRACE(testing::Message() << "camera turned " << ax << " " << ay);
         core::MotionPlan plan;
@@ -359,16 +356,14 @@ TEST_F(Motion, WhatIsLeftOutFollowsTheScene)
     // and another one changes, every frame that leaves elements out is still exact.
     show_grown(1000);
     const core::MotionBudget cull_only{.vertices = 0, .lighter_forms = false};
-    const std::vector<core::Camera> cams = cameras(w().camera, 3, 0);
+    const std::vector<core::Camera> cams = cameras(w().state().camera(), 3, 0);
     for (const core::Camera& cam : cams) draw(view_at(cam), &cull_only);
 
-    auto& elements = w().elements.elements;
-    w().DC->with_context([&](gl::GlSink& sink) {
-        for (auto it = elements.begin(); it != elements.begin() + 40; ++it) sink.delete_list((*it)->cache.list);
+    // The window's renderer deletes the lists of the elements taken out at its compilation.
+    change_scene(w(), [](core::Scene& scene) {
+        scene.elements.erase(scene.elements.begin(), scene.elements.begin() + 40);
+        scene[100].r1 *= 3;
     });
-    elements.erase(elements.begin(), elements.begin() + 40);
-    elements[100]->r1 *= 3;
-    w().build_scene();
     for (const core::Camera& cam : cams) {
         SCOPED_TRACE(testing::Message() << "camera " << cam.angle_x << " " << cam.angle_y);
         core::MotionPlan plan;
@@ -383,18 +378,18 @@ TEST_F(Motion, LighterFormsNoFrameDrawsAreLetGo)
 {
     show_grown(1000);
     const core::MotionBudget budget;
-    draw(view_at(w().camera), &budget);
+    draw(view_at(w().state().camera()), &budget);
     std::size_t kept = 0;
     w().DC->with_context([&](gl::GlSink&) { kept = renderer_.light_lists(); });
     ASSERT_GT(kept, 0u);
     // The view panned far off the scene: its frames draw nothing, and the forms go after a while.
-    core::Camera away = w().camera;
+    core::Camera away = w().state().camera();
     away.shift_x = 1e4f;
     int frames = 0;
     while (kept > 0 && frames < 200) {
         ++frames;
         w().DC->with_context([&](gl::GlSink&) {
-            renderer_.paint_moving(w().elements, view_at(away), budget);
+            renderer_.paint_moving(w().DC->drawn_scene(), view_at(away), budget);
             kept = renderer_.light_lists();
         });
     }

@@ -23,16 +23,13 @@ protected:
     void show(core::Scene scene)
     {
         quiet();
-        with_context(w(), [this](gl::GlSink& sink) { core::release_lists(sink, w().elements); });
-        w().elements = std::move(scene);
-        w().build_scene();
-        ASSERT_TRUE(next_frame());
+        ASSERT_TRUE(frame_after(w(), [&] { change_scene(w(), [&](core::Scene& s) { s = std::move(scene); }); }));
     }
 
     /// Shows the camera, with the projection a resize would give at its distance.
     void look(const core::Camera& cam)
     {
-        w().camera = cam;
+        w().state().set_camera(cam);
         w().FormResize();
         ASSERT_TRUE(next_frame());
         // A large scene's view that moved shows a lighter frame first: clicks start from the still one.
@@ -82,9 +79,11 @@ protected:
     QPoint background()
     {
         const QRect view = view_rect(w()).adjusted(3, 3, -3, -3);
-        const core::Sight sight(w().elements, w().frame_view());
+        const core::Sight sight(w().state().scene(), w().frame_view());
         for (QPoint p : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()})
-            if (!core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).hit())
+            if (!core::find_point(w().state().scene(), w().state().camera(), w().state().viewport(), p.x(), p.y(),
+                                  sight)
+                     .hit())
                 return p;
         ADD_FAILURE() << "every corner of the view picks something";
         return view.topLeft();
@@ -94,12 +93,12 @@ protected:
     std::optional<QPoint> pixel_of(std::size_t index)
     {
         const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
-        const core::Sight sight(w().elements, w().frame_view());
-        for (const core::TSurfacePoint& sp : w().elements[index].points) {
+        const core::Sight sight(w().state().scene(), w().frame_view());
+        for (const core::TSurfacePoint& sp : core::surface_points(w().state().scene()[index])) {
             const QPoint p = on_screen(w(), sp.pos).pixel;
             if (view.contains(p) && sight.element_at(p.x(), p.y()) == static_cast<int>(index) &&
-                core::find_point(w().elements, w().camera, w().vp, p.x(), p.y(), sight).element ==
-                    static_cast<int>(index))
+                core::find_point(w().state().scene(), w().state().camera(), w().state().viewport(), p.x(), p.y(), sight)
+                        .element == static_cast<int>(index))
                 return p;
         }
         return std::nullopt;
@@ -135,7 +134,7 @@ TEST_F(PartialFrame, ClicksInGrownScenesPaintExactlyWhatAFullFrameShows)
                 cam = around(rng, distance);
             look(cam);
             const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
-            const core::Sight sight(w().elements, w().frame_view());
+            const core::Sight sight(w().state().scene(), w().frame_view());
             for (int n = 0; n < c.clicks; ++n) {
                 // Mostly where an element shows, now and then anywhere (which may clear the selection).
                 QPoint p;
@@ -171,13 +170,17 @@ TEST_F(PartialFrame, ListsCompiledInBulkDrawTheFrameACallPerVertexDraws)
             FrameBytes bulk, per_call;
             with_context(w(), [&](gl::GlSink& sink) {
                 bulk = drawn_afresh(w());
+                // The same scene with lists of its own, list 1 calling them, compiled call by call.
+                core::Scene copy;
+                copy.bounds = w().state().scene().bounds;
+                for (const core::TElement& e : w().state().scene())
+                    copy.add(std::make_unique<core::TElement>(e.model())).active = e.active;
                 gl::GlSink calls(sink.pixel_ratio(), true);
-                core::release_lists(calls, w().elements);
-                core::build_scene(calls, w().elements);
+                core::build_scene(calls, copy);
                 per_call = drawn_afresh(w());
-                core::release_lists(calls, w().elements);
+                core::release_lists(calls, copy);
             });
-            w().build_scene();
+            w().build_scene();  // list 1 the window's again
             ASSERT_TRUE(next_frame());
             expect_same_bytes(bulk, per_call);
         }
@@ -239,7 +242,7 @@ TEST_F(PartialFrame, CapsSharingAPlaneAndOneElementSelectedAndClearedTwice)
             while (shared_ids && height > 0 && scene.size() < hosts + core::kFrameIds)
                 scene.add(support::element(core::kind_cone, {0, 0, 0}, {0, 0, 0}, 1, 1));
             for (std::size_t i = 0; i < hosts; ++i) {
-                const auto& points = scene[i].points;
+                const core::SurfacePoints points = core::surface_points(scene[i]);
                 const auto ring =
                     std::find_if(points.begin(), points.end(), [](const auto& p) { return !(p.base == p.pos); });
                 ASSERT_NE(ring, points.end()) << "element " << i << " has no cap";
@@ -268,7 +271,7 @@ TEST_F(PartialFrame, CapsSharingAPlaneAndOneElementSelectedAndClearedTwice)
             const QPoint empty = background();
             bool first = true;
             int clicked_here = 0;
-            for (std::size_t i = tall; i < w().elements.size() && clicked_here < 5; ++i) {
+            for (std::size_t i = tall; i < w().state().scene().size() && clicked_here < 5; ++i) {
                 const std::optional<QPoint> p = pixel_of(i);
                 if (!p)
                     continue;
@@ -297,14 +300,14 @@ TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowThe
     const QPoint top = front_pixel(w(), 12);
 
     // The animation turns the view every 200 ms while clicks come in between.
-    const core::Camera start = w().camera;
+    const core::Camera start = w().state().camera();
     w().Button1Click();
     for (QPoint p : {tower, top, tower}) {
         ASSERT_TRUE(click_view_and_frame(p));
         expect_exact("a click during the animation");
     }
     w().Button1Click();
-    w().camera = start;
+    w().state().set_camera(start);
     ASSERT_TRUE(next_frame());
 
     // A click right after a resize, before its frame: from the window, and from the moment the

@@ -32,7 +32,7 @@ protected:
     /// Shows the camera and waits for its frame.
     void look(const core::Camera& cam)
     {
-        w().camera = cam;
+        w().state().set_camera(cam);
         ASSERT_TRUE(next_frame());
     }
 
@@ -45,13 +45,13 @@ protected:
             QOpenGLFramebufferObject fbo(w().DC->size(), QOpenGLFramebufferObject::Depth);
             fbo.bind();
             gl::GlSink one(1);
-            core::build_scene(one, w().elements);
+            core::build_scene_list(one, w().state().scene());
             core::FrameView at_one = w().frame_view();
             at_one.pixel_ratio = 1;
             w().DC->renderer().paint_full(at_one);
             frame = fbo.toImage().convertToFormat(QImage::Format_RGB32);
             fbo.release();
-            core::build_scene(back, w().elements);  // and back to the window's own ratio
+            core::build_scene_list(back, w().state().scene());  // and back to the window's own ratio
         });
         return frame;
     }
@@ -73,7 +73,7 @@ TEST_F(PictureAndPick, ClickInsideADrawnSurfaceSelectsItAndTheRedLandsOnItsPoint
                                         << ", " << cam.shift_y << ", " << cam.shift_z);
         look(cam);
         const QImage before = grab_device();
-        const core::Sight sight(w().elements, w().frame_view());
+        const core::Sight sight(w().state().scene(), w().frame_view());
 
         // Pixels whose whole neighbourhood, four pixels each way, shows one element in the frame
         // and in the casts, with nothing of the selection colour yet.
@@ -106,13 +106,14 @@ TEST_F(PictureAndPick, ClickInsideADrawnSurfaceSelectsItAndTheRedLandsOnItsPoint
 
             // Every point of the selection that the frame shows lies on red, give or take the pick's
             // rounding and its focal factor (within three pixels).
-            const core::Sight now(w().elements, w().frame_view());
+            const core::Sight now(w().state().scene(), w().frame_view());
             int shown = 0, on_red = 0;
-            for (const core::TSurfacePoint& sp : w().elements[chosen].points) {
-                const core::PickProjection pp = core::pick_projection(w().camera, w().vp.vp_h, sp.pos);
+            for (const core::TSurfacePoint& sp : core::surface_points(w().state().scene()[chosen])) {
+                const core::PickProjection pp =
+                    core::pick_projection(w().state().camera(), w().state().viewport().vp_h, sp.pos);
                 if (!pp.fits || !now.visible(sp.pos))
                     continue;
-                const core::WindowPos wp = core::window_position(w().vp, pp.offset);
+                const core::WindowPos wp = core::window_position(w().state().viewport(), pp.offset);
                 if (!view_rect(w()).adjusted(3, 3, -3, -3).contains(QPoint(int(wp.X), int(wp.Y))))
                     continue;
                 ++shown;
@@ -132,7 +133,7 @@ TEST_F(PictureAndPick, ClickInsideADrawnSurfaceSelectsItAndTheRedLandsOnItsPoint
 TEST_F(PictureAndPick, FrameAtTheDevicePixelRatioScaledDownMatchesTheFrameAtRatioOne)
 {
     quiet();
-    w().camera = core::Camera{20, -35, 3, -4, -330};
+    w().state().set_camera(core::Camera{20, -35, 3, -4, -330});
     const QImage device = grab_device();
     const QSize logical = w().DC->size();
     ASSERT_EQ(device.size(), QSize(qRound(logical.width() * ratio()), qRound(logical.height() * ratio())));
@@ -209,7 +210,7 @@ TEST_F(PictureAndPick, AxesAreAsWideAndAsStippledAtTheDevicePixelRatioAsAtRatioO
 {
     quiet();
     // A view where the three solid halves and most dashes of the stippled ones show.
-    w().camera = core::Camera{15, -40, 0, 0, -300};
+    w().state().set_camera(core::Camera{15, -40, 0, 0, -300});
     const QImage device = grab_device().convertToFormat(QImage::Format_RGB32);
     const AxisInk at_ratio = axis_ink(device), at_one = axis_ink(frame_at_ratio_one());
     ASSERT_GT(at_one.pixels, 300);

@@ -39,9 +39,9 @@ protected:
 
 TEST_F(Properties, ADoubleClickOpensTheElementsValuesAndApplyChangesItInPlaceAsOneStep)
 {
-    const core::ElementModel before = w().elements[kTower].model();
+    const core::ElementModel before = w().state().scene()[kTower].model();
     std::vector<core::ElementModel> others;
-    for (const core::TElement& e : w().elements) others.push_back(e.model());
+    for (const core::TElement& e : w().state().scene()) others.push_back(e.model());
     core::AddRequest shown;
     QString title;
     const ModalRun r = run([&] { double_click(front_pixel(w(), kTower)); },
@@ -58,20 +58,20 @@ TEST_F(Properties, ADoubleClickOpensTheElementsValuesAndApplyChangesItInPlaceAsO
     EXPECT_EQ(shown, core::request_of(before));
     EXPECT_EQ(shown.h, 20);
 
-    const core::TElement& now = w().elements[kTower];
+    const core::TElement& now = w().state().scene()[kTower];
     EXPECT_EQ(now.p_start, before.p_start) << "the start point stays";
     EXPECT_EQ(now.p_end, (before.p_start + core::TVec3d{0, 0, 30})) << "the end moved up the axis by the new height";
     EXPECT_EQ(now.r2, 6);
-    EXPECT_EQ(w().elements.size(), others.size());
+    EXPECT_EQ(w().state().scene().size(), others.size());
     for (std::size_t i = 0; i < others.size(); ++i)
         if (i != kTower) {
-            EXPECT_EQ(w().elements[i].model(), others[i]) << "element " << i << " stays where it is";
+            EXPECT_EQ(w().state().scene()[i].model(), others[i]) << "element " << i << " stays where it is";
         }
     EXPECT_TRUE(w().document->modified());
     EXPECT_EQ(selected_index(w()), static_cast<int>(kTower));
 
     w().document->undo();
-    EXPECT_EQ(w().elements[kTower].model(), before);
+    EXPECT_EQ(w().state().scene()[kTower].model(), before);
     EXPECT_FALSE(w().document->modified()) << "one step undoes it";
 }
 
@@ -80,7 +80,7 @@ TEST_F(Properties, TheViewMenuOpensItForTheSelectionAndARefusedOrCancelledOneCha
     QAction* action = w().DC->findChild<QAction*>(QStringLiteral("element_properties"));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(str(action->text()), "Свойства элемента…");
-    const core::Camera camera = w().camera;
+    const core::Camera camera = w().state().camera();
     QAction* remove = w().DC->findChild<QAction*>(QStringLiteral("delete_selected"));
     EXPECT_FALSE(action->isEnabled()) << "nothing selected: nothing to change";
     EXPECT_FALSE(remove->isEnabled()) << "nothing selected: nothing to delete";
@@ -88,7 +88,7 @@ TEST_F(Properties, TheViewMenuOpensItForTheSelectionAndARefusedOrCancelledOneCha
     EXPECT_TRUE(action->isEnabled());
     EXPECT_TRUE(remove->isEnabled());
     ASSERT_EQ(selected_index(w()), static_cast<int>(kTower));
-    const core::ElementModel before = w().elements[kTower].model();
+    const core::ElementModel before = w().state().scene()[kTower].model();
 
     struct Case {
         const char* name;
@@ -113,11 +113,11 @@ TEST_F(Properties, TheViewMenuOpensItForTheSelectionAndARefusedOrCancelledOneCha
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(run([&] { action->trigger(); }, c.answer).opened);
-        EXPECT_EQ(w().elements[kTower].model(), before);
+        EXPECT_EQ(w().state().scene()[kTower].model(), before);
         EXPECT_FALSE(w().document->modified());
         EXPECT_EQ(str(w().Panel_status->shown_text()), c.status);
     }
-    EXPECT_EQ(w().camera, camera);
+    EXPECT_EQ(w().state().camera(), camera);
 }
 
 TEST_F(Properties, TheViewMenuIsGroupedWithSeparators)
@@ -133,6 +133,7 @@ TEST_F(Properties, TheViewMenuIsGroupedWithSeparators)
     }
     menu->close();
     EXPECT_EQ(str(groups.join(QStringLiteral(" | "))),
-              "Новая сцена, Открыть…, Сохранить, Сохранить как…, Отменить, Повторить | Экспорт…, Сохранить "
-              "изображение…, Копировать изображение | Удалить выбранный элемент, Свойства элемента… | Вид");
+              "Новая сцена, Открыть…, Недавние файлы, Сохранить, Сохранить как…, Отменить, Повторить | Экспорт…, "
+              "Сохранить изображение…, Копировать изображение | Удалить выбранный элемент, Свойства элемента… | Вид | "
+              "Клавиши и команды");
 }

@@ -57,7 +57,7 @@ TEST_F(Status, AfterNewSceneTheReadoutsShowNumbers)
         EXPECT_TRUE(number) << str(label->text());
     }
     EXPECT_EQ(str(w().l_x2->text()), "30");
-    EXPECT_EQ(str(w().l_z->text()), str(QString::number(core::distance_readout(w().camera.shift_z))));
+    EXPECT_EQ(str(w().l_z->text()), str(QString::number(core::distance_readout(w().state().camera().shift_z))));
 }
 
 TEST_F(Status, TheWindowKeepsItsPlaceWhereItFitsElseMovesJustEnough)

@@ -15,16 +15,19 @@
 
 namespace support {
 
-/// Every surface point of a scene projected once under one camera and view, as the pick projects it.
+/// Every surface point of a scene projected once under one camera and view, as the pick projects it;
+/// holds the points, so that picks meanwhile find the same ones.
 struct ProjectedScene {
     const core::Scene& scene;
+    std::vector<core::SurfacePoints> held;
     std::vector<std::vector<core::PickProjection>> points;
 
     ProjectedScene(const core::Scene& s, const core::Camera& cam, const core::Viewport& vp) : scene(s)
     {
         for (const core::TElement& e : s) {
             auto& out = points.emplace_back();
-            for (const core::TSurfacePoint& p : e.points) out.push_back(core::pick_projection(cam, vp.vp_h, p.pos));
+            for (const core::TSurfacePoint& p : held.emplace_back(core::surface_points(e)))
+                out.push_back(core::pick_projection(cam, vp.vp_h, p.pos));
         }
     }
 };
@@ -34,19 +37,21 @@ inline core::PickResult plain_pick(const ProjectedScene& seen, const core::Viewp
 {
     const core::Offset m = core::mouse_offset(vp, X, Y);
     for (std::int64_t r : core::kPickRadii) {
-        core::PickResult best;
+        std::size_t best_i = 0, best_k = 0;
+        double best_depth = 0;
+        bool hit = false;
         for (std::size_t i = 0; i < seen.scene.size(); ++i) {
             for (std::size_t k = 0; k < seen.points[i].size(); ++k) {
                 const core::PickProjection& p = seen.points[i][k];
                 // Offsets may lie anywhere in 32 bits: their squares are summed in long double.
                 const long double dx = p.offset.x - static_cast<long double>(m.x),
                                   dy = p.offset.y - static_cast<long double>(m.y);
-                if (p.fits && dx * dx + dy * dy < r * r && (!best.hit() || p.view.z > best.depth))
-                    best = {static_cast<std::int32_t>(i), &seen.scene[i].points[k], p.view.z};
+                if (p.fits && dx * dx + dy * dy < r * r && (!hit || p.view.z > best_depth))
+                    best_i = i, best_k = k, best_depth = p.view.z, hit = true;
             }
         }
-        if (best.hit())
-            return best;
+        if (hit)
+            return {static_cast<std::int32_t>(best_i), &seen.held[best_i][best_k], best_depth, seen.held[best_i]};
     }
     return {};
 }
@@ -69,9 +74,10 @@ inline std::optional<core::WindowPos> random_click(std::mt19937& rng, bool anywh
         return core::WindowPos{X, std::uniform_int_distribution<int>(0, static_cast<int>(bottom) + 30)(rng)};
     }
     const core::TElement& e = scene[rng() % scene.size()];
-    if (e.points.empty())
+    const core::SurfacePoints points = core::surface_points(e);
+    if (points.empty())
         return std::nullopt;
-    const core::WindowPos w = window_pixel(cam, vp, e.points[rng() % e.points.size()].pos);
+    const core::WindowPos w = window_pixel(cam, vp, points[rng() % points.size()].pos);
     const std::int64_t X = std::clamp<std::int64_t>(w.X + int(rng() % (2 * jitter + 1)) - jitter, -5000, 5000);
     return core::WindowPos{X, std::clamp<std::int64_t>(w.Y + int(rng() % (2 * jitter + 1)) - jitter, -5000, 5000)};
 }

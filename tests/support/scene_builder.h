@@ -8,6 +8,7 @@
 #include "core/editing.h"
 #include "core/picking.h"
 #include "core/scene.h"
+#include "core/surface_points.h"
 
 #include <cmath>
 #include <random>
@@ -18,32 +19,15 @@ namespace support {
 inline constexpr core::Viewport kFirstView{0, 30, 446, 315};
 
 /// Accepts the draw stream and drops it; hands out list names from 2 upwards.
-class NullSink final : public core::DrawSink {
+class NullSink final : public core::DiscardingSink {
 public:
-    void begin(core::Primitive) override {}
-    void end() override {}
-    void vertex(double, double, double) override {}
-    void normal(float, float, float) override {}
-    void color(float, float, float) override {}
-    void element_id(unsigned) override {}
-    void push_matrix() override {}
-    void pop_matrix() override {}
-    void translate(float, float, float) override {}
-    void rotate(float, float, float, float) override {}
-    void scale(double, double, double) override {}
-    void line_stipple(int, unsigned short) override {}
-    void enable_line_stipple(bool) override {}
     unsigned gen_list() override { return next_++; }
-    void delete_list(unsigned) override {}
-    void new_list(unsigned) override {}
-    void end_list() override {}
-    void call_list(unsigned) override {}
 
 private:
     unsigned next_ = 2;
 };
 
-/// The picture build_scene compiles, straight into list 1 with no element lists (all points
+/// The picture build_scene compiles, straight into list 1 with no element lists (all bounds
 /// refilled): the reference the tests hold build_scene to and the benchmarks measure it against.
 inline void build_scene_flat(core::DrawSink& gl, core::Scene& scene)
 {
@@ -80,7 +64,7 @@ inline core::AddRequest random_request(std::mt19937& rng)
 }
 
 /// The default scene grown to n elements by attaching random elements at random surface points.
-/// Surface points are filled for every element; no list is compiled. Returns the camera distance.
+/// Every element is bounded as a compilation bounds it; no list is compiled. Returns the camera distance.
 inline float grown_scene(core::Scene& scene, std::size_t n, std::uint32_t seed)
 {
     NullSink sink;
@@ -89,9 +73,10 @@ inline float grown_scene(core::Scene& scene, std::size_t n, std::uint32_t seed)
     std::mt19937 rng(seed);
     while (scene.size() < n) {
         const core::TElement& host = scene[std::uniform_int_distribution<std::size_t>(0, scene.size() - 1)(rng)];
-        if (host.points.empty())
+        const core::SurfacePoints points = core::surface_points(host);
+        if (points.empty())
             continue;
-        const auto& at = host.points[std::uniform_int_distribution<std::size_t>(0, host.points.size() - 1)(rng)];
+        const auto& at = points[std::uniform_int_distribution<std::size_t>(0, points.size() - 1)(rng)];
         core::TElement& e = scene.add(core::make_attached(at, random_request(rng)));
         core::draw_element(sink, e);
     }

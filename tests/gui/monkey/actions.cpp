@@ -794,8 +794,8 @@ struct ExportScene final : Step {
         const QString path = dir.filePath(QString::fromLatin1(kFiles[format]));
         const io::ExportResult result = u.w().exports->export_to(path);
         std::size_t drawn = 0;
-        for (std::size_t i = 0; i < u.w().elements.size(); ++i)
-            drawn += core::export_mesh(u.w().elements[i], i + 1).triangles();
+        for (std::size_t i = 0; i < u.w().state().scene().size(); ++i)
+            drawn += core::export_mesh(u.w().state().scene()[i], i + 1).triangles();
         const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         if (drawn == 0) {
             if (result.ok || !written.isEmpty())
@@ -864,7 +864,7 @@ struct SaveScene final : Step {
         file.open(QIODevice::ReadOnly);
         const std::string saved = file.readAll().toStdString();
         Tdemo_gl& w = u.w();
-        if (saved != io::write_scene(w.elements, w.camera, w.perspective_z))
+        if (saved != io::write_scene(w.state().scene(), w.state().camera(), w.state().perspective_z()))
             u.problem("the saved file is not the scene's text");
         const io::ReadResult read = io::read_scene(saved);
         if (!read.document)
@@ -895,7 +895,8 @@ struct OpenScene final : Step {
         u.journal.last = Driver::Journal::Last::reset;
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        if (file.readAll().toStdString() != io::write_scene(w.elements, w.camera, w.perspective_z))
+        if (file.readAll().toStdString() !=
+            io::write_scene(w.state().scene(), w.state().camera(), w.state().perspective_z()))
             u.problem("the scene opened is not the scene in the file");
     }
 };
@@ -936,15 +937,13 @@ struct MotionAndRest final : Step {
     void apply(Driver& u) const override
     {
         Tdemo_gl& w = u.w();
-        const core::Camera own_camera = w.camera;
         float distance = 0;
         core::Scene* swapped = large ? &u.large_scene(distance) : nullptr;
+        io::SceneDocument own;
         if (swapped) {
-            std::swap(w.elements, *swapped);
-            w.camera = core::Camera{};
-            w.camera.shift_z = distance;
-            w.FormResize();
-            w.build_scene();
+            core::Camera seen;
+            seen.shift_z = distance;
+            own = w.state().replace({std::move(*swapped), seen, distance});
         }
         w.request_repaint();
         QCoreApplication::processEvents();
@@ -987,10 +986,7 @@ struct MotionAndRest final : Step {
         else
             frame_matches_full_redraw(u);
         if (swapped) {
-            std::swap(w.elements, *swapped);
-            w.camera = own_camera;
-            w.FormResize();
-            w.build_scene();
+            *swapped = w.state().replace(std::move(own)).scene;
             w.request_repaint();
             QCoreApplication::processEvents();
             u.note(describe() + " (" + std::to_string(lighter) + " lighter frames)");

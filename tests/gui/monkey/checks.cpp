@@ -71,7 +71,7 @@ void only_overflows_reported(Driver& u)
 
 void camera_is_finite(Driver& u)
 {
-    const core::Camera& c = u.w().camera;
+    const core::Camera& c = u.w().state().camera();
     if (std::isfinite(c.angle_x) && std::isfinite(c.angle_y) && std::isfinite(c.shift_x) && std::isfinite(c.shift_y) &&
         std::isfinite(c.shift_z))
         return;
@@ -83,11 +83,12 @@ void camera_is_finite(Driver& u)
 
 void surface_points_are_finite(Driver& u)
 {
-    const core::Scene& scene = u.w().elements;
+    const core::Scene& scene = u.w().state().scene();
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const core::TElement& e = scene[i];
-        for (std::size_t k = 0; k < e.points.size(); ++k) {
-            const core::TSurfacePoint& p = e.points[k];
+        const core::SurfacePoints points = core::surface_points(e);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const core::TSurfacePoint& p = points[k];
             if (rec::finite(p.pos) && rec::finite(p.normal) && rec::finite(p.base))
                 continue;
             u.problem("element " + std::to_string(i) + " point " + std::to_string(k) + " not finite: pos " +
@@ -114,7 +115,7 @@ void add_state_is_shown(Driver& u)
         u.problem("an add waits, but the status line says " + quoted(gui_test::str(shown)) +
                   (cross ? "" : " and the cursor is no cross"));
     // Without an add the line names the selection (nothing when none), or a message that came since.
-    const QString selection = QString::fromStdString(core::selection_words(u.w().elements));
+    const QString selection = QString::fromStdString(core::selection_words(u.w().state().scene()));
     if (!add_pending && (cross || !(shown == selection || is_refusal(shown) || shown == add_cancelled_text() ||
                                     shown == add_missed_text())))
         u.problem("no add waits, but the status line says " + quoted(gui_test::str(shown)) +
@@ -123,7 +124,7 @@ void add_state_is_shown(Driver& u)
 
 void scene_compiles_into_the_points_it_holds(Driver& u)
 {
-    const core::Scene& held = u.w().elements;
+    const core::Scene& held = u.w().state().scene();
     core::Scene copy;
     copy.bounds = held.bounds;
     for (const auto& e : held.elements) copy.elements.push_back(std::make_unique<core::TElement>(*e));
@@ -133,8 +134,10 @@ void scene_compiles_into_the_points_it_holds(Driver& u)
         support::build_scene_flat(sink, copy);
     }
     for (std::size_t i = 0; i < copy.size(); ++i) {
-        const auto& fresh = copy[i].points;
-        const auto& kept = held[i].points;
+        std::vector<core::TSurfacePoint> fresh;
+        support::NullSink drawn;
+        core::emit_element(drawn, copy[i], fresh);
+        const core::SurfacePoints kept = core::surface_points(held[i]);
         bool same = fresh.size() == kept.size();
         for (std::size_t k = 0; same && k < fresh.size(); ++k)
             same = fresh[k].pos == kept[k].pos && fresh[k].normal == kept[k].normal && fresh[k].base == kept[k].base;
@@ -158,8 +161,8 @@ void lists_compile_and_replay(Driver& u)
         report_gl_errors(u, "after the action");
         if (!glIsList(core::kSceneList))
             u.problem("display list 1 does not exist");
-        for (std::size_t i = 0; i < win.elements.size(); ++i) {
-            const core::TElement& e = win.elements[i];
+        for (std::size_t i = 0; i < win.state().scene().size(); ++i) {
+            const core::TElement& e = win.state().scene()[i];
             if (e.cache.list == 0 || !glIsList(e.cache.list)) {
                 u.problem("element " + std::to_string(i) + " has no display list");
                 break;
@@ -187,12 +190,12 @@ void pick_answers(Driver& u, QPoint at)
 {
     const Tdemo_gl& win = u.w();
     try {
-        const core::PickResult r =
-            core::find_point(win.elements, win.camera, win.vp, at.x(), at.y(), core::Sight::see_through());
+        const core::PickResult r = core::find_point(win.state().scene(), win.state().camera(), win.state().viewport(),
+                                                    at.x(), at.y(), core::Sight::see_through());
         if (r.hit()) {
             bool inside = false;
-            if (r.element < std::int32_t(win.elements.size())) {
-                const std::vector<core::TSurfacePoint>& owner = win.elements[std::size_t(r.element)].points;
+            if (r.element < std::int32_t(win.state().scene().size())) {
+                const core::SurfacePoints owner = core::surface_points(win.state().scene()[std::size_t(r.element)]);
                 inside = r.best && !owner.empty() && r.best >= owner.data() && r.best < owner.data() + owner.size();
             }
             if (!inside)
@@ -214,7 +217,7 @@ void undo_takes_back_exactly(Driver& u)
 {
     Driver::Journal& j = u.journal;
     // The list as the scene file writes it: every element's model, the selection, the bounds.
-    const std::string now = io::write_scene(u.w().elements, core::Camera{}, 0);
+    const std::string now = io::write_scene(u.w().state().scene(), core::Camera{}, 0);
     const std::size_t p = u.w().document->history().position();
     using Last = Driver::Journal::Last;
     if (!j.started || j.last == Last::reset) {

@@ -175,21 +175,23 @@ std::optional<QPoint> Driver::surface_pixel(std::uint32_t choice, std::string& w
 {
     const Tdemo_gl& win = w();
     std::size_t total = 0;
-    for (const core::TElement& e : win.elements) total += e.points.size();
+    const core::Scene& scene = win.state().scene();
+    for (const core::TElement& e : scene) total += core::surface_points(e).size();
     if (total == 0)
         return std::nullopt;
     std::size_t k = choice % total;
-    for (std::size_t i = 0; i < win.elements.size(); ++i) {
-        const core::TElement& e = win.elements[i];
-        if (k >= e.points.size()) {
-            k -= e.points.size();
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        const core::SurfacePoints points = core::surface_points(scene[i]);
+        if (k >= points.size()) {
+            k -= points.size();
             continue;
         }
-        const core::TVec3d v = core::rotate_point(win.camera, e.points[k].pos);
-        const double factor = core::pick_factor(win.vp.vp_h);
+        const core::TVec3d v = core::rotate_point(win.state().camera(), points[k].pos);
+        const double factor = core::pick_factor(win.state().viewport().vp_h);
         const double sx = std::nearbyint(v.x * factor / std::fabs(v.z));
         const double sy = std::nearbyint(v.y * factor / std::fabs(v.z));
-        const double px = sx + win.vp.vp_w / 2, py = double(win.vp.vp_y) + win.vp.vp_h / 2 - sy;
+        const double px = sx + win.state().viewport().vp_w / 2,
+                     py = double(win.state().viewport().vp_y) + win.state().viewport().vp_h / 2 - sy;
         which = "element " + std::to_string(i) + " point " + std::to_string(k);
         if (!(std::fabs(px) < 1e6 && std::fabs(py) < 1e6))
             return std::nullopt;
@@ -313,12 +315,13 @@ bool compares_frame(const Action& a, std::uint64_t seed, std::size_t index)
 std::string state(const Tdemo_gl& win)
 {
     std::ostringstream o;
-    const core::Camera& c = win.camera;
+    const core::Camera& c = win.state().camera();
     o << "camera " << c.angle_x << " " << c.angle_y << " " << c.shift_x << " " << c.shift_y << " " << c.shift_z
-      << ", view " << win.vp.vp_x << " " << win.vp.vp_y << " " << win.vp.vp_w << " " << win.vp.vp_h << ", "
-      << win.elements.size() << " elements, selected";
-    for (std::size_t i = 0; i < win.elements.size(); ++i)
-        if (win.elements[i].active)
+      << ", view " << win.state().viewport().vp_x << " " << win.state().viewport().vp_y << " "
+      << win.state().viewport().vp_w << " " << win.state().viewport().vp_h << ", " << win.state().scene().size()
+      << " elements, selected";
+    for (std::size_t i = 0; i < win.state().scene().size(); ++i)
+        if (win.state().scene()[i].active)
             o << " " << i;
     o << ", move_mode " << win.move_mode << (win.Timer_dop->enabled() ? " repeating" : "")
       << (win.Timer->enabled() ? " animating" : "") << (win.drag.dragging ? " dragging" : "")
@@ -350,7 +353,7 @@ RunResult run_fresh(std::uint64_t seed, const std::vector<Action>& actions, std:
         u.begin_action();
         const std::string described = a.step->describe();
         set_now(seed, i, described, replay);
-        const std::size_t before = u.has_window() ? u.w().elements.size() : 0;
+        const std::size_t before = u.has_window() ? u.w().state().scene().size() : 0;
         const bool selected_before = u.has_window() && gui_test::selected_index(u.w()) >= 0;
         const bool pending_before = add_pending;
         a.step->apply(u);
@@ -364,11 +367,11 @@ RunResult run_fresh(std::uint64_t seed, const std::vector<Action>& actions, std:
         r.overflows_handled = u.overflows();
         if (u.has_window()) {
             Tdemo_gl& win = u.w();
-            const std::size_t after = win.elements.size();
+            const std::size_t after = win.state().scene().size();
             r.attached += after > before ? 1 : 0;
             r.deleted += after < before ? 1 : 0;
             r.selected += !selected_before && gui_test::selected_index(win) >= 0 ? 1 : 0;
-            r.empty_view += win.vp.empty() ? 1 : 0;
+            r.empty_view += win.state().viewport().empty() ? 1 : 0;
             r.most_elements = std::max(r.most_elements, after);
             r.frames = win.DC->frames();
             r.refusals += pending_before && !add_pending && is_refusal(win.Panel_status->shown_text()) ? 1 : 0;
