@@ -3,7 +3,7 @@
 
 # What the program needs to build and to run: `make run` installs these alone.
 APP_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev \
-                libgl-dev libglu1-mesa-dev libxcb1-dev nlohmann-json3-dev zlib1g-dev \
+                libgl-dev libglu1-mesa-dev libxcb1-dev nlohmann-json3-dev zlib1g-dev libdeflate-dev \
                 qt6-translations-l10n qt6-wayland fonts-dejavu-core
 # What the tests and the benchmarks add: `make test` installs these too.
 TEST_PACKAGES := xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev libassimp-dev lib3mf-dev \

@@ -38,6 +38,8 @@ struct ExportMeshSize {
 /// hemisphere's hidden inner disc and the triangles that collapse left out; an end whose cap flag
 /// is false left open. Lines draw no surface: a segment, or an element with none, gives no triangles.
 ExportMesh export_mesh(const TElement& e, std::size_t place);
+/// The same into mesh, whose room is used again.
+void export_mesh(const TElement& e, std::size_t place, ExportMesh& mesh);
 
 /// The counts export_mesh gives for e, from its topology alone (cheap: no positions).
 ExportMeshSize export_mesh_size(const TElement& e);

@@ -22,7 +22,7 @@ void PlacedStream::end()
 void PlacedStream::vertex(double x, double y, double z)
 {
     // OpenGL keeps vertices in single precision.
-    corners_.push_back(narrow(stack_.back()(widen(narrow({x, y, z})))));
+    corners_.push_back(placed(stack_.back(), {x, y, z}));
     if (keep_normals_)
         normals_.push_back(normal_);
 }

@@ -15,6 +15,10 @@ public:
     /// keep_normals: also hand over, for each corner, the normal current when it was given.
     explicit PlacedStream(bool keep_normals = false) : keep_normals_(keep_normals) {}
 
+    /// Where the stream puts vertex p under matrix m: p in single precision as OpenGL keeps it,
+    /// placed in double and rounded to single again.
+    static TVec3f placed(const Affine3d& m, const TVec3d& p) { return narrow(m(widen(narrow(p)))); }
+
     void begin(Primitive mode) override;
     void end() override;
     void vertex(double x, double y, double z) override;
@@ -30,6 +34,9 @@ protected:
     /// One primitive ended: its corners in scene coordinates, rounded to single precision as OpenGL
     /// keeps them, and (when kept) each corner's normal as the stream gave it, in the local frame.
     virtual void primitive(Primitive mode, const std::vector<TVec3f>& corners, const std::vector<TVec3f>& normals) = 0;
+
+    /// The matrix the stream places vertices with now.
+    const Affine3d& matrix() const { return stack_.back(); }
 
     /// The normal the lighting uses for local normal n under the current matrix: turned by the
     /// inverse transpose and scaled to length 1, in scene coordinates; zero when it has no direction.

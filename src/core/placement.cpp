@@ -15,16 +15,6 @@ TVec3d turn(const TVec4f& q, const TMatrix4f& m)
 
 }  // namespace
 
-TVec3d normalised(TVec3d v)
-{
-    const double len = length(v);
-    if (len == 0)
-        return v;
-    if (!std::isfinite(len))
-        return {};
-    return v / len;
-}
-
 Placement make_placement(TVec3d start, TVec3d axis, double angle)
 {
     Placement pl{start, axis, angle, {}};

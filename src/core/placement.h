@@ -5,6 +5,7 @@
 #include "core/Geometry.h"
 #include "core/scene.h"
 
+#include <cmath>
 #include <vector>
 
 namespace core {
@@ -35,7 +36,16 @@ TVec3d rotate_norm0(TVec3d n, const Placement& pl, double s);
 TVec3d facet_normal(TVec3d A, TVec3d B, TVec3d C, TVec3d D, const Placement& pl, double s,
                     std::vector<TSurfacePoint>& points);
 
-/// v scaled to length 1; a zero vector stays zero.
-TVec3d normalised(TVec3d v);
+/// v scaled to length 1; a zero vector stays zero, one of no finite length becomes zero. Inline:
+/// the export's normals take it a few thousand times an element.
+inline TVec3d normalised(TVec3d v)
+{
+    const double len = length(v);
+    if (len == 0)
+        return v;
+    if (!std::isfinite(len))
+        return {};
+    return v / len;
+}
 
 }  // namespace core

@@ -25,7 +25,7 @@ struct Turn {
     extended cos, sin;
 };
 
-Turn sector_turn(std::int32_t j, std::int32_t n_j)
+Turn sector_turn_of(std::int32_t j, std::int32_t n_j)
 {
     const extended theta = sector_angle(j, n_j);
     return {std::cos(theta), std::sin(theta)};
@@ -38,8 +38,16 @@ const std::vector<Turn>& sector_turns(std::int32_t n_j)
     thread_local std::map<std::int32_t, std::vector<Turn>> sizes;
     std::vector<Turn>& turns = sizes[n_j];
     if (turns.empty())
-        for (std::int32_t j = 0; j <= n_j; ++j) turns.push_back(sector_turn(j, n_j));
+        for (std::int32_t j = 0; j <= n_j; ++j) turns.push_back(sector_turn_of(j, n_j));
     return turns;
+}
+
+// One sector's turn, from the shared ones where it is one of them.
+Turn sector_turn(std::int32_t j, std::int32_t n_j)
+{
+    if (j < 0 || j > n_j)
+        return sector_turn_of(j, n_j);
+    return sector_turns(n_j)[static_cast<std::size_t>(j)];
 }
 
 // Ring i of a grid: its radius and height, each grid point being (rho cos, rho sin, z) of its sector.
@@ -47,10 +55,28 @@ struct Ring {
     extended rho, z;
 };
 
-Ring sphere_ring(std::int32_t i, std::int32_t n_i, double r)
+Turn latitude_of(std::int32_t i, std::int32_t n_i)
 {
     const double phi = static_cast<double>((static_cast<extended>(i) / n_i) * (kPi / 2));
-    return {extended{r} * std::cos(extended{phi}), extended{r} * std::sin(extended{phi})};
+    return {std::cos(extended{phi}), std::sin(extended{phi})};
+}
+
+// A dome's latitudes, shared like the sectors.
+Turn latitude(std::int32_t i, std::int32_t n_i)
+{
+    if (i < 0 || i > n_i)
+        return latitude_of(i, n_i);
+    thread_local std::map<std::int32_t, std::vector<Turn>> known;
+    auto [at, fresh] = known.try_emplace(n_i);
+    if (fresh)
+        for (std::int32_t k = 0; k <= n_i; ++k) at->second.push_back(latitude_of(k, n_i));
+    return at->second[static_cast<std::size_t>(i)];
+}
+
+Ring sphere_ring(std::int32_t i, std::int32_t n_i, double r)
+{
+    const Turn phi = latitude(i, n_i);
+    return {extended{r} * phi.cos, extended{r} * phi.sin};
 }
 
 Ring cone_ring(std::int32_t i, std::int32_t n_i, double r_base, double r_top, double h)
@@ -74,20 +100,26 @@ TVec3d grid_point(const Ring& ring, const Turn& turn)
             static_cast<double>(ring.z)};
 }
 
-// Every vertex of an n_i x n_j grid, (i, j) at i (n_j + 1) + j. Each is computed once, its ring's and
-// sector's sines and cosines once for the grid: a vertex is shared by four quads, and the extended
-// sine and cosine are most of the time a grid takes.
+// Every vertex of an n_i x n_j grid, (i, j) at i (n_j + 1) + j, each computed once: a vertex is
+// shared by four quads.
+template <typename RingAt>
+void fill_grid(std::int32_t n_i, std::int32_t n_j, RingAt ring_at, std::vector<TVec3d>& points)
+{
+    const std::vector<Turn>& turns = sector_turns(n_j);
+    points.clear();
+    points.reserve(static_cast<std::size_t>(n_i + 1) * turns.size());
+    for (std::int32_t i = 0; i <= n_i; ++i) {
+        const Ring ring = ring_at(i);
+        for (const Turn& turn : turns) points.push_back(grid_point(ring, turn));
+    }
+}
+
 class GridPoints {
 public:
     template <typename RingAt>
     GridPoints(std::int32_t n_i, std::int32_t n_j, RingAt ring_at) : columns_(n_j + 1)
     {
-        const std::vector<Turn>& turns = sector_turns(n_j);
-        points_.reserve(static_cast<std::size_t>(n_i + 1) * turns.size());
-        for (std::int32_t i = 0; i <= n_i; ++i) {
-            const Ring ring = ring_at(i);
-            for (const Turn& turn : turns) points_.push_back(grid_point(ring, turn));
-        }
+        fill_grid(n_i, n_j, ring_at, points_);
     }
     const TVec3d& operator()(std::int32_t i, std::int32_t j) const
     {
@@ -143,6 +175,24 @@ TVec3d cone_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t
 TVec3d disk_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r)
 {
     return grid_point(disk_ring(i, n_i, r), sector_turn(j, n_j));
+}
+
+void sphere_grid(std::int32_t n_i, std::int32_t n_j, double r, std::vector<TVec3d>& points)
+{
+    fill_grid(
+        n_i, n_j, [&](std::int32_t i) { return sphere_ring(i, n_i, r); }, points);
+}
+
+void cone_grid(std::int32_t n_i, std::int32_t n_j, double r_base, double r_top, double h, std::vector<TVec3d>& points)
+{
+    fill_grid(
+        n_i, n_j, [&](std::int32_t i) { return cone_ring(i, n_i, r_base, r_top, h); }, points);
+}
+
+void disk_grid(std::int32_t n_i, std::int32_t n_j, double r, std::vector<TVec3d>& points)
+{
+    fill_grid(
+        n_i, n_j, [&](std::int32_t i) { return disk_ring(i, n_i, r); }, points);
 }
 
 void draw_hemisphere(DrawSink& gl, std::vector<TSurfacePoint>& points, std::int32_t n_i, std::int32_t n_j,

@@ -27,6 +27,12 @@ TVec3d cone_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t
 /// Disc vertex (i, j): ring i of n_i from the centre to radius r, at z = 0.
 TVec3d disk_point(std::int32_t i, std::int32_t j, std::int32_t n_j, std::int32_t n_i, double r);
 
+/// Every vertex of a grid at once, (i, j) at i (n_j + 1) + j for i to n_i and j to n_j: the points
+/// sphere_point, cone_point and disk_point give one by one, exactly.
+void sphere_grid(std::int32_t n_i, std::int32_t n_j, double r, std::vector<TVec3d>& points);
+void cone_grid(std::int32_t n_i, std::int32_t n_j, double r_base, double r_top, double h, std::vector<TVec3d>& points);
+void disk_grid(std::int32_t n_i, std::int32_t n_j, double r, std::vector<TVec3d>& points);
+
 /// A hemisphere of radius r drawn as a dome of height h, its inner polygon and optionally its base cap.
 /// A radius of 0 has no surface: nothing is drawn or recorded. Shapes set no colour: they are drawn
 /// in the current one.

@@ -6,6 +6,8 @@
 
 #include <QIODevice>
 
+#include <libdeflate.h>
+
 #include <ctime>
 #include <limits>
 
@@ -17,7 +19,7 @@ constexpr std::uint32_t kLocalHeader = 0x04034b50, kDescriptor = 0x08074b50, kCe
                         kEnd = 0x06054b50, kZip64End = 0x06064b50, kZip64Locator = 0x07064b50;
 constexpr std::uint16_t kFlags = (1u << 3) | (1u << 11), kZip64Version = 45, kZip64Tag = 1;
 constexpr std::uint32_t kMax32 = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t kBufferBytes = 1 << 20;
+constexpr std::size_t kBufferBytes = 4 << 20;
 
 // Little-endian fields appended to a record.
 class Record {
@@ -48,14 +50,13 @@ std::uint64_t clipped(std::uint64_t v)
 
 }  // namespace
 
-ZipStream::ZipStream(QIODevice& out, int level) : out_(out), level_(level)
+ZipStream::ZipStream(QIODevice& out, int level) : out_(out), level_(level), out_bytes_(out, out.pos())
 {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
     dos_time_ = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
     dos_date_ = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
-    buffer_.reserve(kBufferBytes + 4096);
     if (level_ > 0) {
         // Raw deflate: the zip entry is the bare stream, no zlib header or trailer.
         z_ready_ = deflateInit2(&z_, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
@@ -71,17 +72,14 @@ ZipStream::~ZipStream()
 
 bool ZipStream::append(const void* data, std::size_t n)
 {
-    buffer_.append(static_cast<const char*>(data), n);
     at_ += n;
-    return buffer_.size() < kBufferBytes || flush();
+    out_bytes_.copy({static_cast<const char*>(data), n});
+    return out_bytes_.pending() < kBufferBytes || flush();
 }
 
 bool ZipStream::flush()
 {
-    const auto n = static_cast<qint64>(buffer_.size());
-    const bool ok = out_.write(buffer_.data(), n) == n;
-    buffer_.clear();
-    return ok;
+    return out_bytes_.flush();
 }
 
 bool ZipStream::begin(std::string_view name)
@@ -117,21 +115,50 @@ bool ZipStream::deflate_into(int flush_mode)
     return true;
 }
 
+std::uint32_t ZipStream::crc(std::string_view bytes)
+{
+    // zlib's CRC takes a quarter of the time a stored 3MF element costs; libdeflate's, carry-less
+    // multiplication where the processor has it, a fraction of that.
+    return libdeflate_crc32(0, bytes.data(), bytes.size());
+}
+
 bool ZipStream::write(std::string_view bytes)
 {
     if (!open_)
         return false;
     Entry& e = entries_.back();
+    e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, crc(bytes), static_cast<z_off_t>(bytes.size())));
     e.size += bytes.size();
-    // crc32 takes an unsigned length: feed it in pieces below 4 GiB.
+    return put(bytes, false);
+}
+
+bool ZipStream::write_view(std::string_view bytes, std::uint32_t crc)
+{
+    if (!open_)
+        return false;
+    Entry& e = entries_.back();
+    e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, crc, static_cast<z_off_t>(bytes.size())));
+    e.size += bytes.size();
+    return put(bytes, true);
+}
+
+bool ZipStream::put(std::string_view bytes, bool view)
+{
+    Entry& e = entries_.back();
+    // zlib takes an unsigned length: fed in pieces below 4 GiB.
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t n = std::min<std::size_t>(bytes.size() - done, 1u << 30);
-        e.crc = static_cast<std::uint32_t>(
-            crc32(e.crc, reinterpret_cast<const Bytef*>(bytes.data() + done), static_cast<uInt>(n)));
         if (level_ > 0) {
             z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + done));
             z_.avail_in = static_cast<uInt>(n);
             if (!deflate_into(Z_NO_FLUSH))
+                return false;
+        } else if (view) {
+            // Stored and kept: it goes out with the next write of what is gathered.
+            e.compressed += n;
+            at_ += n;
+            out_bytes_.view(bytes.substr(done, n));
+            if (out_bytes_.pending() >= kBufferBytes && !flush())
                 return false;
         } else {
             e.compressed += n;

@@ -1,8 +1,10 @@
 // A zip archive written front to back onto a device, entry by entry: each entry's data goes out
 // as it comes (deflated by zlib, or stored), its CRC and sizes follow it in a data descriptor, and
 // the central directory closes the archive; ZIP64 records where a size or an offset passes 4 GiB.
-// Nothing of an entry is held but the current output buffer.
+// Nothing of an entry is held but the output not yet written.
 #pragma once
+
+#include "io/gathered_write.h"
 
 #include <zlib.h>
 
@@ -28,6 +30,13 @@ public:
     bool begin(std::string_view name);
     /// More of the current entry's bytes.
     bool write(std::string_view bytes);
+    /// The same, kept by reference until the next flush(), their CRC-32 (crc() of them) worked out
+    /// by the caller, on another thread perhaps.
+    bool write_view(std::string_view bytes, std::uint32_t crc);
+    /// Writes what is held; bytes given by view may then change.
+    bool flush();
+    /// The CRC-32 of bytes, as write() would work it out.
+    static std::uint32_t crc(std::string_view bytes);
     /// Ends the last entry and writes the central directory; the device then holds the whole archive.
     bool finish();
 
@@ -41,7 +50,7 @@ private:
     bool end_entry();
     bool deflate_into(int flush);
     bool append(const void* data, std::size_t n);
-    bool flush();
+    bool put(std::string_view bytes, bool view);
 
     QIODevice& out_;
     int level_;
@@ -51,7 +60,7 @@ private:
     std::uint16_t dos_time_ = 0, dos_date_ = 0;
     std::uint64_t at_ = 0;  // bytes of the archive so far, buffered ones included
     std::vector<Entry> entries_;
-    std::string buffer_;
+    GatheredWrite out_bytes_;
     std::vector<unsigned char> deflated_;
 };
 

@@ -4,6 +4,7 @@
 // stay open, and an element keeps its own colour even while it is selected.
 #include "core/compile.h"
 #include "core/export_mesh.h"
+#include "core/placed_stream.h"
 #include "core/tessellation.h"
 #include "scene_builder.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <set>
 
 using namespace core;
 using support::element;
@@ -53,10 +55,34 @@ TVec3d corner(const ExportMesh& m, std::size_t t, int k)
     return widen(m.positions[m.indices[3 * t + static_cast<std::size_t>(k)]]);
 }
 
+// The corners of the quads the window draws the element with, exactly as the stream places them.
+class DrawnCorners final : public PlacedStream {
+public:
+    explicit DrawnCorners(const TElement& e)
+    {
+        std::vector<TSurfacePoint> points;
+        emit_element(*this, e, points, kFullGrid);
+    }
+    bool contains(const TVec3f& p) const { return at_.contains({p.x, p.y, p.z}); }
+
+private:
+    void primitive(Primitive mode, const std::vector<TVec3f>& corners, const std::vector<TVec3f>&) override
+    {
+        if (mode == Primitive::Quads)
+            for (const TVec3f& c : corners) at_.insert({c.x, c.y, c.z});
+    }
+    std::set<std::tuple<float, float, float>> at_;
+};
+
 // Everything a file's reader relies on, element by element; the sizes the writers count ahead.
 void expect_solid(const TElement& e, const ExportMesh& m)
 {
     ASSERT_EQ(m.normals.size(), m.positions.size());
+    // Where the window draws it: every point a corner of its drawn quads, to the last bit.
+    const DrawnCorners drawn(e);
+    EXPECT_EQ(
+        std::count_if(m.positions.begin(), m.positions.end(), [&](const TVec3f& p) { return !drawn.contains(p); }), 0)
+        << "points the window does not draw";
     EXPECT_EQ(m.indices.size() % 3, 0u);
     EXPECT_EQ((ExportMeshSize{m.vertices(), m.triangles()}), export_mesh_size(e));
     if (m.triangles() == 0)

@@ -7,6 +7,7 @@
 #include "io/export.h"
 #include "scene_builder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -489,6 +490,51 @@ TEST_F(Export, ThreeMfIsAZipPackageEachEntryFollowedByItsCrcAndSizes)
     };
     EXPECT_EQ(count("<object "), count("<item "));
     EXPECT_NE(model.find("name=\"" + export_mesh_name(scene[0], 1) + "\""), std::string::npos);
+}
+
+// The bytes every format writes for the default scene and a grown one of several hundred elements,
+// as digests: a change in how the files are made (threads, buffers, the meshes' arithmetic) must
+// not change a byte of them. A 3MF file carries the time it was written, so its entries are taken.
+TEST_F(Export, EveryFormatWritesTheSameBytesAsBefore)
+{
+    struct Digest {
+        const char* file;
+        const char* small;
+        const char* large;
+    };
+    const Digest digests[] = {
+        {"scene.glb", "290087b58abd18fe728317ee4c7ebabdafcd759740bf1b4b518c7ef33e82cc7b",
+         "e29fc1e3289cf2a9f7e2667f0e46219b02133ca0ff7c5da2c45fdd06c2155217"},
+        {"scene.stl", "204c58f680d8af0097924f880acf16ad6d87ec5e0882f8ec3f88c3e67d33e4dc",
+         "8afe51ee4883364728cb120323d51d48e9f7a45b23898007e5260719b1dc9eb0"},
+        {"scene.obj", "380baf5983fec90c4f8e627802abbed2ec3413c7b13cea9b01ca75e5a440fb80",
+         "43d0432175a1df90d8dc6d23f1ad71593f29067b7a7bf027ac5767247284af3a"},
+        {"scene.ply", "65410104e07031b769733dec50be63eeb32549906beb9cda267c7b0564d74400",
+         "940306aab58230a914dad01e69e1d8222bc818d0db657c511ce4b5f807ea1512"},
+        {"scene.3mf", "221c55672d379a018c81e35ff5b16694422c97561f39ba50c93b9dd647d318c5",
+         "88ae0fc346ccadde69e470e573b5277eba912e606d20b8d18b1e14e07fd73fe5"},
+    };
+    Scene small, large;
+    create_list(small);
+    grown(large, 300);
+    for (const Digest& d : digests) {
+        for (const Scene* scene : {&small, &large}) {
+            SCOPED_TRACE(std::string(d.file) + " of " + std::to_string(scene->size()) + " elements");
+            ASSERT_TRUE(io::export_scene(*scene, path(d.file)).ok);
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            const QByteArray file = read(d.file);
+            if (QByteArray(d.file).endsWith(".3mf")) {
+                const ZipRead zip = read_zip(file);
+                ASSERT_EQ(zip.fault, "");
+                for (const ZipEntry& e : zip.entries) hash.addData(QByteArray::fromStdString(e.name + e.bytes));
+            } else {
+                hash.addData(file);
+                if (QByteArray(d.file).endsWith(".obj"))
+                    hash.addData(read("scene.mtl"));
+            }
+            EXPECT_EQ(hash.result().toHex().toStdString(), scene == &small ? d.small : d.large);
+        }
+    }
 }
 
 TEST_F(Export, PlyColoursAreBytesAndObjIsYUpWithItsLibraryUnderItsOwnAwkwardName)
