@@ -9,6 +9,7 @@
 #include "gui/export_actions.h"
 #include "gui/platform/panel.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 
 #include <set>
@@ -23,9 +24,14 @@ const core::AddRequest kCone{core::kind_cone, 6, 3, 25, 0, 100, 0};  // green
 
 class AddPreviewTest : public DemoWindowTest {
 protected:
-    /// A move over the view with no button held, delivered at once, and the frame it asks for.
+    /// A move over the view with no button held, delivered at once, and the frame it asks for. The
+    /// pointer is put there too where the display lets a program move it: else a Leave that the
+    /// window system works out later from where the pointer really is (after a dialog closes, say)
+    /// takes the preview away behind the test's back.
     [[nodiscard]] bool hover(QPoint pos)
     {
+        QCursor::setPos(w().DC->mapToGlobal(pos));
+        QCoreApplication::processEvents();
         return frame_after(w(), [&] {
             QMouseEvent e(QEvent::MouseMove, pos, w().DC->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(w().DC, &e);
