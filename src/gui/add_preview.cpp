@@ -42,8 +42,8 @@ const core::TElement* AddPreview::aim()
     if (mouse_) {
         // As the click will take it: its pick in the frame's view, its request, its attach.
         const core::Sight sight(window_.state().scene(), window_.frame_view());
-        aimed_ = core::aim_attach(window_.state().scene(), window_.state().camera(), window_.state().viewport(), mouse_->x(), mouse_->y(),
-                                  window_.pending_request(), sight)
+        aimed_ = core::aim_attach(window_.state().scene(), window_.state().camera(), window_.state().viewport(),
+                                  mouse_->x(), mouse_->y(), window_.pending_request(), sight)
                      .element;
     }
     window_.Panel_status->set_text(waiting_text());
