@@ -93,8 +93,9 @@ test-asan: asan-build test-deps
 	$(SANITIZER_ENV) ctest --preset asan -j $(JOBS)
 
 # The scene file reader under libFuzzer: the seed corpus replayed, then FUZZ_SECONDS of fuzzing
-# from it. What the run finds is kept in build/fuzz (new inputs in corpus/, a crash in crashes/).
-FUZZ_SECONDS ?= 60
+# from it, one fuzzing process on each processor. What the run finds is kept in build/fuzz (new
+# inputs in corpus/, a crash in crashes/).
+FUZZ_SECONDS ?= 30
 FUZZ := ./build/fuzz/tests/fuzz/scene_fuzz
 fuzz-build: deps
 	cmake --preset fuzz >/dev/null
@@ -103,7 +104,7 @@ fuzz-build: deps
 test-fuzz: fuzz-build
 	$(FUZZ) -runs=0 tests/fuzz/corpus
 	mkdir -p build/fuzz/corpus build/fuzz/crashes
-	$(FUZZ) -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+	$(FUZZ) -fork=$(JOBS) -ignore_ooms=0 -ignore_timeouts=0 -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
 	  -dict=tests/fuzz/scene.dict -artifact_prefix=build/fuzz/crashes/ -print_final_stats=1 \
 	  build/fuzz/corpus tests/fuzz/corpus
 
