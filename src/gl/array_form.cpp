@@ -32,10 +32,10 @@ void ArrayForm::draw_run(const Step& s) const
     // The indices count from the run's first vertex.
     const std::uint32_t quads = s.count / 4;
     const std::vector<GLuint>& indices = quad_triangles(quads);
-    glVertexPointer(3, GL_DOUBLE, 0, vertices_.data() + 3 * static_cast<std::size_t>(s.first));
+    glVertexPointer(3, GL_FLOAT, 0, vertices_.data() + 3 * static_cast<std::size_t>(s.first));
     glNormalPointer(GL_FLOAT, 0, normals_.data() + 3 * static_cast<std::size_t>(s.first));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * quads), GL_UNSIGNED_INT, indices.data());
-    glVertexPointer(3, GL_DOUBLE, 0, vertices_.data());
+    glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
     glNormalPointer(GL_FLOAT, 0, normals_.data());
 }
 
@@ -45,7 +45,7 @@ void ArrayForm::draw() const
         return;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_DOUBLE, 0, vertices_.data());
+    glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
     glNormalPointer(GL_FLOAT, 0, normals_.data());
     for (const Step& s : steps_) {
         switch (s.op) {
@@ -110,7 +110,8 @@ void ArrayRecorder::vertex(double x, double y, double z)
         failed_ = true;
         return;
     }
-    form_.vertices_.insert(form_.vertices_.end(), {x, y, z});
+    form_.vertices_.insert(form_.vertices_.end(),
+                           {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
     form_.normals_.insert(form_.normals_.end(), form_.last_normal_, form_.last_normal_ + 3);
     ++form_.steps_.back().count;
 }

@@ -41,7 +41,7 @@ private:
     // One draw step: quads as the triangles a list draws them as.
     void draw_run(const Step& s) const;
     std::vector<Step> steps_;
-    std::vector<double> vertices_;  // x, y, z a vertex, as the element's stream gives them
+    std::vector<float> vertices_;  // x, y, z a vertex
     std::vector<float> normals_;    // the normal current at each vertex
     float last_normal_[3] = {0, 0, 1};
     bool normal_set_ = false;
