@@ -239,11 +239,9 @@ void BM_EditToFrame(benchmark::State& state)
                 g.renderer.compile(g.scene, 1);
             },
             &compile);
-        // The element back and its frame, as the window shows it, for the next round.
+        // The element back, for the next round.
         history.undo(g.scene);
         g.renderer.compile(g.scene, 1);
-        g.renderer.paint(g.scene, view);
-        glFinish();
         ++n;
     }
     state.counters["delete_ms"] = del / n;

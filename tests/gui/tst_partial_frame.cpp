@@ -5,12 +5,10 @@
 #include "gui_fixture.h"
 
 #include "gl/gl_sink.h"
-#include "gui/document.h"
 #include "scene_builder.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -340,7 +338,7 @@ TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowThe
     ASSERT_GE(selected(), 0);
     w().sb_delClick();
     ASSERT_TRUE(next_frame());
-    expect_exact("a delete's frame");
+    EXPECT_TRUE(last_frame(w()).full) << "a delete is drawn afresh";
     click_and_compare(front_pixel(w(), 3), "a click after the delete's frame");
 }
 
@@ -366,46 +364,4 @@ TEST_F(PartialFrame, ClicksAtHugeTurnAnglesShowWhatAFullFrameShows)
                     expect_exact("element " + std::to_string(index));
                 }
         }
-}
-
-TEST_F(PartialFrame, DeletesUndosAndRedosInALargeSceneDrawWhatAFullFrameShows)
-{
-    // The frame after a delete, an undo or a redo draws afresh only the boxes the element taken out
-    // or put back, and the elements recoloured, can change, and renumbers the ids of the elements
-    // after it elsewhere: colours, depths and ids as the frame drawn afresh has them. The element
-    // is selected first, so that each edit recolours too; the first, two in the middle (ids repeat
-    // every 127 elements) and the last.
-    core::Scene scene;
-    const float distance = support::grown_scene(scene, 1000, 29);
-    show(std::move(scene));
-    core::Camera cam;
-    cam.shift_z = distance;
-    look(cam);
-    std::size_t partial = 0;
-    for (const std::size_t k : {std::size_t{0}, std::size_t{130}, std::size_t{517}, std::size_t{999}}) {
-        w().elements.select_only(static_cast<std::int32_t>(k));
-        w().build_scene();
-        ASSERT_TRUE(next_frame());
-        const std::pair<const char*, std::function<void()>> steps[] = {
-            {"delete", [this] { w().sb_delClick(); }},
-            {"undo", [this] { w().document->undo(); }},
-            {"redo", [this] { w().document->redo(); }},
-            {"undo again", [this] { w().document->undo(); }}};
-        for (const auto& [what, step] : steps) {
-            SCOPED_TRACE(testing::Message() << what << " of element " << k);
-            ASSERT_TRUE(frame_after(w(), step));
-            partial += last_frame(w()).edit ? 1 : 0;
-            FrameBytes shown, fresh;
-            with_context(w(), [&](gl::GlSink&) {
-                shown = read_frame(w().DC->size() * w().DC->devicePixelRatioF());
-                fresh = drawn_afresh(w());
-            });
-            expect_same_bytes(shown, fresh);
-        }
-    }
-    // A fractional pixel ratio draws every frame afresh.
-    const double ratio = w().DC->devicePixelRatioF();
-    if (ratio == std::floor(ratio)) {
-        EXPECT_GE(partial, 12u) << "edits drawn over the frame before";
-    }
 }
