@@ -7,9 +7,7 @@
 
 namespace gl {
 
-namespace {
-
-GLenum to_gl(core::Primitive mode)
+unsigned gl_mode(core::Primitive mode)
 {
     switch (mode) {
         case core::Primitive::Lines: return GL_LINES;
@@ -18,8 +16,6 @@ GLenum to_gl(core::Primitive mode)
     }
     return GL_POINTS;
 }
-
-}  // namespace
 
 GlSink::~GlSink()
 {
@@ -50,7 +46,7 @@ void GlSink::begin(core::Primitive mode)
         return;
     }
     flush();
-    glBegin(to_gl(mode));
+    glBegin(gl_mode(mode));
 }
 void GlSink::end()
 {

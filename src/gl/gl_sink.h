@@ -8,6 +8,9 @@
 
 namespace gl {
 
+/// The GL primitive a core one is drawn as.
+unsigned gl_mode(core::Primitive mode);
+
 class GlSink final : public core::DrawSink {
 public:
     /// pixel_ratio: device pixels per logical pixel of the surface the lists will be drawn on.

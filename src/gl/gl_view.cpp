@@ -8,6 +8,7 @@
 #include "gl/gl_view.h"
 
 #include "core/compile.h"
+#include "gl/array_form.h"
 #include "gl/gl_sink.h"
 
 #include <GL/gl.h>
@@ -156,7 +157,7 @@ void draw_elements(const core::FrameView& frame, const core::Scene& scene, const
     bool culling = false;
     for (std::size_t i = 0; i < scene.size() && i < calls.size(); ++i) {
         const ElementCall& call = calls[i];
-        if (call.list == 0)
+        if (call.list == 0 && call.arrays == nullptr)
             continue;
         if (call.cull != culling) {
             culling = call.cull;
@@ -167,7 +168,10 @@ void draw_elements(const core::FrameView& frame, const core::Scene& scene, const
         }
         sink.element_id(core::frame_id(i));
         core::emit_colour(sink, core::draw_colour(scene[i]));
-        glCallList(call.list);
+        if (call.arrays != nullptr)
+            call.arrays->draw();
+        else
+            glCallList(call.list);
     }
     // A still frame culls nothing.
     glDisable(GL_CULL_FACE);

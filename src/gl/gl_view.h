@@ -31,11 +31,14 @@ void draw_afresh(const core::FrameView& frame, bool keep_ids = true);
 /// (the view's own clear colour comes back after).
 void draw_picture(const core::FrameView& frame, bool transparent);
 
+class ArrayForm;
+
 /// What a frame drawn element by element calls for one element: its own list or a lighter form of
-/// it (0: the element is left out), and whether the faces turned away from the eye are culled (a
-/// closed solid whose faces all run clockwise seen from outside).
+/// it, as a list or as arrays (neither: the element is left out), and whether the faces turned away
+/// from the eye are culled (a closed solid whose faces all run clockwise seen from outside).
 struct ElementCall {
     unsigned list = 0;
+    const ArrayForm* arrays = nullptr;
     bool cull = false;
 };
 

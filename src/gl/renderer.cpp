@@ -180,20 +180,22 @@ bool Renderer::draw_moving(core::Scene& scene, const core::FrameView& frame, con
         return false;
     ++moving_frames_;
     std::vector<ElementCall> calls(scene.size());
-    double compiled = 0;
+    Made made;
     bool exact = true;
     for (std::size_t i = 0; i < scene.size(); ++i) {
         const core::TElement& e = scene[i];
         const core::Detail d = plan.detail[i];
         if (d == core::Detail::hidden)
             continue;
-        // A form not compiled yet, past this frame's compilations, is drawn full this time. The
-        // faces a closed solid turns away lie behind its others: a lighter form leaves them out.
+        // A form not made yet, past this frame's budgets, is drawn full this time. The faces a
+        // closed solid turns away lie behind its others: a lighter form leaves them out.
         ElementCall& call = calls[i];
-        call.list = d == core::Detail::full ? 0 : form_list(e, d, compiled);
-        call.cull = call.list != 0 && core::closed_solid(e);
-        exact = exact && call.list == 0;
-        if (call.list == 0)
+        if (d != core::Detail::full)
+            call = form_call(e, d, made);
+        const bool lighter = call.list != 0 || call.arrays != nullptr;
+        call.cull = lighter && core::closed_solid(e);
+        exact = exact && !lighter;
+        if (!lighter)
             call.list = e.cache.list;
     }
     draw_elements(frame, scene, calls);
@@ -210,8 +212,13 @@ bool Renderer::draw_moving(core::Scene& scene, const core::FrameView& frame, con
 
 namespace {
 
-// The vertices a moving frame may compile into new forms: about 50 ms of compilation on a software
-// renderer, so that the first frames of a motion stay near the pace of those after.
+// The vertices a moving frame may record into new forms: about 30 ms, enough for every form the
+// first frame of a turn in a scene of 10,000 elements needs (about 0.5 M vertices).
+constexpr double kRecordVertices = 1e6;
+
+// The vertices a moving frame may compile into new forms where they do not record: about 50 ms of
+// compilation on a software renderer, so that the first frames of a motion stay near the pace of
+// those after.
 constexpr double kCompileVertices = 1e5;
 
 // Moving frames a form is kept for after the last that drew it.
@@ -224,30 +231,44 @@ int form_index(core::Detail d)
 
 }  // namespace
 
-unsigned Renderer::form_list(const core::TElement& e, core::Detail d, double& compiled)
+ElementCall Renderer::form_call(const core::TElement& e, core::Detail d, Made& made)
 {
     Forms& f = forms_[&e];
     const core::ElementKey key = core::element_key(e);
     GlSink sink(compiled_ratio_);
     if (!(f.key == key)) {
         delete_forms(sink, f);
-        f = {key};
+        f = Forms{};
+        f.key = key;
     }
     f.used = moving_frames_;
-    unsigned& list = f.list[form_index(d)];
-    if (list != 0)
-        return list;
+    const int k = form_index(d);
+    if (f.arrays[k])
+        return {.arrays = &*f.arrays[k]};
+    if (f.list[k] != 0)
+        return {.list = f.list[k]};
     const core::Grid& grid = core::detail_grid(d);
-    if (compiled > 0 && compiled + static_cast<double>(core::vertex_count(e, grid)) > kCompileVertices)
-        return 0;
-    compiled += static_cast<double>(core::vertex_count(e, grid));
-    list = sink.gen_list();
+    const auto vertices = static_cast<double>(core::vertex_count(e, grid));
     // The element's surface points stay those of its full form: picks never see this one.
     std::vector<core::TSurfacePoint> unused;
+    if (made.recorded == 0 || made.recorded + vertices <= kRecordVertices) {
+        made.recorded += vertices;
+        ArrayRecorder recorder;
+        core::emit_element(recorder, e, unused, grid);
+        if (!recorder.failed()) {
+            f.arrays[k] = recorder.take();
+            return {.arrays = &*f.arrays[k]};
+        }
+    }
+    if (made.compiled > 0 && made.compiled + vertices > kCompileVertices)
+        return {};
+    made.compiled += vertices;
+    unsigned& list = f.list[k];
+    list = sink.gen_list();
     sink.new_list(list);
     core::emit_element(sink, e, unused, grid);
     sink.end_list();
-    return list;
+    return {.list = list};
 }
 
 void Renderer::drop_unused_forms()
@@ -265,7 +286,7 @@ std::size_t Renderer::light_lists() const
 {
     std::size_t n = 0;
     for (const auto& [element, f] : forms_)
-        n += std::count_if(std::begin(f.list), std::end(f.list), [](unsigned l) { return l != 0; });
+        for (int k = 0; k < 3; ++k) n += (f.list[k] != 0 ? 1 : 0) + (f.arrays[k] ? 1 : 0);
     return n;
 }
 

@@ -7,8 +7,11 @@
 #include "core/projection.h"
 #include "core/redraw.h"
 #include "core/scene.h"
+#include "gl/array_form.h"
+#include "gl/gl_view.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace gl {
@@ -84,7 +87,7 @@ public:
     /// The elements the last still frame drawn afresh left out, as hidden at every pixel.
     std::size_t left_out() const { return left_out_; }
 
-    /// The lighter element forms kept (each one display list).
+    /// The lighter element forms kept (each one display list or one set of arrays).
     std::size_t light_lists() const;
 
     /// Bytes the moving frames' planning keeps between frames (the lists not counted).
@@ -94,11 +97,13 @@ public:
     double compiled_ratio() const { return compiled_ratio_; }
 
 private:
-    // The lighter forms of one element, each a display list (0: not compiled).
+    // The lighter forms of one element, each recorded as arrays, or as a display list where its
+    // stream does not record (0: not compiled).
     struct Forms {
-        core::ElementKey key;    ///< the geometry they were compiled from
-        unsigned list[3] = {};   ///< coarse, light, plain caps
-        std::uint64_t used = 0;  ///< the moving frame that last drew one of them
+        core::ElementKey key;                ///< the geometry they were made from
+        unsigned list[3] = {};               ///< coarse, light, plain caps
+        std::optional<ArrayForm> arrays[3];  ///< the same, as arrays
+        std::uint64_t used = 0;              ///< the moving frame that last drew one of them
     };
     // A still frame: afresh, or the recoloured elements over the kept one.
     const core::RedrawPlan& paint_still(core::Scene& scene, const core::FrameView& frame);
@@ -106,9 +111,13 @@ private:
     void draw_shown(core::Scene& scene, const core::FrameView& frame);
     // The frame planned for a moving view, when it is to be drawn element by element.
     bool draw_moving(core::Scene& scene, const core::FrameView& frame, const core::MotionBudget& budget);
-    // The list of e's form d, compiled on first need while this frame's compilations stay within
-    // their budget (compiled counts their vertices); 0 when it is not there.
-    unsigned form_list(const core::TElement& e, core::Detail d, double& compiled);
+    // The call of e's form d, made on first need while this frame's recordings and compilations
+    // stay within their budgets (made counts the vertices of each); no list nor arrays when it is
+    // not there.
+    struct Made {
+        double recorded = 0, compiled = 0;
+    };
+    ElementCall form_call(const core::TElement& e, core::Detail d, Made& made);
     static void delete_forms(GlSink& sink, const Forms& f);
     // Deletes the element lists compiled before that no element of scene or lighter form holds now.
     void delete_unheld_lists(GlSink& sink, const core::Scene& scene);

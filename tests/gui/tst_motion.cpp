@@ -4,10 +4,12 @@
 #include "gui_fixture.h"
 
 #include "core/motion.h"
+#include "gl/array_form.h"
 #include "gl/gl_sink.h"
 #include "gl/renderer.h"
 #include "scene_builder.h"
 
+#include <GL/gl.h>
 #include <QElapsedTimer>
 
 #include <random>
@@ -395,4 +397,69 @@ TEST_F(Motion, LighterFormsNoFrameDrawsAreLetGo)
     }
     EXPECT_EQ(kept, 0u) << "after " << frames << " frames that drew none of them";
     EXPECT_GT(frames, 10) << "forms went at once: the next turn would compile them all again";
+}
+
+TEST_F(Motion, TheFirstMovingFrameHasEveryLighterFormItPlans)
+{
+    // The first frame of a turn makes the lighter forms it needs: none is left to be drawn full,
+    // which would cost it about as much as the still frame.
+    show_grown(1000);
+    const core::MotionBudget budget;
+    const std::vector<core::Camera> cams = cameras(w().state().camera(), 2, 0);
+    draw(view_at(cams[0]), nullptr);
+    core::MotionPlan plan;
+    draw(view_at(cams[1]), &budget, &plan);
+    ASSERT_GT(plan.light, 100u);
+    std::size_t kept = 0;
+    w().DC->with_context([&](gl::GlSink&) { kept = renderer_.light_lists(); });
+    EXPECT_EQ(kept, plan.light) << "forms made for the elements the first moving frame draws lighter";
+}
+
+TEST_F(Motion, AFormRecordedAsArraysDrawsAsItsList)
+{
+    // Each lighter form recorded into arrays, and the same form compiled into a list, drawn in the
+    // same frame: the same pixels, the same depths.
+    show_grown(100);
+    const core::FrameView view = view_at(w().state().camera());
+    for (const core::Grid& grid : {core::kCoarseGrid, core::kLightGrid, core::kPlainCapsGrid, core::kFullGrid}) {
+        SCOPED_TRACE(testing::Message() << "grid of " << grid.rows << " rows, " << grid.sectors << " sectors");
+        std::vector<gl::ArrayForm> forms;
+        std::vector<unsigned> lists;
+        QImage pictures[2];
+        std::vector<float> depths[2];
+        w().DC->with_context([&](gl::GlSink& sink) {
+            std::vector<core::TSurfacePoint> unused;
+            for (const auto& e : w().state().scene()) {
+                gl::ArrayRecorder recorder;
+                core::emit_element(recorder, e, unused, grid);
+                ASSERT_FALSE(recorder.failed());
+                forms.push_back(recorder.take());
+                lists.push_back(sink.gen_list());
+                sink.new_list(lists.back());
+                core::emit_element(sink, e, unused, grid);
+                sink.end_list();
+            }
+            const QSize size = w().DC->size() * w().DC->devicePixelRatioF();
+            for (int k = 0; k < 2; ++k) {
+                std::vector<gl::ElementCall> calls(forms.size());
+                for (std::size_t i = 0; i < forms.size(); ++i) {
+                    if (k == 0)
+                        calls[i].list = lists[i];
+                    else
+                        calls[i].arrays = &forms[i];
+                }
+                QOpenGLFramebufferObject fbo(size, QOpenGLFramebufferObject::CombinedDepthStencil);
+                fbo.bind();
+                gl::draw_elements(view, w().state().scene(), calls);
+                depths[k].resize(static_cast<std::size_t>(size.width()) * size.height());
+                glReadPixels(0, 0, size.width(), size.height(), GL_DEPTH_COMPONENT, GL_FLOAT, depths[k].data());
+                pictures[k] = fbo.toImage().convertToFormat(QImage::Format_RGB32);
+                fbo.release();
+            }
+            for (unsigned list : lists) sink.delete_list(list);
+        });
+        const PictureDifference d = difference(pictures[0], pictures[1]);
+        EXPECT_EQ(d.pixels, 0) << "the first differing pixel at " << d.first.x() << ", " << d.first.y();
+        EXPECT_TRUE(depths[0] == depths[1]) << "depths differ";
+    }
 }
