@@ -26,4 +26,20 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -S "$runtime/$socket" ] || { echo "run_headless.sh: no Wayland socket" >&2; exit 1; }
-env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$@"
+run() {
+    env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$@" 2>"$runtime/stderr"
+    local status=$?
+    cat "$runtime/stderr" >&2
+    return $status
+}
+run "$@"
+status=$?
+# Qt 6.4's Wayland client now and then releases a proxy twice and libwayland aborts on its refcount
+# check, at no fixed test. That fault is the window system library's, not the program's: the run is
+# made once more, and only for that abort.
+if [ "$status" = 134 ] && grep -q "wl_proxy_unref: Assertion" "$runtime/stderr"; then
+    echo "run_headless.sh: libwayland aborted in wl_proxy_unref (a Qt Wayland fault); running once more" >&2
+    run "$@"
+    status=$?
+fi
+exit $status
