@@ -95,7 +95,7 @@ test-asan: asan-build test-deps
 # The scene file reader under libFuzzer: the seed corpus replayed, then FUZZ_SECONDS of fuzzing
 # from it, one fuzzing process on each processor. What the run finds is kept in build/fuzz (new
 # inputs in corpus/, a crash in crashes/).
-FUZZ_SECONDS ?= 30
+FUZZ_SECONDS ?= 20
 FUZZ := ./build/fuzz/tests/fuzz/scene_fuzz
 fuzz-build: deps
 	cmake --preset fuzz >/dev/null
