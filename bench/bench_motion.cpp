@@ -218,27 +218,19 @@ void BM_EditToFrame(benchmark::State& state)
     std::int32_t k = 0;
     for (auto _ : state) {
         g.scene.select_only(k = (k + 97) % static_cast<std::int32_t>(g.scene.size()));
-        del += ms_to_frame(
-            g, view,
-            [&] {
-                history.delete_active(g.scene);
-                g.renderer.compile(g.scene, 1);
-            },
-            &compile);
-        undo += ms_to_frame(
-            g, view,
-            [&] {
-                history.undo(g.scene);
-                g.renderer.compile(g.scene, 1);
-            },
-            &compile);
-        redo += ms_to_frame(
-            g, view,
-            [&] {
-                history.redo(g.scene);
-                g.renderer.compile(g.scene, 1);
-            },
-            &compile);
+        // Each edit is compiled before its frame, as the window does.
+        auto edited = [&](auto edit) {
+            return ms_to_frame(
+                g, view,
+                [&] {
+                    edit();
+                    g.renderer.compile(g.scene, 1);
+                },
+                &compile);
+        };
+        del += edited([&] { history.delete_active(g.scene); });
+        undo += edited([&] { history.undo(g.scene); });
+        redo += edited([&] { history.redo(g.scene); });
         // The element back, for the next round.
         history.undo(g.scene);
         g.renderer.compile(g.scene, 1);
