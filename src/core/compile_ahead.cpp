@@ -5,7 +5,7 @@
 namespace core {
 
 ElementsAhead::ElementsAhead(const Scene& scene, std::size_t window)
-    : scene_(scene), slots_(std::max<std::size_t>(window, 1)), thread_([this] { run(); })
+    : scene_(scene), slots_(std::max<std::size_t>(window, 2)), thread_([this] { run(); })
 {
 }
 
@@ -15,7 +15,7 @@ ElementsAhead::~ElementsAhead()
         const std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    room_.notify_one();
     thread_.join();
 }
 
@@ -25,7 +25,13 @@ void ElementsAhead::run()
     for (std::size_t i = 0; i < n; ++i) {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stop_ || i < taken_ + window; });
+            if (i >= taken_ + window) {
+                // Woken again with half the window free, not at every element taken.
+                recorder_waits_ = true;
+                wake_at_ = i + 1 - window / 2;
+                room_.wait(lock, [&] { return stop_ || taken_ >= wake_at_; });
+                recorder_waits_ = false;
+            }
             if (stop_)
                 return;
         }
@@ -34,14 +40,13 @@ void ElementsAhead::run()
         } catch (...) {
             const std::lock_guard lock(mutex_);
             failure_ = std::current_exception();
-            changed_.notify_all();
+            made_cv_.notify_one();
             return;
         }
-        {
-            const std::lock_guard lock(mutex_);
-            made_ = i + 1;
-        }
-        changed_.notify_all();
+        const std::lock_guard lock(mutex_);
+        made_ = i + 1;
+        if (taker_waits_ && made_ > wanted_)
+            made_cv_.notify_one();
     }
 }
 
@@ -49,8 +54,14 @@ const RecordedElement& ElementsAhead::take(std::size_t i)
 {
     std::unique_lock lock(mutex_);
     taken_ = std::max(taken_, i);
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return made_ > i || failure_; });
+    if (recorder_waits_ && taken_ >= wake_at_)
+        room_.notify_one();
+    if (made_ <= i && !failure_) {
+        taker_waits_ = true;
+        wanted_ = i;
+        made_cv_.wait(lock, [&] { return made_ > i || failure_; });
+        taker_waits_ = false;
+    }
     if (made_ <= i)
         std::rethrow_exception(failure_);
     return slots_[i % slots_.size()];

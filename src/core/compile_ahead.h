@@ -20,7 +20,7 @@ namespace core {
 /// may change: the thread reads only the geometry).
 class ElementsAhead {
 public:
-    explicit ElementsAhead(const Scene& scene, std::size_t window = 16);
+    explicit ElementsAhead(const Scene& scene, std::size_t window = 32);
     /// Stops the thread, in the middle of the scene too.
     ~ElementsAhead();
     ElementsAhead(const ElementsAhead&) = delete;
@@ -39,9 +39,17 @@ private:
     const Scene& scene_;
     std::vector<RecordedElement> slots_;  ///< element i in slot i % window
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each side waits on its own, and is woken only when it can go on: a wake-up costs the
+    // waking thread a few microseconds, about what a list of a few elements takes to compile.
+    std::condition_variable room_, made_cv_;
     std::size_t made_ = 0;   ///< elements recorded so far
     std::size_t taken_ = 0;  ///< the element taken last: its slot and those after are in use
+    /// While the recording thread waits for room: the element taken that gives it half a window.
+    std::size_t wake_at_ = 0;
+    bool recorder_waits_ = false;
+    /// While the taking thread waits: the element it waits for.
+    std::size_t wanted_ = 0;
+    bool taker_waits_ = false;
     bool stop_ = false;
     std::exception_ptr failure_;
     std::thread thread_;  ///< last: started once the rest is there
