@@ -20,9 +20,9 @@ using support::element;
 
 namespace {
 
-const Viewport kView = support::kFirstView;  // the window's first view, on a surface 376 high
+using support::kFirstView;  // the window's first view, on a surface 376 high
 
-FrameView frame_for(const Camera& cam, const Viewport& vp = kView)
+FrameView frame_for(const Camera& cam, const Viewport& vp = kFirstView)
 {
     return {.vp = vp, .proj = make_projection(vp, cam.shift_z), .cam = cam, .surface_h = vp.vp_y + vp.vp_h + 31};
 }
@@ -164,12 +164,12 @@ TEST(Visibility, ClickOnACylinderTakesItNotTheDomeWhosePointsLieBehindNearerTheM
     compile(scene);
     const Camera cam{0, 0, 0, 0, -120};
     const std::int32_t X = 223, Y = 187;  // mouse offset (0, 0)
-    const support::ProjectedScene projected(scene, cam, kView);
-    ASSERT_EQ(support::plain_pick(projected, kView, X, Y).element, 0);
+    const support::ProjectedScene projected(scene, cam, kFirstView);
+    ASSERT_EQ(support::plain_pick(projected, kFirstView, X, Y).element, 0);
 
     const Sight sight(scene, frame_for(cam));
     ASSERT_EQ(sight.element_at(X, Y), 1);
-    const PickResult r = find_point(scene, cam, kView, X, Y, sight);
+    const PickResult r = find_point(scene, cam, kFirstView, X, Y, sight);
     EXPECT_EQ(r.element, 1);
     ASSERT_NE(r.best, nullptr);
     EXPECT_TRUE(sight.visible(r.best->pos));
@@ -185,17 +185,17 @@ TEST(Visibility, ElementUnderTheMouseIsTakenEvenWithNoPointInReach)
     const Sight sight(scene, frame_for(cam));
     const std::int32_t X = 223 + 20, Y = 187 - 10;
     ASSERT_EQ(sight.element_at(X, Y), 0);
-    ASSERT_EQ(support::plain_pick(support::ProjectedScene(scene, cam, kView), kView, X, Y).element,
+    ASSERT_EQ(support::plain_pick(support::ProjectedScene(scene, cam, kFirstView), kFirstView, X, Y).element,
               PickResult::kNoElement);
 
-    const PickResult r = find_point(scene, cam, kView, X, Y, sight);
+    const PickResult r = find_point(scene, cam, kFirstView, X, Y, sight);
     ASSERT_EQ(r.element, 0);
     ASSERT_NE(r.best, nullptr);
     EXPECT_TRUE(sight.visible(r.best->pos));
     // It is the visible point nearest the mouse.
-    const Offset mouse = mouse_offset(kView, X, Y);
+    const Offset mouse = mouse_offset(kFirstView, X, Y);
     auto d2 = [&](const TSurfacePoint& p) {
-        const Offset o = pick_projection(cam, kView.vp_h, p.pos).offset;
+        const Offset o = pick_projection(cam, kFirstView.vp_h, p.pos).offset;
         return std::hypot(double(o.x) - mouse.x, double(o.y) - mouse.y);
     };
     for (const TSurfacePoint& p : core::surface_points(scene[0]))
@@ -205,7 +205,7 @@ TEST(Visibility, ElementUnderTheMouseIsTakenEvenWithNoPointInReach)
 
     // An attach takes that point.
     const AddRequest add{kind_cone, 2, 2, 5, 0, 0, 0};
-    EXPECT_EQ(set_active(scene, cam, kView, X, Y, &add, sight).outcome, PickOutcome::Attached);
+    EXPECT_EQ(set_active(scene, cam, kFirstView, X, Y, &add, sight).outcome, PickOutcome::Attached);
     EXPECT_EQ(scene.elements.back()->p_start, r.best->base);
 }
 

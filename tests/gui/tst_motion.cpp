@@ -93,7 +93,10 @@ protected:
     /// The window's own frame against its state drawn afresh, byte for byte.
     void expect_still_frame(const std::string& what)
     {
-        const PictureDifference d = difference(window_frame(w()), full_redraw(w()));
+        // The window's frame first: it lets the loop run, and a held key's repeat may step the view
+        // there. The order of a call's arguments is the compiler's, so each is taken on its own.
+        const QImage shown = window_frame(w());
+        const PictureDifference d = difference(shown, full_redraw(w()));
         EXPECT_EQ(d.pixels, 0) << what << ": " << d.pixels << " pixels differ, the first at " << d.first.x() << ", "
                                << d.first.y();
     }
