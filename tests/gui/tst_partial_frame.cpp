@@ -5,10 +5,12 @@
 #include "gui_fixture.h"
 
 #include "gl/gl_sink.h"
+#include "gui/document.h"
 #include "scene_builder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -341,7 +343,7 @@ TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowThe
     ASSERT_GE(selected(), 0);
     w().sb_delClick();
     ASSERT_TRUE(next_frame());
-    EXPECT_TRUE(last_frame(w()).full) << "a delete is drawn afresh";
+    expect_exact("a delete's frame");
     click_and_compare(front_pixel(w(), 3), "a click after the delete's frame");
 }
 
@@ -367,4 +369,65 @@ TEST_F(PartialFrame, ClicksAtHugeTurnAnglesShowWhatAFullFrameShows)
                     expect_exact("element " + std::to_string(index));
                 }
         }
+}
+
+TEST_F(PartialFrame, DeletesUndosAndRedosDrawOverTheFrameBeforeWhatAFullFrameShows)
+{
+    // The frame after a delete, an undo or a redo draws afresh only the boxes the element taken out
+    // or put back, and the elements recoloured, can change, and renumbers the ids of the elements
+    // after it elsewhere: colours, depths and ids as the frame drawn afresh has them. Ids repeat
+    // every 127 elements: the first element, one whose later elements share ids with earlier ones,
+    // and the last. Between the delete and its undo another element that shows is selected, so that
+    // the undo recolours it while it puts the element back; the redo leaves nothing selected.
+    core::Scene scene;
+    const float distance = support::grown_scene(scene, 140, 29);
+    const std::size_t n = scene.size();
+    show(std::move(scene));
+    core::Camera cam;
+    cam.shift_z = distance * 0.8f;
+    look(cam);
+    std::size_t partial = 0, left_out = 0;
+    // Each round leaves its element deleted: the last is taken as the scene then has it.
+    for (std::size_t k : {std::size_t{0}, std::size_t{130}, std::size_t{n}}) {
+        k = std::min(k, w().state().scene().size() - 1);
+        ASSERT_TRUE(frame_after(w(), [&] { w().state().select(static_cast<std::int32_t>(k)); }));
+        // Another element that shows, the first met across the view.
+        const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
+        const core::Sight sight(w().state().scene(), w().frame_view());
+        std::int32_t other = -1;
+        for (int y = view.center().y(); y < view.bottom() && other < 0; y += 9)
+            for (int x = view.left(); x < view.right() && other < 0; x += 9)
+                if (const std::int32_t at = sight.element_at(x, y); at >= 0 && at != static_cast<std::int32_t>(k))
+                    other = at > static_cast<std::int32_t>(k) ? at - 1 : at;  // its index once k is gone
+        ASSERT_GE(other, 0) << "no other element shows";
+        struct Step {
+            const char* what;
+            std::function<void()> edit;
+            std::int32_t select_first = -1;  // selected, and its frame drawn, before the edit
+        };
+        const Step steps[] = {{"delete", [this] { w().sb_delClick(); }},
+                              {"undo, another element selected before it", [this] { w().document->undo(); }, other},
+                              {"redo", [this] { w().document->redo(); }}};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << step.what << " of element " << k);
+            if (step.select_first >= 0) {
+                ASSERT_TRUE(frame_after(w(), [&] { w().state().select(step.select_first); }));
+            }
+            ASSERT_TRUE(frame_after(w(), step.edit));
+            partial += last_frame(w()).edit ? 1 : 0;
+            left_out += w().DC->renderer().left_out();
+            FrameBytes shown, fresh;
+            with_context(w(), [&](gl::GlSink&) {
+                shown = read_frame(w().DC->size() * w().DC->devicePixelRatioF());
+                fresh = drawn_afresh(w());
+            });
+            expect_same_bytes(shown, fresh);
+        }
+    }
+    // A fractional pixel ratio draws every frame afresh.
+    const double ratio = w().DC->devicePixelRatioF();
+    if (ratio == std::floor(ratio)) {
+        EXPECT_EQ(partial, 9u) << "edits drawn over the frame before";
+        EXPECT_GT(left_out, 0u) << "nothing was proved hidden: the edits drew every element of their boxes";
+    }
 }
