@@ -376,30 +376,35 @@ TEST_F(PartialFrame, DeletesUndosAndRedosDrawOverTheFrameBeforeWhatAFullFrameSho
     // The frame after a delete, an undo or a redo draws afresh only the boxes the element taken out
     // or put back, and the elements recoloured, can change, and renumbers the ids of the elements
     // after it elsewhere: colours, depths and ids as the frame drawn afresh has them. Ids repeat
-    // every 127 elements: the first element, one whose later elements share ids with earlier ones,
-    // and the last. Between the delete and its undo another element that shows is selected, so that
-    // the undo recolours it while it puts the element back; the redo leaves nothing selected.
+    // every 127 elements. The elements edited show: the last, one past the first 127 (later ones
+    // share ids with earlier ones), and the first, in that order, so that each round's delete moves
+    // none of those still to come. Between the delete and its undo another element that shows is
+    // selected, so that the undo recolours it while it puts the element back; the redo leaves
+    // nothing selected.
     core::Scene scene;
     const float distance = support::grown_scene(scene, 140, 29);
-    const std::size_t n = scene.size();
     show(std::move(scene));
     core::Camera cam;
     cam.shift_z = distance * 0.8f;
     look(cam);
-    std::size_t partial = 0, left_out = 0;
-    // Each round leaves its element deleted: the last is taken as the scene then has it.
-    for (std::size_t k : {std::size_t{0}, std::size_t{130}, std::size_t{n}}) {
-        k = std::min(k, w().state().scene().size() - 1);
-        ASSERT_TRUE(frame_after(w(), [&] { w().state().select(static_cast<std::int32_t>(k)); }));
-        // Another element that shows, the first met across the view.
+    std::vector<std::int32_t> shown;
+    {
         const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
         const core::Sight sight(w().state().scene(), w().frame_view());
-        std::int32_t other = -1;
-        for (int y = view.center().y(); y < view.bottom() && other < 0; y += 9)
-            for (int x = view.left(); x < view.right() && other < 0; x += 9)
-                if (const std::int32_t at = sight.element_at(x, y); at >= 0 && at != static_cast<std::int32_t>(k))
-                    other = at > static_cast<std::int32_t>(k) ? at - 1 : at;  // its index once k is gone
-        ASSERT_GE(other, 0) << "no other element shows";
+        for (int y = view.top(); y < view.bottom(); y += 7)
+            for (int x = view.left(); x < view.right(); x += 7)
+                if (const std::int32_t e = sight.element_at(x, y); e >= 0)
+                    shown.push_back(e);
+        std::sort(shown.begin(), shown.end());
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    }
+    const auto past_ids = std::lower_bound(shown.begin(), shown.end(), static_cast<std::int32_t>(core::kFrameIds));
+    ASSERT_TRUE(past_ids - shown.begin() >= 2 && shown.end() - past_ids >= 2) << "too few elements show";
+    std::size_t partial = 0, left_out = 0;
+    for (const std::int32_t k : {shown.back(), *past_ids, shown.front()}) {
+        ASSERT_TRUE(frame_after(w(), [&] { w().state().select(k); }));
+        // Another element that shows, below k where there is one (its index stays once k is gone).
+        const std::int32_t other = k == shown.front() ? shown[1] - 1 : shown.front();
         struct Step {
             const char* what;
             std::function<void()> edit;
@@ -416,12 +421,12 @@ TEST_F(PartialFrame, DeletesUndosAndRedosDrawOverTheFrameBeforeWhatAFullFrameSho
             ASSERT_TRUE(frame_after(w(), step.edit));
             partial += last_frame(w()).edit ? 1 : 0;
             left_out += w().DC->renderer().left_out();
-            FrameBytes shown, fresh;
+            FrameBytes drawn, fresh;
             with_context(w(), [&](gl::GlSink&) {
-                shown = read_frame(w().DC->size() * w().DC->devicePixelRatioF());
+                drawn = read_frame(w().DC->size() * w().DC->devicePixelRatioF());
                 fresh = drawn_afresh(w());
             });
-            expect_same_bytes(shown, fresh);
+            expect_same_bytes(drawn, fresh);
         }
     }
     // A fractional pixel ratio draws every frame afresh.
