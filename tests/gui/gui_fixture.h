@@ -85,11 +85,13 @@ QImage window_frame(Tdemo_gl& w);
 struct FrameBytes {
     std::vector<unsigned char> colour, ids;
     std::vector<unsigned> depth;
+    int width = 0;  ///< pixels a row
 };
 FrameBytes read_frame(QSize device);
 /// The window's state drawn afresh into a framebuffer of its own, read back whole (context current).
 FrameBytes drawn_afresh(Tdemo_gl& w);
-/// Expects two frames the same byte for byte, saying which part differs.
+/// Expects two frames the same byte for byte, saying which part differs, at how many pixels and
+/// where the first is.
 void expect_same_bytes(const FrameBytes& a, const FrameBytes& b);
 
 /// Pixels that differ between two pictures, and where the first is; a size mismatch counts every pixel.
