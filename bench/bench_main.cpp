@@ -220,7 +220,7 @@ void BM_PreviewFrame(benchmark::State& state)
         const core::RedrawPlan& plan = f.renderer.paint(f.scene, view);
         const core::Sight sight(f.scene, window_frame(f.camera));
         const core::Attachment aim = core::aim_attach(f.scene, f.camera, kView, p.x(), p.y(), add, sight);
-        preview.after_frame(view, aim.element.get(), plan.full || !plan.elements.empty());
+        preview.after_frame(view, aim.element.get(), plan.drew());
         glFinish();
         shown += aim.element ? 1 : 0;
     };

@@ -231,9 +231,11 @@ void BM_EditToFrame(benchmark::State& state)
         del += edited([&] { history.delete_active(g.scene); });
         undo += edited([&] { history.undo(g.scene); });
         redo += edited([&] { history.redo(g.scene); });
-        // The element back, for the next round.
+        // The element back and its frame, as the window shows it, for the next round.
         history.undo(g.scene);
         g.renderer.compile(g.scene, 1);
+        g.renderer.paint(g.scene, view);
+        glFinish();
         ++n;
     }
     state.counters["delete_ms"] = del / n;

@@ -176,23 +176,133 @@ RedrawPlan RedrawPlanner::plan(const Scene& scene, const FrameView& frame) const
     return partial;
 }
 
-void RedrawPlanner::drawn(const Scene& scene, const FrameView& frame, bool ids_kept)
+void RedrawPlanner::drawn(const Scene& scene, const FrameView& frame, bool ids_kept, const std::vector<char>& hidden)
 {
     held_ = true;
     ids_kept_ = ids_kept;
     frame_ = frame;
     bounds_ = scene.bounds;
-    if (colours_only_ && elements_.size() == scene.size()) {
-        // The geometry and the lists are the ones noted at the frame before.
-        for (std::size_t i = 0; i < scene.size(); ++i) elements_[i].colour = draw_colour(scene[i]);
-    } else {
-        elements_.resize(scene.size());
-        for (std::size_t i = 0; i < scene.size(); ++i) {
-            const TElement& e = scene[i];
-            elements_[i] = {element_key(e), draw_colour(e), e.cache.list};
+    // With only colours changed, the geometry and the lists are the ones noted at the frame before;
+    // the footprints follow the view and what is hidden follows this frame.
+    const bool geometry_kept = colours_only_ && elements_.size() == scene.size();
+    elements_.resize(scene.size());
+    const ViewMatrix view(frame.cam);
+    const bool known = hidden.size() == scene.size();
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        const TElement& e = scene[i];
+        Drawn& d = elements_[i];
+        if (!geometry_kept) {
+            d.geometry = element_key(e);
+            d.list = e.cache.list;
         }
+        d.colour = draw_colour(e);
+        d.hidden = known && hidden[i] != 0;
+        const Box b = footprint(e, view, frame);
+        d.box[0] = b.x0, d.box[1] = b.y0, d.box[2] = b.x1, d.box[3] = b.y1;
     }
     colours_only_ = false;
+}
+
+// The frame after an edit that took one element out of the scene or put one in, drawn over the
+// frame kept. Outside the taken or put element's footprint no pixel can change colour or depth: the
+// element left no fragment there, and each pixel's winner, the first fragment at the nearest depth,
+// is the same. Only the ids of the elements after it change, by one (frame_id of their new index),
+// and they change at the pixels these elements win. Such a pixel lies in its winner's footprint and
+// holds its winner's old id; other pixels of that id in that footprint are won either by an element
+// after the edit, whose id moves the same way, or by one before it, whose footprint meets it. So the
+// elements before the edit whose footprint meets that of a later element of their id are drawn first
+// at their kept depth, where their id is kept, marking the pixels they reach: a later element at a
+// pixel an earlier one of the same id reaches at its kept depth cannot be its winner, since the earlier
+// came first. Then each later element's footprint changes the unmarked pixels of its old id to its new
+// one, marking them so that no other change takes them again. What the occlusion proves hidden wins no
+// pixel and is left out. Last, the element's footprint and those of recoloured elements are drawn
+// afresh, each box cleared and drawn with every element that may show in it: a full frame's pixels
+// within a box are those of the elements whose fragments reach it.
+EditPlan RedrawPlanner::plan_edit(const Scene& scene, const FrameView& frame, const std::vector<char>& hidden) const
+{
+    EditPlan none;
+    const std::size_t n = scene.size(), before = elements_.size();
+    if (!held_ || !ids_kept_ || frame.vp.empty() || !frame.proj.valid || !(frame == frame_) ||
+        !(scene.bounds == bounds_) || frame.pixel_ratio != std::floor(frame.pixel_ratio) ||
+        (n + 1 != before && n != before + 1) || (!hidden.empty() && hidden.size() != n) ||
+        !(std::fabs(frame.cam.angle_x) <= kTrustedAngle && std::fabs(frame.cam.angle_y) <= kTrustedAngle))
+        return none;
+    const bool removed = n + 1 == before;
+    auto same = [&](std::size_t i, std::size_t o) {
+        const TElement& e = scene[i];
+        return e.cache.list != 0 && e.cache.list == elements_[o].list && element_key(e) == elements_[o].geometry;
+    };
+    // k: the index the element was taken from, or put at.
+    std::size_t k = 0;
+    while (k < std::min(n, before) && same(k, k)) ++k;
+    // The new index of each element kept, by its old one.
+    auto moved = [&](std::size_t o) { return o < k ? o : removed ? o - 1 : o + 1; };
+    for (std::size_t o = k + (removed ? 1 : 0); o < before; ++o)
+        if (!same(moved(o), o))
+            return none;
+    if (!removed && scene[k].cache.list == 0)
+        return none;
+
+    const ViewMatrix view(frame.cam);
+    const Viewport device = device_viewport(frame.vp, frame.pixel_ratio);
+    auto pixels = [&](const Box& b) {
+        const auto x0 = std::max(static_cast<std::int32_t>(std::floor(b.x0)), device.vp_x);
+        const auto y0 = std::max(static_cast<std::int32_t>(std::floor(b.y0)), device.vp_y);
+        const auto x1 = std::min(static_cast<std::int32_t>(std::ceil(b.x1)), device.vp_x + device.vp_w - 1);
+        const auto y1 = std::min(static_cast<std::int32_t>(std::ceil(b.y1)), device.vp_y + device.vp_h - 1);
+        return Viewport{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    };
+    // The pixels a clip takes in, each [x, x + 1]: what may reach them is what meets this.
+    auto taken = [](const Viewport& c) {
+        return Box{static_cast<double>(c.vp_x), static_cast<double>(c.vp_y), static_cast<double>(c.vp_x + c.vp_w),
+                   static_cast<double>(c.vp_y + c.vp_h)};
+    };
+    auto box_of = [](const Drawn& d) { return Box{d.box[0], d.box[1], d.box[2], d.box[3]}; };
+
+    // The boxes drawn afresh: the element's, and those of the elements recoloured.
+    std::vector<Box> boxes{removed ? box_of(elements_[k]) : footprint(scene[k], view, frame)};
+    for (std::size_t o = 0; o < before; ++o)
+        if (!(removed && o == k) && !(draw_colour(scene[moved(o)]) == elements_[o].colour))
+            boxes.push_back(box_of(elements_[o]));
+
+    EditPlan plan;
+    plan.partial = true;
+    // The later elements' changes, by old id; the earlier elements whose footprint meets one of them.
+    std::vector<std::vector<Box>> later(kFrameIds + 1);
+    for (std::size_t o = k + (removed ? 1 : 0); o < before; ++o) {
+        const Drawn& d = elements_[o];
+        if (d.hidden || box_of(d).empty())
+            continue;
+        const Viewport clip = pixels(box_of(d));
+        if (clip.empty())
+            continue;
+        later[frame_id(o)].push_back(taken(clip));
+        plan.renumber.push_back({frame_id(o), frame_id(moved(o)), clip});
+    }
+    for (std::size_t o = 0; o < k; ++o) {
+        const Drawn& d = elements_[o];
+        if (d.hidden || box_of(d).empty())
+            continue;
+        for (const Box& l : later[frame_id(o)]) {
+            if (!meet(box_of(d), l).empty()) {
+                plan.keep.push_back(o);
+                break;
+            }
+        }
+    }
+    std::vector<Box> now(n);
+    for (std::size_t i = 0; i < n; ++i) now[i] = footprint(scene[i], view, frame);
+    for (const Box& b : boxes) {
+        const Viewport clip = pixels(b);
+        if (b.empty() || clip.empty())
+            continue;
+        EditPlan::Region region{clip, {}};
+        for (std::size_t i = 0; i < n; ++i)
+            if ((hidden.empty() || hidden[i] == 0) && !meet(now[i], taken(clip)).empty())
+                region.elements.push_back(i);
+        plan.regions.push_back(std::move(region));
+    }
+    return plan;
 }
 
 }  // namespace core

@@ -221,6 +221,85 @@ void redraw_elements(const core::FrameView& frame, const core::Scene& scene, con
     glStencilMask(0xFF);
 }
 
+void draw_edit(const core::FrameView& frame, const core::Scene& scene, const core::EditPlan& plan)
+{
+    if (!set_view(frame))
+        return;
+    const core::Viewport device = core::device_viewport(frame.vp, frame.pixel_ratio);
+    auto scissor = [](const core::Viewport& c) { glScissor(c.vp_x, c.vp_y, c.vp_w, c.vp_h); };
+    glEnable(GL_SCISSOR_TEST);
+    scissor(device);
+    glEnable(GL_STENCIL_TEST);
+
+    // The ids first; colours and depths stay. The elements before the edit mark, at their kept
+    // depth, the pixels of their id they reach.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_EQUAL);
+    glStencilMask(kPaintedBit);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+    glPushMatrix();
+    for (std::size_t i : plan.keep) {
+        glStencilFunc(GL_EQUAL, static_cast<GLint>(core::frame_id(i)), 0xFF);
+        glCallList(scene[i].cache.list);
+    }
+    glPopMatrix();
+
+    // Then each change over its clip, on unmarked pixels of its old id: flipping the bits in which
+    // the old id and the new one with the mark differ turns the one into the other.
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    for (const core::EditPlan::Renumber& r : plan.renumber) {
+        scissor(r.clip);
+        glStencilFunc(GL_EQUAL, static_cast<GLint>(r.from), 0xFF);
+        glStencilMask(r.from ^ (r.to | kPaintedBit));
+        glBegin(GL_QUADS);
+        glVertex2f(-1, -1);
+        glVertex2f(1, -1);
+        glVertex2f(1, 1);
+        glVertex2f(-1, 1);
+        glEnd();
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    // No pixel was marked before: clearing the mark all over the view takes back exactly these marks.
+    scissor(device);
+    glStencilMask(kPaintedBit);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+
+    // Each box drawn afresh, as a frame drawn afresh draws it: cleared, the axes, then the elements.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    GlSink sink(frame.pixel_ratio);
+    for (const core::EditPlan::Region& region : plan.regions) {
+        scissor(region.clip);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glStencilFunc(GL_ALWAYS, 0, 0xFF);
+        glPushMatrix();
+        core::draw_axes(sink, scene.bounds);
+        for (std::size_t i : region.elements) {
+            sink.element_id(core::frame_id(i));
+            core::emit_colour(sink, core::draw_colour(scene[i]));
+            glCallList(scene[i].cache.list);
+        }
+        glPopMatrix();
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 bool keeps_ids()
 {
     GLint bits = 0;

@@ -50,6 +50,11 @@ void draw_elements(const core::FrameView& frame, const core::Scene& scene, const
 /// keeps from draw_afresh, in the same view; ids and depths stay (how, at the top of gl_view.cpp).
 void redraw_elements(const core::FrameView& frame, const core::Scene& scene, const core::RedrawPlan& plan);
 
+/// Draws the frame after an element was taken out of the scene or put in over the frame the bound
+/// framebuffer keeps, in the same view, as the plan says: ids renumbered where they are kept, then
+/// the plan's boxes drawn afresh.
+void draw_edit(const core::FrameView& frame, const core::Scene& scene, const core::EditPlan& plan);
+
 /// Whether the bound framebuffer has the stencil bits the ids need (8).
 bool keeps_ids();
 

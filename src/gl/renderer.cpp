@@ -152,7 +152,7 @@ const core::RedrawPlan& Renderer::paint_still(core::Scene& scene, const core::Fr
         draw_shown(scene, frame);
     else
         redraw_elements(frame, scene, last_frame_);
-    planner_.drawn(scene, frame, keeps_ids());
+    planner_.drawn(scene, frame, keeps_ids(), hidden_);
     exact_ = true;
     return last_frame_;
 }
@@ -162,6 +162,7 @@ void Renderer::draw_shown(core::Scene& scene, const core::FrameView& frame)
     // Over the budget, what the occlusion proves hidden at every pixel is left out, as a moving
     // frame leaves it out: its fragments would all lose the depth test. A fractional pixel ratio
     // rounds the device viewport, where that proof does not hold to the pixel: all is drawn there.
+    hidden_.clear();
     if (frame.pixel_ratio != std::floor(frame.pixel_ratio)) {
         left_out_ = 0;
         paint_full(frame);
@@ -169,6 +170,19 @@ void Renderer::draw_shown(core::Scene& scene, const core::FrameView& frame)
     }
     const core::MotionPlan& plan = motion_.plan(scene, frame, {.lighter_forms = false});
     left_out_ = plan.hidden;
+    if (plan.lighter && plan.hidden > 0) {
+        hidden_.resize(scene.size());
+        for (std::size_t i = 0; i < scene.size(); ++i) hidden_[i] = plan.detail[i] == core::Detail::hidden ? 1 : 0;
+    }
+    // One element taken out or put in since the frame kept: only what it changes is drawn.
+    const core::EditPlan edit = planner_.plan_edit(scene, frame, hidden_);
+    if (edit.partial) {
+        draw_edit(frame, scene, edit);
+        last_frame_ = {};
+        last_frame_.full = false;
+        last_frame_.edit = true;
+        return;
+    }
     if (!plan.lighter || plan.hidden == 0) {
         paint_full(frame);
         return;
@@ -210,10 +224,13 @@ bool Renderer::draw_moving(core::Scene& scene, const core::FrameView& frame, con
     last_frame_ = {};
     // Leaving out what cannot show keeps the frame exact, ids and depths too; a lighter form does not.
     exact_ = exact;
-    if (exact_)
-        planner_.drawn(scene, frame, keeps_ids());
-    else
+    if (exact_) {
+        hidden_.assign(scene.size(), 0);
+        for (std::size_t i = 0; i < scene.size(); ++i) hidden_[i] = plan.detail[i] == core::Detail::hidden ? 1 : 0;
+        planner_.drawn(scene, frame, keeps_ids(), hidden_);
+    } else {
         planner_.forget();
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace core {
 class ElementsAhead;
@@ -139,6 +140,8 @@ private:
     std::unordered_map<const core::TElement*, Forms> forms_;
     /// Every element list compiled here and not deleted yet, and the element it was compiled for.
     std::unordered_map<unsigned, const core::TElement*> element_lists_;
+    /// Per element, those the frame kept leaves out as showing at no pixel (empty: none).
+    std::vector<char> hidden_;
     std::uint64_t moving_frames_ = 0;
     core::FrameView shown_view_;
     bool shown_ = false;

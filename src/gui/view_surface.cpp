@@ -102,8 +102,7 @@ void ViewSurface::draw_scene()
     preview_.take_back();
     const core::FrameView view = frame_view();
     const core::RedrawPlan& drawn = renderer_.paint(scene_, view);
-    preview_.after_frame(view, preview_source_ && !scene_only_ ? preview_source_() : nullptr,
-                         drawn.full || !drawn.elements.empty());
+    preview_.after_frame(view, preview_source_ && !scene_only_ ? preview_source_() : nullptr, drawn.drew());
     if (renderer_.exact())
         settle_.stop();
     else

@@ -120,6 +120,7 @@ FrameBytes read_frame(QSize device)
     FrameBytes f;
     const auto n = static_cast<std::size_t>(device.width()) * static_cast<std::size_t>(device.height());
     f.colour.resize(4 * n), f.ids.resize(n), f.depth.resize(n);
+    f.width = device.width();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, device.width(), device.height(), GL_RGBA, GL_UNSIGNED_BYTE, f.colour.data());
     glReadPixels(0, 0, device.width(), device.height(), GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, f.depth.data());
@@ -152,11 +153,34 @@ FrameBytes drawn_compiled_anew(Tdemo_gl& w, core::DrawSink& gl, core::Scene* cop
     return f;
 }
 
+namespace {
+
+// Pixels at which two buffers of `per` values a pixel differ, and the first of them.
+template <class T>
+void expect_same_pixels(const std::vector<T>& a, const std::vector<T>& b, std::size_t per, int width, const char* what)
+{
+    if (a == b)
+        return;
+    if (a.size() != b.size()) {
+        ADD_FAILURE() << what << " differ in size";
+        return;
+    }
+    std::size_t pixels = 0, first = 0;
+    for (std::size_t p = 0; p * per < a.size(); ++p)
+        if (!std::equal(a.begin() + p * per, a.begin() + (p + 1) * per, b.begin() + p * per) && pixels++ == 0)
+            first = p;
+    const auto w = static_cast<std::size_t>(std::max(width, 1));
+    EXPECT_EQ(pixels, 0u) << what << " differ, the first at " << first % w << ", " << first / w
+                          << " (window coordinates, from the bottom)";
+}
+
+}  // namespace
+
 void expect_same_bytes(const FrameBytes& a, const FrameBytes& b)
 {
-    EXPECT_TRUE(a.colour == b.colour) << "colours differ";
-    EXPECT_TRUE(a.depth == b.depth) << "depths differ";
-    EXPECT_TRUE(a.ids == b.ids) << "element ids differ";
+    expect_same_pixels(a.colour, b.colour, 4, a.width, "colours");
+    expect_same_pixels(a.depth, b.depth, 1, a.width, "depths");
+    expect_same_pixels(a.ids, b.ids, 1, a.width, "element ids");
 }
 
 QImage window_frame(Tdemo_gl& w)

@@ -85,6 +85,7 @@ QImage window_frame(Tdemo_gl& w);
 struct FrameBytes {
     std::vector<unsigned char> colour, ids;
     std::vector<unsigned> depth;
+    int width = 0;  ///< pixels a row
 };
 FrameBytes read_frame(QSize device);
 /// The window's state drawn afresh into a framebuffer of its own, read back whole (context current).
@@ -94,7 +95,8 @@ FrameBytes drawn_afresh(Tdemo_gl& w);
 /// 1 is the copy's until the window compiles again (context current). copy, when given, receives
 /// the copy as compiled.
 FrameBytes drawn_compiled_anew(Tdemo_gl& w, core::DrawSink& gl, core::Scene* copy = nullptr);
-/// Expects two frames the same byte for byte, saying which part differs.
+/// Expects two frames the same byte for byte, saying which part differs, at how many pixels and
+/// where the first is.
 void expect_same_bytes(const FrameBytes& a, const FrameBytes& b);
 
 /// Pixels that differ between two pictures, and where the first is; a size mismatch counts every pixel.

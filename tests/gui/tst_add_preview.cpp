@@ -173,7 +173,7 @@ TEST_F(AddPreviewTest, PicturesLeaveItOutAndTheViewShowsItAgainAfter)
     add_pending = false;
 }
 
-TEST_F(AddPreviewTest, FollowsTheViewWhenItMovesUnderAStillMouse)
+TEST_F(AddPreviewTest, FollowsTheViewWhenItMovesAndTheSceneWhenItChangesUnderAStillMouse)
 {
     confirm_add(kCone);
     const QPoint tower = front_pixel(w(), kTower);
@@ -198,4 +198,23 @@ TEST_F(AddPreviewTest, FollowsTheViewWhenItMovesUnderAStillMouse)
     click_view(tower);
     ASSERT_EQ(w().state().scene().size(), 14u);
     EXPECT_EQ(w().state().scene().back().model(), shown);
+
+    // The add waits again under the same mouse, and then the cone goes with an undo: each time,
+    // after another frame, what is given back from under the preview is the scene as it is now,
+    // not a frame saved before the edit.
+    add_pending = true;
+    for (const std::size_t elements : {std::size_t{14}, std::size_t{13}}) {
+        SCOPED_TRACE(testing::Message() << elements << " elements");
+        if (elements == 13) {
+            ASSERT_TRUE(frame_after(w(), [&] { w().document->undo(); }));
+        }
+        ASSERT_EQ(w().state().scene().size(), elements);
+        ASSERT_TRUE(hover(tower));
+        ASSERT_TRUE(next_frame());
+        ASSERT_TRUE(w().DC->preview_shown());
+        const PictureDifference now =
+            difference(w().DC->grab_scene().convertToFormat(QImage::Format_RGB32), full_redraw(w()));
+        EXPECT_EQ(now.pixels, 0) << "the first at " << now.first.x() << ", " << now.first.y();
+    }
+    add_pending = false;
 }

@@ -5,10 +5,12 @@
 #include "gui_fixture.h"
 
 #include "gl/gl_sink.h"
+#include "gui/document.h"
 #include "scene_builder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -335,7 +337,7 @@ TEST_F(PartialFrame, ClicksDuringTheAnimationAroundAResizeAndAfterADeleteShowThe
     ASSERT_GE(selected(), 0);
     w().sb_delClick();
     ASSERT_TRUE(next_frame());
-    EXPECT_TRUE(last_frame(w()).full) << "a delete is drawn afresh";
+    expect_exact("a delete's frame");
     click_and_compare(front_pixel(w(), 3), "a click after the delete's frame");
 }
 
@@ -361,4 +363,70 @@ TEST_F(PartialFrame, ClicksAtHugeTurnAnglesShowWhatAFullFrameShows)
                     expect_exact("element " + std::to_string(index));
                 }
         }
+}
+
+TEST_F(PartialFrame, DeletesUndosAndRedosDrawOverTheFrameBeforeWhatAFullFrameShows)
+{
+    // The frame after a delete, an undo or a redo draws afresh only the boxes the element taken out
+    // or put back, and the elements recoloured, can change, and renumbers the ids of the elements
+    // after it elsewhere: colours, depths and ids as the frame drawn afresh has them. Ids repeat
+    // every 127 elements. The elements edited show: the last, one past the first 127 (later ones
+    // share ids with earlier ones), and the first, in that order, so that each round's delete moves
+    // none of those still to come. Between the delete and its undo another element that shows is
+    // selected, so that the undo recolours it while it puts the element back; the redo leaves
+    // nothing selected.
+    core::Scene scene;
+    const float distance = support::grown_scene(scene, 140, 29);
+    show(std::move(scene));
+    core::Camera cam;
+    cam.shift_z = distance * 0.8f;
+    look(cam);
+    std::vector<std::int32_t> shown;
+    {
+        const QRect view = view_rect(w()).adjusted(2, 2, -2, -2);
+        const core::Sight sight(w().state().scene(), w().frame_view());
+        for (int y = view.top(); y < view.bottom(); y += 7)
+            for (int x = view.left(); x < view.right(); x += 7)
+                if (const std::int32_t e = sight.element_at(x, y); e >= 0)
+                    shown.push_back(e);
+        std::sort(shown.begin(), shown.end());
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    }
+    const auto past_ids = std::lower_bound(shown.begin(), shown.end(), static_cast<std::int32_t>(core::kFrameIds));
+    ASSERT_TRUE(past_ids - shown.begin() >= 2 && shown.end() - past_ids >= 2) << "too few elements show";
+    std::size_t partial = 0, left_out = 0;
+    for (const std::int32_t k : {shown.back(), *past_ids, shown.front()}) {
+        ASSERT_TRUE(frame_after(w(), [&] { w().state().select(k); }));
+        // Another element that shows, below k where there is one (its index stays once k is gone).
+        const std::int32_t other = k == shown.front() ? shown[1] - 1 : shown.front();
+        struct Step {
+            const char* what;
+            std::function<void()> edit;
+            std::int32_t select_first = -1;  // selected, and its frame drawn, before the edit
+        };
+        const Step steps[] = {{"delete", [this] { w().sb_delClick(); }},
+                              {"undo, another element selected before it", [this] { w().document->undo(); }, other},
+                              {"redo", [this] { w().document->redo(); }}};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << step.what << " of element " << k);
+            if (step.select_first >= 0) {
+                ASSERT_TRUE(frame_after(w(), [&] { w().state().select(step.select_first); }));
+            }
+            ASSERT_TRUE(frame_after(w(), step.edit));
+            partial += last_frame(w()).edit ? 1 : 0;
+            left_out += w().DC->renderer().left_out();
+            FrameBytes drawn, fresh;
+            with_context(w(), [&](gl::GlSink&) {
+                drawn = read_frame(w().DC->size() * w().DC->devicePixelRatioF());
+                fresh = drawn_afresh(w());
+            });
+            expect_same_bytes(drawn, fresh);
+        }
+    }
+    // A fractional pixel ratio draws every frame afresh.
+    const double ratio = w().DC->devicePixelRatioF();
+    if (ratio == std::floor(ratio)) {
+        EXPECT_EQ(partial, 9u) << "edits drawn over the frame before";
+        EXPECT_GT(left_out, 0u) << "nothing was proved hidden: the edits drew every element of their boxes";
+    }
 }

@@ -269,8 +269,8 @@ bool frame_matches_full_redraw(Driver& u, bool* previewed)
     const core::RedrawPlan before = gui_test::last_frame(win);
     QImage shown = gui_test::window_frame(win);
     const core::RedrawPlan& now = gui_test::last_frame(win);
-    const core::RedrawPlan last = now.full || !now.elements.empty() ? now : before;
-    const bool partial = !last.full && !last.elements.empty();
+    const core::RedrawPlan last = now.drew() ? now : before;
+    const bool partial = !last.full && last.drew();
     // A preview over the frame only while an add waits with the mouse on a point, and under it the
     // frame exactly as drawn.
     if (win.DC->preview_shown()) {
