@@ -81,13 +81,41 @@ void draw_axes(DrawSink& gl, const Bounds& b)
 namespace {
 
 // Sphere around the points: centre of their box, radius to the farthest with a little to spare.
-void bound_points(TElement& e, const std::vector<TSurfacePoint>& points)
+Sphere points_bound(const std::vector<TSurfacePoint>& points)
 {
-    const Sphere s = bounding_sphere([&points](const auto& f) {
+    return bounding_sphere([&points](const auto& f) {
         for (const TSurfacePoint& p : points) f(p.pos);
     });
+}
+
+void set_bound(TElement& e, const Sphere& s)
+{
     e.cache.bound_centre = s.centre;
     e.cache.bound_radius = s.radius;
+}
+
+// The points only bound the element here; picks make them again from its geometry when they
+// need them. One buffer a thread serves every compilation, so none allocates for them.
+std::vector<TSurfacePoint>& bounding_points()
+{
+    static thread_local std::vector<TSurfacePoint> points;
+    return points;
+}
+
+// Compiles e's own list, drawn by draw(), unless it holds one of its present geometry.
+template <class Draw>
+bool compile_with(DrawSink& gl, TElement& e, const Draw& draw)
+{
+    const ElementKey key = element_key(e);
+    if (e.cache.list != 0 && key == e.cache.compiled_key)
+        return false;
+    if (e.cache.list == 0)
+        e.cache.list = gl.gen_list();
+    gl.new_list(e.cache.list);
+    draw();
+    gl.end_list();
+    e.cache.compiled_key = key;
+    return true;
 }
 
 // The surface points emit_element records: one a facet, the inner polygon's and each cap's
@@ -166,11 +194,17 @@ std::size_t vertex_count(const TElement& e, const Grid& g)
 
 void draw_element(DrawSink& gl, TElement& e)
 {
-    // The points only bound the element here; picks make them again from its geometry when they
-    // need them. One buffer serves every compilation, so none allocates for them.
-    static thread_local std::vector<TSurfacePoint> points;
+    std::vector<TSurfacePoint>& points = bounding_points();
     emit_element(gl, e, points);
-    bound_points(e, points);
+    set_bound(e, points_bound(points));
+}
+
+void record_element(RecordedElement& r, const TElement& e)
+{
+    std::vector<TSurfacePoint>& points = bounding_points();
+    r.stream.clear();
+    emit_element(r.stream, e, points);
+    r.bound = points_bound(points);
 }
 
 ElementKey element_key(const TElement& e)
@@ -186,16 +220,15 @@ void element_state(DrawSink& gl, std::size_t index, const TElement& e)
 
 bool compile_element(DrawSink& gl, TElement& e)
 {
-    const ElementKey key = element_key(e);
-    if (e.cache.list != 0 && key == e.cache.compiled_key)
-        return false;
-    if (e.cache.list == 0)
-        e.cache.list = gl.gen_list();
-    gl.new_list(e.cache.list);
-    draw_element(gl, e);
-    gl.end_list();
-    e.cache.compiled_key = key;
-    return true;
+    return compile_with(gl, e, [&] { draw_element(gl, e); });
+}
+
+bool compile_element(DrawSink& gl, TElement& e, const RecordedElement& r)
+{
+    return compile_with(gl, e, [&] {
+        r.stream.play(gl);
+        set_bound(e, r.bound);
+    });
 }
 
 void build_scene(DrawSink& gl, Scene& scene)

@@ -4,6 +4,7 @@
 // calls its list, in scene order. A recolouring thus recompiles list 1 and nothing else.
 #pragma once
 
+#include "core/draw_recording.h"
 #include "core/draw_sink.h"
 #include "core/scene.h"
 
@@ -87,6 +88,20 @@ void draw_element(DrawSink& gl, TElement& cur_element);
 /// Compiles the element's own list when it has none yet or its geometry changed since; returns
 /// whether it did.
 bool compile_element(DrawSink& gl, TElement& e);
+
+/// An element's geometry as draw_element emits it, kept to be compiled later (on another thread
+/// than the one that made it), and the bound of the surface points it yields.
+struct RecordedElement {
+    DrawRecording stream;
+    Sphere bound;
+};
+
+/// Records e's geometry into r, as draw_element would emit it; needs no context. What r held
+/// goes, its room stays.
+void record_element(RecordedElement& r, const TElement& e);
+
+/// As compile_element, with the geometry played from r, a recording of e as it is now.
+bool compile_element(DrawSink& gl, TElement& e, const RecordedElement& r);
 
 /// Compiles list 1 from the scene: the axes, then for each element its id (frame_id of its
 /// index), its colour (draw_colour) and a call of its own list. Elements whose compiled key is

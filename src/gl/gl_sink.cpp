@@ -28,7 +28,7 @@ void GlSink::flush()
         return;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_DOUBLE, 0, vertices_.data());
+    glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
     glNormalPointer(GL_FLOAT, 0, normals_.data());
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices_.size() / 3));
     glDisableClientState(GL_NORMAL_ARRAY);
@@ -62,7 +62,7 @@ void GlSink::vertex(double x, double y, double z)
         glVertex3d(x, y, z);
         return;
     }
-    vertices_.insert(vertices_.end(), {x, y, z});
+    vertices_.insert(vertices_.end(), {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
     normals_.insert(normals_.end(), normal_, normal_ + 3);
 }
 void GlSink::normal(float x, float y, float z)

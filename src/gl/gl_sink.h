@@ -52,7 +52,8 @@ private:
     bool recording_ = false;  ///< between new_list and end_list
     bool in_quads_ = false;   ///< inside a begin(Quads) being gathered
     float normal_[3] = {0, 0, 1};
-    std::vector<double> vertices_;
+    // In single precision, as the list keeps them: GL would narrow each double the same way.
+    std::vector<float> vertices_;
     std::vector<float> normals_;
 };
 

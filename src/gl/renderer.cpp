@@ -1,6 +1,7 @@
 #include "gl/renderer.h"
 
 #include "core/compile.h"
+#include "core/compile_ahead.h"
 #include "gl/gl_sink.h"
 #include "gl/gl_view.h"
 
@@ -68,12 +69,18 @@ void Renderer::recolour(const core::Scene& scene, double pixel_ratio)
     planner_.recoloured();
 }
 
-void Renderer::compile_elements(core::Scene& scene, std::size_t from, std::size_t to, double pixel_ratio)
+void Renderer::compile_elements(core::Scene& scene, std::size_t from, std::size_t to, double pixel_ratio,
+                                core::ElementsAhead* ahead)
 {
     GlSink sink(pixel_ratio);
     drop_foreign_lists(scene, from, to);
+    if (ahead && &ahead->scene() != &scene)
+        ahead = nullptr;
     for (std::size_t i = from; i < to && i < scene.size(); ++i) {
-        core::compile_element(sink, scene[i]);
+        if (ahead)
+            core::compile_element(sink, scene[i], ahead->take(i));
+        else
+            core::compile_element(sink, scene[i]);
         element_lists_[scene[i].cache.list] = &scene[i];
     }
 }

@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace core {
+class ElementsAhead;
+}
+
 namespace gl {
 
 class GlSink;
@@ -40,8 +44,10 @@ public:
 
     /// Compiles the own lists of elements [from, to) of a scene not shown yet (one being opened),
     /// a piece at a time; their lists are deleted at the next compilation unless that scene is
-    /// the one compiled.
-    void compile_elements(core::Scene& scene, std::size_t from, std::size_t to, double pixel_ratio);
+    /// the one compiled. With ahead recording that scene, the geometry is played from its
+    /// recordings.
+    void compile_elements(core::Scene& scene, std::size_t from, std::size_t to, double pixel_ratio,
+                          core::ElementsAhead* ahead = nullptr);
 
     /// Draws one frame of the scene in this view into the bound framebuffer: list 1 compiled again
     /// first when the view's pixel ratio is not the one it was compiled for. When only the camera

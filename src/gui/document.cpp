@@ -1,6 +1,7 @@
 #include "gui/document.h"
 
 #include "core/commands.h"
+#include "core/compile_ahead.h"
 #include "gui/command_actions.h"
 #include "gui/recent_files.h"
 #include "gui/scene_state.h"
@@ -23,6 +24,8 @@
 #include <QUrl>
 
 #include <new>
+#include <optional>
+#include <system_error>
 
 #include <malloc.h>
 
@@ -186,9 +189,18 @@ bool Document::compile_with_progress(io::SceneDocument& doc)
     progress.setMinimumDuration(500);
     // About 12 to 20 ms of list compilation (0.5 to 0.8 ms an element): the dialog keeps its pace.
     constexpr int kPiece = 25;
+    // The elements are tessellated on a thread of their own while the lists of those before them
+    // are compiled; it stops when this returns, cancelled or not. Without a thread to be had,
+    // this one tessellates each element as it compiles it.
+    std::optional<core::ElementsAhead> ahead;
+    try {
+        ahead.emplace(doc.scene);
+    } catch (const std::system_error&) {
+    }
     for (int done = 0; done < total; done += kPiece) {
         // A cancelled scene's lists are deleted by the view's next compilation.
-        surface_.compile_elements(doc.scene, std::size_t(done), std::size_t(std::min(total, done + kPiece)));
+        surface_.compile_elements(doc.scene, std::size_t(done), std::size_t(std::min(total, done + kPiece)),
+                                  ahead ? &*ahead : nullptr);
         progress.setValue(std::min(total, done + kPiece));
         if (progress.wasCanceled())
             return false;

@@ -118,12 +118,12 @@ void ViewSurface::build_scene()
     doneCurrent();
 }
 
-void ViewSurface::compile_elements(core::Scene& scene, std::size_t from, std::size_t to)
+void ViewSurface::compile_elements(core::Scene& scene, std::size_t from, std::size_t to, core::ElementsAhead* ahead)
 {
     if (!RC_)
         return;
     makeCurrent();
-    renderer_.compile_elements(scene, from, to, devicePixelRatioF());
+    renderer_.compile_elements(scene, from, to, devicePixelRatioF(), ahead);
     doneCurrent();
 }
 

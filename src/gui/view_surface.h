@@ -49,7 +49,7 @@ public:
 
     /// Compiles the own lists of elements [from, to) of a scene not shown yet, with the context
     /// current; those the next build_scene does not find in the scene it shows are deleted then.
-    void compile_elements(core::Scene& scene, std::size_t from, std::size_t to);
+    void compile_elements(core::Scene& scene, std::size_t from, std::size_t to, core::ElementsAhead* ahead = nullptr);
 
     /// Releases what the context holds (the lists) and forgets the context: before the scene
     /// goes, and when the surface replaces or drops its context.

@@ -139,6 +139,20 @@ FrameBytes drawn_afresh(Tdemo_gl& w)
     return f;
 }
 
+FrameBytes drawn_compiled_anew(Tdemo_gl& w, core::DrawSink& gl, core::Scene* copy)
+{
+    core::Scene own;
+    core::Scene& scene = copy ? *copy : own;
+    scene = core::Scene{};
+    scene.bounds = w.state().scene().bounds;
+    for (const core::TElement& e : w.state().scene())
+        scene.add(std::make_unique<core::TElement>(e.model())).active = e.active;
+    core::build_scene(gl, scene);
+    FrameBytes f = drawn_afresh(w);
+    core::release_lists(gl, scene);
+    return f;
+}
+
 namespace {
 
 // Pixels at which two buffers of `per` values a pixel differ, and the first of them.

@@ -90,6 +90,11 @@ struct FrameBytes {
 FrameBytes read_frame(QSize device);
 /// The window's state drawn afresh into a framebuffer of its own, read back whole (context current).
 FrameBytes drawn_afresh(Tdemo_gl& w);
+/// The window's scene compiled anew through gl into lists of the copy's own (the models and the
+/// selection copied, bounds and all) and drawn afresh; the copy's lists are deleted after, and list
+/// 1 is the copy's until the window compiles again (context current). copy, when given, receives
+/// the copy as compiled.
+FrameBytes drawn_compiled_anew(Tdemo_gl& w, core::DrawSink& gl, core::Scene* copy = nullptr);
 /// Expects two frames the same byte for byte, saying which part differs, at how many pixels and
 /// where the first is.
 void expect_same_bytes(const FrameBytes& a, const FrameBytes& b);

@@ -1,5 +1,6 @@
 // The scene as a document in the real window: saving and opening again, undo, the question
 // before unsaved changes go, the title, the context menu and files given at start.
+#include "core/compile.h"
 #include "core/history.h"
 #include "core/readouts.h"
 #include "gui/document.h"
@@ -20,6 +21,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <random>
 
 #include <sys/resource.h>
@@ -161,6 +163,31 @@ TEST_F(DocumentTest, ASavedSceneOpensAgainWithTheSameFrameReadoutsPicksAndBytes)
         choose_next_file(again);
         ASSERT_TRUE(doc().save_as());
         EXPECT_EQ(file_bytes(again), file_bytes(saved));
+    }
+}
+
+TEST_F(DocumentTest, AnOpenedSceneHasTheListsAndBoundsOfTheSameSceneCompiledDirectly)
+{
+    // The open plays into its lists what a thread of its own tessellated ahead; the same scene
+    // compiled element by element on the context's thread gives every colour, depth and id, and
+    // every bound, the same.
+    const QString grown = file("ahead.demogl.json");
+    write_grown(grown, 120, 23);
+    ASSERT_TRUE(doc().open_file(grown));
+    ASSERT_TRUE(next_frame());
+    const core::Scene& opened = w().state().scene();
+    core::Scene copy;
+    FrameBytes from_open, direct;
+    with_context(w(), [&](gl::GlSink& sink) {
+        from_open = drawn_afresh(w());
+        direct = drawn_compiled_anew(w(), sink, &copy);
+    });
+    w().build_scene();  // list 1 the window's again
+    ASSERT_TRUE(next_frame());
+    expect_same_bytes(from_open, direct);
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        EXPECT_EQ(opened[i].cache.bound_centre, copy[i].cache.bound_centre) << i;
+        EXPECT_EQ(opened[i].cache.bound_radius, copy[i].cache.bound_radius) << i;
     }
 }
 

@@ -173,14 +173,8 @@ TEST_F(PartialFrame, ListsCompiledInBulkDrawTheFrameACallPerVertexDraws)
             with_context(w(), [&](gl::GlSink& sink) {
                 bulk = drawn_afresh(w());
                 // The same scene with lists of its own, list 1 calling them, compiled call by call.
-                core::Scene copy;
-                copy.bounds = w().state().scene().bounds;
-                for (const core::TElement& e : w().state().scene())
-                    copy.add(std::make_unique<core::TElement>(e.model())).active = e.active;
                 gl::GlSink calls(sink.pixel_ratio(), true);
-                core::build_scene(calls, copy);
-                per_call = drawn_afresh(w());
-                core::release_lists(calls, copy);
+                per_call = drawn_compiled_anew(w(), calls);
             });
             w().build_scene();  // list 1 the window's again
             ASSERT_TRUE(next_frame());
