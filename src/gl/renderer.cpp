@@ -22,6 +22,13 @@ bool only_camera_moved(const core::FrameView& before, const core::FrameView& now
     return same == before && !(now.cam == before.cam) && now.cam == now.cam;
 }
 
+// Per element, whether the plan leaves it out as showing at no pixel.
+void hidden_in(const core::MotionPlan& plan, std::vector<char>& hidden)
+{
+    hidden.resize(plan.detail.size());
+    for (std::size_t i = 0; i < plan.detail.size(); ++i) hidden[i] = plan.detail[i] == core::Detail::hidden ? 1 : 0;
+}
+
 }  // namespace
 
 void Renderer::delete_forms(GlSink& sink, const Forms& f)
@@ -170,10 +177,8 @@ void Renderer::draw_shown(core::Scene& scene, const core::FrameView& frame)
     }
     const core::MotionPlan& plan = motion_.plan(scene, frame, {.lighter_forms = false});
     left_out_ = plan.hidden;
-    if (plan.lighter && plan.hidden > 0) {
-        hidden_.resize(scene.size());
-        for (std::size_t i = 0; i < scene.size(); ++i) hidden_[i] = plan.detail[i] == core::Detail::hidden ? 1 : 0;
-    }
+    if (plan.lighter && plan.hidden > 0)
+        hidden_in(plan, hidden_);
     // One element taken out or put in since the frame kept: only what it changes is drawn.
     const core::EditPlan edit = planner_.plan_edit(scene, frame, hidden_);
     if (edit.partial) {
@@ -225,8 +230,7 @@ bool Renderer::draw_moving(core::Scene& scene, const core::FrameView& frame, con
     // Leaving out what cannot show keeps the frame exact, ids and depths too; a lighter form does not.
     exact_ = exact;
     if (exact_) {
-        hidden_.assign(scene.size(), 0);
-        for (std::size_t i = 0; i < scene.size(); ++i) hidden_[i] = plan.detail[i] == core::Detail::hidden ? 1 : 0;
+        hidden_in(plan, hidden_);
         planner_.drawn(scene, frame, keeps_ids(), hidden_);
     } else {
         planner_.forget();
