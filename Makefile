@@ -82,7 +82,12 @@ test:
 test-dev: build test-deps
 	ctest --preset dev -j $(JOBS)
 
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+# The leak check keeps no record of the blocks of thread-local storage that libraries loaded at run
+# time (Mesa's driver, Qt's plugins) hand out: the sanitizer runtime of GCC 12 at times keeps a
+# stale one for the main thread, and its check at exit then reads an address that was never mapped
+# and fails a run whose tests all passed. The main thread's stack, its static thread-local storage
+# and the heap are scanned as before.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 asan-build: deps
