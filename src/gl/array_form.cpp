@@ -1,5 +1,6 @@
 #include "gl/array_form.h"
 
+#include "gl/float_arrays.h"
 #include "gl/gl_sink.h"
 
 #include <GL/gl.h>
@@ -32,8 +33,8 @@ void ArrayForm::draw_run(const Step& s) const
     // The indices count from the run's first vertex.
     const std::uint32_t quads = s.count / 4;
     const std::vector<GLuint>& indices = quad_triangles(quads);
-    glVertexPointer(3, GL_FLOAT, 0, vertices_.data() + 3 * static_cast<std::size_t>(s.first));
-    glNormalPointer(GL_FLOAT, 0, normals_.data() + 3 * static_cast<std::size_t>(s.first));
+    const std::size_t first = 3 * static_cast<std::size_t>(s.first);
+    FloatArrays::point_at(vertices_.data() + first, normals_.data() + first);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * quads), GL_UNSIGNED_INT, indices.data());
     glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
     glNormalPointer(GL_FLOAT, 0, normals_.data());
@@ -43,10 +44,7 @@ void ArrayForm::draw() const
 {
     if (steps_.empty())
         return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
-    glNormalPointer(GL_FLOAT, 0, normals_.data());
+    const FloatArrays arrays(vertices_.data(), normals_.data(), normal_set_ ? last_normal_ : nullptr);
     for (const Step& s : steps_) {
         switch (s.op) {
             case Op::push: glPushMatrix(); break;
@@ -57,17 +55,6 @@ void ArrayForm::draw() const
             case Op::draw: draw_run(s); break;
         }
     }
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    // A normal array leaves the current normal undefined; what follows may light with it.
-    if (normal_set_)
-        glNormal3fv(last_normal_);
-}
-
-std::size_t ArrayForm::bytes() const
-{
-    return sizeof(*this) + steps_.capacity() * sizeof(Step) + vertices_.capacity() * sizeof(double) +
-           normals_.capacity() * sizeof(float);
 }
 
 void ArrayRecorder::step(const ArrayForm::Step& s)

@@ -7,7 +7,6 @@
 
 #include "core/draw_sink.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,9 +20,6 @@ public:
     /// Plays the form as its stream would play into GL, and leaves the current normal as the
     /// stream's last normal call would.
     void draw() const;
-
-    /// Bytes held.
-    std::size_t bytes() const;
 
     bool empty() const { return steps_.empty(); }
 

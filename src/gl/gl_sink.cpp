@@ -1,5 +1,7 @@
 #include "gl/gl_sink.h"
 
+#include "gl/float_arrays.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -26,15 +28,10 @@ void GlSink::flush()
 {
     if (vertices_.empty())
         return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
-    glNormalPointer(GL_FLOAT, 0, normals_.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices_.size() / 3));
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    // A normal array leaves the current normal undefined; what follows may light with it.
-    glNormal3fv(normals_.data() + normals_.size() - 3);
+    {
+        const FloatArrays arrays(vertices_.data(), normals_.data(), normals_.data() + normals_.size() - 3);
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices_.size() / 3));
+    }
     vertices_.clear();
     normals_.clear();
 }
